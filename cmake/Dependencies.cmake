@@ -1,0 +1,28 @@
+# Every library comes from the distribution's packages (scripts/setup-deps.sh installs them).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(PNG REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(pugixml REQUIRED)
+find_package(glm REQUIRED)
+find_package(CLI11 CONFIG REQUIRED)
+find_package(Bullet REQUIRED)
+pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
+
+# cpp-httplib comes as a shared library with a pkg-config file.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+add_library(bw_bullet INTERFACE)
+target_include_directories(bw_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
+target_link_libraries(bw_bullet INTERFACE ${BULLET_LIBRARIES})
+
+if(BRINDLEWICK_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(BRINDLEWICK_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

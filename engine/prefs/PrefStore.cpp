@@ -1,0 +1,72 @@
+#include "engine/prefs/PrefStore.h"
+
+#include <map>
+#include <variant>
+
+#include "engine/prefs/PrefLimits.h"
+
+namespace bw {
+namespace {
+
+class MemoryPrefStore final : public PrefStore {
+ public:
+  std::optional<std::string> GetString(std::string_view key) const override {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    if (const auto* s = std::get_if<std::string>(&it->second)) return *s;
+    return std::nullopt;
+  }
+  std::optional<int> GetInt(std::string_view key) const override {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    if (const auto* i = std::get_if<int>(&it->second)) return *i;
+    return std::nullopt;
+  }
+  void SetString(std::string_view key, std::string_view value) override {
+    prefs_detail::CheckKey(key);
+    prefs_detail::CheckValue(value);
+    Put(key, std::string(value));
+  }
+  void SetInt(std::string_view key, int value) override {
+    prefs_detail::CheckKey(key);
+    Put(key, value);
+  }
+  bool HasKey(std::string_view key) const override { return entries_.find(key) != entries_.end(); }
+  void DeleteKey(std::string_view key) override {
+    if (auto it = entries_.find(key); it != entries_.end()) entries_.erase(it);
+  }
+  void DeleteAll() override { entries_.clear(); }
+  void Flush() override {}  // nothing to write anywhere
+
+ private:
+  using Value = std::variant<std::string, int>;
+
+  void Put(std::string_view key, Value value) {
+    if (auto it = entries_.find(key); it != entries_.end()) {
+      it->second = std::move(value);
+    } else {
+      entries_.emplace(std::string(key), std::move(value));
+    }
+  }
+
+  std::map<std::string, Value, std::less<>> entries_;
+};
+
+PrefStore*& CurrentStore() {
+  static PrefStore* store = nullptr;
+  return store;
+}
+
+}  // namespace
+
+std::unique_ptr<PrefStore> MakeMemoryPrefStore() { return std::make_unique<MemoryPrefStore>(); }
+
+PrefStore& Prefs() {
+  if (PrefStore* store = CurrentStore()) return *store;
+  static const std::unique_ptr<PrefStore> fallback = MakeMemoryPrefStore();
+  return *fallback;
+}
+
+void SetPrefs(PrefStore* store) { CurrentStore() = store; }
+
+}  // namespace bw

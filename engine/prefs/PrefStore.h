@@ -1,0 +1,65 @@
+#pragma once
+// Key-value preference store: string and integer entries under text keys.
+// A write is durable when the call returns.
+//
+// A key holds one kind of value at a time: SetInt on a key that holds a string replaces
+// the string (and the other way round), and reading the other kind gives nullopt rather
+// than a conversion, so "12" stored as text never reads as the integer 12. Keys and
+// values are stored byte for byte (quotes, SQL-looking text, NUL bytes included).
+// Not thread-safe: the engine uses it from its one thread.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bw {
+
+// Keys and texts beyond these sizes are refused (std::length_error) before the store is
+// touched; an entry beyond them found in a file (edited by hand) reads as absent.
+inline constexpr std::size_t kMaxPrefKeyBytes = 1024;
+inline constexpr std::size_t kMaxPrefValueBytes = 1 << 20;
+
+class PrefStore {
+ public:
+  virtual ~PrefStore() = default;
+
+  virtual std::optional<std::string> GetString(std::string_view key) const = 0;
+  virtual std::optional<int> GetInt(std::string_view key) const = 0;
+  virtual void SetString(std::string_view key, std::string_view value) = 0;
+  virtual void SetInt(std::string_view key, int value) = 0;
+  virtual bool HasKey(std::string_view key) const = 0;
+  virtual void DeleteKey(std::string_view key) = 0;
+  virtual void DeleteAll() = 0;
+  // Writes are already durable; kept for callers that flush after a batch of writes.
+  virtual void Flush() = 0;
+
+  std::string GetString(std::string_view key, std::string_view fallback) const {
+    auto v = GetString(key);
+    return v ? *v : std::string(fallback);
+  }
+  int GetInt(std::string_view key, int fallback) const {
+    auto v = GetInt(key);
+    return v ? *v : fallback;
+  }
+};
+
+// Opens (creating it and its parent folder when needed) the SQLite store at `file`;
+// throws std::runtime_error with the path and SQLite's message when it cannot, and
+// when a later read or write fails. Values of other types found in the file (a real, a
+// blob, an integer beyond int) read as nullopt. The game's store is
+// UserDataFolder()/prefs.sqlite.
+std::unique_ptr<PrefStore> OpenSqlitePrefStore(const std::filesystem::path& file);
+// A store that lives only as long as the object (tests, headless simulations).
+std::unique_ptr<PrefStore> MakeMemoryPrefStore();
+
+// The process-wide store the game uses; set once at start-up (or by a test). The store
+// is not owned. Until one is set (and after SetPrefs(nullptr)) Prefs() is an in-memory
+// store that lives as long as the process, so code run without start-up never crashes;
+// nothing written there reaches the device.
+PrefStore& Prefs();
+void SetPrefs(PrefStore* store);
+
+}  // namespace bw

@@ -1,0 +1,187 @@
+#include "engine/scene/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+
+namespace bw {
+namespace {
+float Wrap360(float deg) {
+  float d = std::fmod(deg, 360.0f);
+  if (d < 0) d += 360.0f;
+  if (d >= 360.0f) d -= 360.0f;
+  // Tiny negatives round to 360; read them as 0.
+  if (std::fabs(d - 360.0f) < 1e-4f || std::fabs(d) < 1e-4f) d = 0;
+  return d;
+}
+}  // namespace
+
+glm::quat EulerToQuat(const Vec3& degrees) {
+  const Vec3 r = glm::radians(degrees);
+  const glm::quat qx = glm::angleAxis(r.x, Vec3(1, 0, 0));
+  const glm::quat qy = glm::angleAxis(r.y, Vec3(0, 1, 0));
+  const glm::quat qz = glm::angleAxis(r.z, Vec3(0, 0, 1));
+  return qy * qx * qz;
+}
+
+Vec3 QuatToEuler(const glm::quat& q) {
+  const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  auto at = [&](int row, int col) { return m[col][row]; };
+  const float sx = std::clamp(-at(1, 2), -1.0f, 1.0f);
+  const float x = std::asin(sx);
+  float y, z;
+  if (std::fabs(sx) < 0.99999f) {
+    y = std::atan2(at(0, 2), at(2, 2));
+    z = std::atan2(at(1, 0), at(1, 1));
+  } else {
+    y = std::atan2(-at(2, 0), at(0, 0));
+    z = 0;
+  }
+  return Vec3(Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z)));
+}
+
+Transform* Transform::parent() const {
+  GameObject* p = owner_->parent();
+  return p ? &p->transform() : nullptr;
+}
+
+int Transform::childCount() const { return owner_->childCount(); }
+
+Transform* Transform::GetChild(int index) const {
+  GameObject* c = owner_->GetChild(index);
+  return c ? &c->transform() : nullptr;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const GameObject* at = owner_;
+  while (!path.empty()) {
+    const auto slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    at = at->FindChild(part);
+    if (!at) return nullptr;
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return at == owner_ ? nullptr : &const_cast<GameObject*>(at)->transform();
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  owner_->SetParent(parent ? &parent->gameObject() : nullptr, worldPositionStays);
+}
+
+int Transform::GetSiblingIndex() const {
+  const auto& list = owner_->parent() ? owner_->parent()->children() : owner_->world().roots();
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == owner_) return static_cast<int>(i);
+  return -1;
+}
+
+void Transform::SetSiblingIndex(int index) {
+  GameObject* p = owner_->parent();
+  if (!p) return;
+  auto& list = p->children_;
+  const int from = GetSiblingIndex();
+  if (from < 0) return;
+  auto self = std::move(list[static_cast<std::size_t>(from)]);
+  list.erase(list.begin() + from);
+  const int to = std::clamp(index, 0, static_cast<int>(list.size()));
+  list.insert(list.begin() + to, std::move(self));
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+  return owner_ == &other.gameObject() || owner_->IsDescendantOf(other.gameObject());
+}
+
+void Transform::SetLocalRotation(const glm::quat& q) {
+  localRotation_ = glm::normalize(q);
+  localEuler_ = QuatToEuler(localRotation_);
+}
+
+void Transform::SetLocalEulerAngles(const Vec3& degrees) {
+  localEuler_ = degrees;
+  localRotation_ = EulerToQuat(degrees);
+}
+
+glm::mat4 Transform::localToWorldMatrix() const {
+  glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                    glm::scale(glm::mat4(1), localScale_);
+  if (Transform* p = parent()) return p->localToWorldMatrix() * local;
+  return local;
+}
+
+glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+Vec3 Transform::position() const {
+  if (Transform* p = parent()) return p->TransformPoint(localPosition_);
+  return localPosition_;
+}
+
+void Transform::SetPosition(const Vec3& pos) {
+  if (Transform* p = parent())
+    localPosition_ = p->InverseTransformPoint(pos);
+  else
+    localPosition_ = pos;
+}
+
+glm::quat Transform::rotation() const {
+  if (Transform* p = parent()) return glm::normalize(p->rotation() * localRotation_);
+  return localRotation_;
+}
+
+void Transform::SetRotation(const glm::quat& q) {
+  if (Transform* p = parent())
+    SetLocalRotation(glm::inverse(p->rotation()) * q);
+  else
+    SetLocalRotation(q);
+}
+
+Vec3 Transform::eulerAngles() const {
+  if (!parent()) return localEuler_;
+  return QuatToEuler(rotation());
+}
+
+void Transform::SetEulerAngles(const Vec3& degrees) {
+  if (!parent()) {
+    SetLocalEulerAngles(degrees);
+    return;
+  }
+  SetRotation(EulerToQuat(degrees));
+}
+
+Vec3 Transform::lossyScale() const {
+  if (Transform* p = parent()) return p->lossyScale() * localScale_;
+  return localScale_;
+}
+
+Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * glm::vec4(p, 1)); }
+Vec3 Transform::InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocalMatrix() * glm::vec4(p, 1)); }
+Vec3 Transform::TransformDirection(const Vec3& d) const { return rotation() * d; }
+Vec3 Transform::InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
+
+Vec3 Transform::forward() const { return rotation() * Vec3(0, 0, 1); }
+Vec3 Transform::right() const { return rotation() * Vec3(1, 0, 0); }
+Vec3 Transform::up() const { return rotation() * Vec3(0, 1, 0); }
+
+void Transform::Translate(const Vec3& d, Space space) {
+  SetPosition(position() + (space == Space::Self ? TransformDirection(d) : d));
+}
+
+void Transform::Rotate(const Vec3& eulerDegrees, Space space) {
+  if (space == Space::Self)
+    SetLocalRotation(localRotation_ * EulerToQuat(eulerDegrees));
+  else
+    SetRotation(EulerToQuat(eulerDegrees) * rotation());
+}
+
+void Transform::LookAt(const Vec3& target, const Vec3& worldUp) {
+  const Vec3 dir = target - position();
+  if (glm::dot(dir, dir) < 1e-12f) return;
+  SetRotation(glm::quatLookAtLH(glm::normalize(dir), worldUp));
+}
+
+}  // namespace bw

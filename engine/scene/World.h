@@ -1,0 +1,156 @@
+#pragma once
+// The world: every live object, the frame loop, delayed calls and timed routines.
+//
+// One frame: input (systems' BeginFrame) -> pending Starts -> fixed steps of 0.02 s
+// through an accumulator (systems' FixedStep: physics and contacts, then FixedUpdate,
+// then systems' AfterFixedStep) -> pending Starts -> Update -> delayed calls and timed
+// routines that are due -> systems' Animate -> LateUpdate -> systems' Render ->
+// end of frame (deferred destroys).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/base/Math.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Routine.h"
+#include "engine/time/Time.h"
+
+namespace bw {
+
+class World;
+
+// A part of the engine that takes part in the frame (input, physics, animation,
+// audio, rendering). Registered systems are called in registration order.
+class FrameSystem {
+ public:
+  virtual ~FrameSystem() = default;
+  virtual void BeginFrame(World&) {}
+  virtual void FixedStep(World&, float /*dt*/) {}
+  virtual void AfterFixedStep(World&, float /*dt*/) {}
+  virtual void Animate(World&, float /*dt*/, float /*unscaledDt*/) {}
+  virtual void Render(World&) {}
+  virtual void EndFrame(World&) {}
+};
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world the game code runs in (the latest one made, until it ends).
+  static World* Current();
+  static void SetCurrent(World* world);
+
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+
+  // Objects.
+  GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+  void Destroy(GameObject* object, float delaySeconds = 0);
+  void Destroy(Component* component, float delaySeconds = 0);
+  void DestroyImmediate(GameObject* object);
+  void DestroyImmediate(Component* component);
+  void DontDestroyOnLoad(GameObject* object);
+  const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+  // The first active object of that name, depth-first through the roots.
+  GameObject* Find(std::string_view name) const;
+  GameObject* FindWithTag(std::string_view tag) const;
+  std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    for (auto& r : roots_)
+      if (auto* t = r->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+
+  // Copies of an object tree with its components; references that pointed inside the
+  // original point at the copy's own parts.
+  GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr,
+                          bool worldPositionStays = false);
+  GameObject* Instantiate(const GameObject& original, const Vec3& position, const glm::quat& rotation,
+                          GameObject* parent = nullptr);
+
+  // Scene building: while a build is open, Awake and OnEnable wait, so that every
+  // Awake of the scene runs before any Start. Builds nest.
+  void BeginSceneBuild();
+  void EndSceneBuild();
+  // Destroys every root object not kept with DontDestroyOnLoad, at once.
+  void UnloadScene();
+  const std::string& sceneName() const { return sceneName_; }
+  void SetSceneName(std::string name) { sceneName_ = std::move(name); }
+
+  // The frame loop.
+  void Tick(float realDeltaSeconds);
+  void RunFrames(int frames, FrameClock& clock);
+  void AddSystem(FrameSystem* system);
+  void RemoveSystem(FrameSystem* system);
+
+  // Delayed calls and routines (components call these through their own methods).
+  void ScheduleInvoke(Component& owner, std::string_view method, float delay, float repeat, bool repeating);
+  void CancelInvokes(const Component& owner, std::string_view method, bool all);
+  bool HasInvoke(const Component& owner, std::string_view method, bool any) const;
+  int StartRoutine(Component& owner, Routine routine);
+  void StopRoutine(const Component& owner, int id);
+  void StopRoutines(const Component& owner);
+  std::size_t routineCount() const;
+  std::size_t invokeCount() const;
+
+  // Every component in creation order (null where one was removed this frame).
+  const std::vector<Component*>& components() const { return components_; }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend struct Routine::promise_type;
+
+  struct InvokeEntry;
+  struct RoutineEntry;
+  struct TimedDestroy;
+
+  void Register(Component* c);
+  void Unregister(Component* c);
+  void Activate(Component* c);          // Awake (once) and OnEnable if enabled
+  void Deactivate(Component* c);        // OnDisable if it had OnEnable
+  void RunPendingStarts();
+  void RunFixedSteps();
+  void RunScheduler();
+  void RunTimedDestroys();
+  void FlushDestroyed();
+  void Bury(std::unique_ptr<GameObject> object);
+  void MarkDestroying(GameObject& object);
+  void FinishDestroy(GameObject& object);
+  void FinishDestroy(Component& component);
+  int StartChildRoutine(Component& owner, Routine routine);
+  bool ResumeRoutine(RoutineEntry& entry);
+
+  Time time_;
+  double accumulator_ = 0;
+  std::string sceneName_;
+  std::vector<std::unique_ptr<GameObject>> roots_;
+  std::vector<std::unique_ptr<GameObject>> graveyard_;
+  std::vector<Component*> destroyedComponents_;
+  std::vector<Component*> components_;
+  bool componentsHaveHoles_ = false;
+  std::vector<Handle<Component>> pendingStart_;
+  std::vector<Handle<Component>> deferredAwake_;
+  int buildDepth_ = 0;
+  std::vector<std::unique_ptr<InvokeEntry>> invokes_;
+  std::vector<std::unique_ptr<RoutineEntry>> routines_;
+  std::vector<TimedDestroy> timedDestroys_;
+  std::vector<FrameSystem*> systems_;
+  std::uint64_t sequence_ = 0;
+  int nextRoutineId_ = 1;
+  bool destroyingWorld_ = false;
+};
+
+// Shorthands for the current world, as game code uses them.
+inline World& CurrentWorld() { return *World::Current(); }
+inline const Time& Now() { return World::Current()->time(); }
+
+}  // namespace bw

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs. As root it installs what is
+# missing; otherwise it prints the one apt-get line to run and fails.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev
+  nlohmann-json3-dev libpugixml-dev libglm-dev libcli11-dev
+  libbullet-dev libpng-dev libturbojpeg0-dev libenet-dev
+)
+if [ "${BRINDLEWICK_RENDER:-OFF}" = "ON" ]; then
+  packages+=(libsdl2-dev libepoxy-dev libopenal-dev libfreetype-dev libharfbuzz-dev
+             libfribidi-dev libfontconfig-dev fonts-noto-core xvfb libgl1-mesa-dri)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "Missing packages. Run:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi

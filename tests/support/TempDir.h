@@ -1,0 +1,21 @@
+#pragma once
+// A fresh folder under the system's temp folder, removed when the test ends.
+#include <filesystem>
+#include <string>
+
+namespace bwtest {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace bwtest
