@@ -1,7 +1,76 @@
-// The game. For now `--headless` loads the saved state and prints a summary.
-#include <cstdio>
+// The game's program. `--headless` runs the same game code with no window: for now it
+// loads the saved state and prints a summary of it.
+#include <CLI/CLI.hpp>
 
-int main(int, char**) {
-  std::puts("Brindlewick");
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <random>
+
+#include "engine/base/Paths.h"
+#include "engine/base/Random.h"
+#include "engine/device/Device.h"
+#include "engine/prefs/PrefStore.h"
+#include "game/core/Modules.h"
+#include "game/localisation/AllLanguages.h"
+
+namespace {
+
+void PrintSummary(std::ostream& out) {
+  const int lang = Modules::indexLanguage;
+  out << "Brindlewick\n"
+      << "  language:      " << AllLanguages::listLanguage[static_cast<std::size_t>(lang)] << " ("
+      << AllLanguages::listLangShort[static_cast<std::size_t>(lang)] << ")\n"
+      << "  best score:    " << static_cast<long long>(Modules::totalScore) << "\n"
+      << "  coins:         " << Modules::totalCoin << "\n"
+      << "  keys:          " << Modules::totalKey << "\n"
+      << "  hoverboards:   " << Modules::totalSkis << "\n"
+      << "  head starts:   " << Modules::totalHeadStart << "\n"
+      << "  score boosters:" << ' ' << Modules::totalScoreBooster << "\n"
+      << "  hero:          " << Modules::codeHeroUse << ", hoverboard " << Modules::codeSkisUse << "\n"
+      << "  guided run:    " << (Modules::gameGuide == "YES" ? "pending" : "done") << "\n"
+      << "  new day:       " << (Modules::newMissions ? "yes" : "no") << "\n"
+      << "  online name:   " << Modules::namePlayOnline << ", room " << Modules::nameRoomOnline << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Brindlewick, an endless runner"};
+  bool headless = false;
+  std::string dataHome;
+  std::string content;
+  unsigned long long seed = 0;
+  app.add_flag("--headless", headless, "Run without a window, sound or real clock");
+  app.add_option("--data-dir", dataHome, "Folder of the saved state (default: the user's data folder)");
+  app.add_option("--content", content, "Folder of the game's content (default: the shipped data/)");
+  app.add_option("--seed", seed, "Seed of the random source");
+  CLI11_PARSE(app, argc, argv);
+
+  try {
+    if (!content.empty()) bw::SetContentFolder(content);
+    // Headless runs replay exactly: a fixed seed unless one is given.
+    if (seed)
+      bw::Random::Global().Seed(seed);
+    else if (!headless)
+      bw::Random::Global().Seed(std::random_device{}());
+    const auto folder = bw::UserDataFolder(dataHome);
+    bw::DesktopDevice device(folder);
+    bw::SetCurrentDevice(&device);
+    auto store = bw::OpenSqlitePrefStore(folder / "prefs.sqlite");
+    bw::SetPrefs(store.get());
+
+    AllLanguages::EnsureLoaded();
+    Modules::ApplySettings();
+    Modules::LoadDataSave();
+    if (!headless) std::cerr << "The window comes later; running headless.\n";
+    PrintSummary(std::cout);
+    bw::SetPrefs(nullptr);
+    bw::SetCurrentDevice(nullptr);
+  } catch (const std::exception& e) {
+    std::cerr << "brindlewick: " << e.what() << "\n";
+    return 1;
+  }
   return 0;
 }

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace bw {
 
@@ -30,6 +32,10 @@ class PrefStore {
   virtual std::optional<int> GetInt(std::string_view key) const = 0;
   virtual void SetString(std::string_view key, std::string_view value) = 0;
   virtual void SetInt(std::string_view key, int value) = 0;
+  // Several string entries as one write: after a kill either all of them or none are there.
+  virtual void SetStrings(const std::vector<std::pair<std::string, std::string>>& entries) {
+    for (auto& [k, v] : entries) SetString(k, v);
+  }
   virtual bool HasKey(std::string_view key) const = 0;
   virtual void DeleteKey(std::string_view key) = 0;
   virtual void DeleteAll() = 0;

@@ -134,6 +134,26 @@ class SqlitePrefStore final : public PrefStore {
     StepWrite(use);
   }
 
+  void SetStrings(const std::vector<std::pair<std::string, std::string>>& entries) override {
+    for (auto& [k, v] : entries) {
+      prefs_detail::CheckKey(k);
+      prefs_detail::CheckValue(v);
+    }
+    Exec("BEGIN IMMEDIATE", "cannot write");
+    try {
+      for (auto& [k, v] : entries) {
+        StmtUse use(set_.get());
+        BindText(use, 1, k);
+        BindText(use, 2, v);
+        StepWrite(use);
+      }
+    } catch (...) {
+      sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+    Exec("COMMIT", "cannot write");
+  }
+
   bool HasKey(std::string_view key) const override {
     if (!prefs_detail::KeyFits(key)) return false;
     StmtUse use(get_.get());
@@ -161,12 +181,12 @@ class SqlitePrefStore final : public PrefStore {
                              ": " + std::string(message));
   }
 
-  void Exec(const char* sql) {
+  void Exec(const char* sql, std::string_view what = "cannot open") {
     char* error = nullptr;
     if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, &error) != SQLITE_OK) {
       const std::string message = error ? error : sqlite3_errmsg(db_.get());
       sqlite3_free(error);
-      Fail("cannot open", message);
+      Fail(what, message);
     }
   }
 

@@ -102,6 +102,15 @@ struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {
 };
 }  // namespace detail
 
+// The kind name of an asset class, as content writes it.
+template <class T>
+constexpr const char* AssetKindOf() {
+  if constexpr (requires { T::kAssetKind; })
+    return T::kAssetKind;
+  else
+    return "Asset";
+}
+
 template <class T>
 FieldRef MakeFieldRef(T& value) {
   using U = std::remove_cv_t<T>;
@@ -124,7 +133,7 @@ FieldRef MakeFieldRef(T& value) {
     using Target = typename detail::IsSharedPtr<U>::Target;
     static_assert(std::is_base_of_v<Asset, Target>, "shared fields must hold assets");
     return FieldRef(AssetSlot{
-        &value, Target::kAssetKind,
+        &value, AssetKindOf<Target>(),
         [](const void* p) -> std::shared_ptr<Asset> { return *static_cast<const U*>(p); },
         [](void* p, std::shared_ptr<Asset> a) {
           auto t = std::dynamic_pointer_cast<Target>(a);
