@@ -21,6 +21,8 @@ class SaveStoreTest : public ::testing::Test {
     bw::SetLocalNowProvider([this] { return now; });
     bw::Random::Global().Seed(42);
     Modules::ResetToDefaults();
+    // Values a test writes directly use the key loading will pick for this device.
+    SaveLoadData::khoaBiMat = SaveLoadData::KeyForDevice(device.UniqueIdentifier());
   }
   void TearDown() override {
     bw::SetPrefs(nullptr);
@@ -272,7 +274,6 @@ TEST_F(SaveStoreTest, AnEnglishDeviceKeepsCheckingAndAChosenLanguageSticks) {
 
 TEST_F(SaveStoreTest, AStoredCodeOutsideTheTableStartsInEnglish) {
   device.SetLanguage(bw::SystemLanguage::English);
-  SaveLoadData::khoaBiMat = SaveLoadData::KeyForDevice(device.UniqueIdentifier());
   SaveLoadData::SaveData("SaveSetLanguage", "XX", true);
   Restart();
   EXPECT_EQ(Modules::indexLanguage, 0);
