@@ -103,8 +103,13 @@ void SyncFolder(const fs::path& folder) {
 // Writes `id` to a private temporary file beside `file`, synced, and returns its path.
 std::optional<fs::path> WriteTemporary(const fs::path& file, const std::string& id,
                                        std::random_device& source) {
-  const fs::path temp = file.parent_path() / ("." + file.filename().string() + "." +
-                                               HexIdentifier(source, 8) + ".tmp");
+  // Built by appending: GCC 12 warns falsely on a chain of string additions here.
+  std::string name(1, '.');
+  name += file.filename().string();
+  name += '.';
+  name += HexIdentifier(source, 8);
+  name += ".tmp";
+  const fs::path temp = file.parent_path() / name;
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return std::nullopt;
   const bool ok = WriteAll(fd, id + "\n") && fsync(fd) == 0;
