@@ -1,0 +1,13 @@
+#pragma once
+// Moves every active clip player and state animator on, once a frame, after the
+// updates and routines (the world's Animate step).
+#include "engine/scene/World.h"
+
+namespace bw {
+
+class AnimationSystem : public FrameSystem {
+ public:
+  void Animate(World& world, float dt, float unscaledDt) override;
+};
+
+}  // namespace bw

@@ -1,0 +1,69 @@
+#include "engine/audio/AudioSystem.h"
+
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
+
+namespace bw {
+namespace {
+template <class F>
+void ForEachSource(World& world, F&& f) {
+  const ComponentType& type = AudioSource::StaticType();
+  const auto& list = world.components();
+  const std::size_t n = list.size();
+  for (std::size_t i = 0; i < n && i < list.size(); ++i) {
+    Component* c = list[i];
+    if (c && c->isActiveAndEnabled() && c->type().IsA(type)) f(*static_cast<AudioSource*>(c));
+  }
+}
+}  // namespace
+
+AudioSystem::AudioSystem(AudioDevice* device) : device_(device ? device : &null_) {}
+
+AudioSystem::~AudioSystem() { StopAll(); }
+
+void AudioSystem::Animate(World& world, float, float unscaledDt) {
+  ForEachSource(world, [&](AudioSource& s) {
+    if (AudioListener::pause && !s.ignoreListenerPause) return;
+    s.Advance(unscaledDt);
+  });
+}
+
+void AudioSystem::EndFrame(World& world) {
+  device_->SetMasterVolume(AudioListener::volume);
+  for (auto& [id, live] : live_) live.seen = false;
+  ForEachSource(world, [&](AudioSource& s) {
+    const bool held = s.isPaused() || (AudioListener::pause && !s.ignoreListenerPause);
+    for (const auto& v : s.voices()) {
+      VoiceSettings settings;
+      settings.volume = s.effectiveVolume(v);
+      settings.pitch = s.pitch;
+      settings.loop = !v.oneShot && s.loop;
+      settings.paused = held;
+      settings.time = v.time;
+      auto it = live_.find(v.id);
+      if (it != live_.end()) {
+        it->second.seen = true;
+        device_->UpdateVoice(it->second.deviceVoice, settings);
+      } else {
+        live_[v.id] = Live{device_->StartVoice(v.clip, settings), true};
+      }
+    }
+  });
+  // Voices whose source ended them, or went away, stop.
+  for (auto it = live_.begin(); it != live_.end();) {
+    if (!it->second.seen) {
+      if (it->second.deviceVoice > 0) device_->StopVoice(it->second.deviceVoice);
+      it = live_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void AudioSystem::StopAll() {
+  for (auto& [id, live] : live_)
+    if (live.deviceVoice > 0) device_->StopVoice(live.deviceVoice);
+  live_.clear();
+}
+
+}  // namespace bw

@@ -1,0 +1,50 @@
+#pragma once
+// Shows a primitive model. On waking it gives each part a child object named as the
+// part (found if it is there already, as in a copy), so clips can pose the parts by
+// name. Headless it only knows where the model is.
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/model/Bounds.h"
+#include "engine/model/ModelDescription.h"
+#include "engine/scene/Renderer.h"
+
+namespace bw {
+
+class GameObject;
+
+class ModelRenderer : public Renderer {
+  BW_COMPONENT(ModelRenderer, Renderer)
+
+ public:
+  std::shared_ptr<ModelDescription> model;
+  Color tint;  // multiplies every part's colour
+
+  // Takes another model and, once awake, builds its parts.
+  void SetModel(std::shared_ptr<ModelDescription> m);
+  // Places the part objects as the model describes them (undoing any pose). Part
+  // objects of a previous model that the new one lacks are destroyed.
+  void BuildParts();
+
+  int partCount() const { return static_cast<int>(parts_.size()); }
+  GameObject* GetPart(int index) const;
+  GameObject* GetPart(std::string_view name) const;
+  // The part's colour times the tint.
+  Color PartColor(int index) const;
+
+  // The model's box in its own space.
+  Bounds localBounds() const;
+  // The box in world space around the parts as they stand now (posed), or around
+  // the described model before the parts exist.
+  Bounds bounds() const;
+
+  void Awake() override;
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  std::vector<Handle<GameObject>> parts_;
+  bool awake_ = false;
+};
+
+}  // namespace bw
