@@ -1,0 +1,103 @@
+#include "engine/services/RoomClient.h"
+
+namespace bw {
+namespace {
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size()) return false;  // cut short
+    for (std::size_t k = 1; k <= n; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t NetValueBytes(const NetValue& value) {
+  struct Size {
+    std::size_t operator()(int) const { return sizeof(std::int32_t); }
+    std::size_t operator()(float) const { return sizeof(float); }
+    std::size_t operator()(bool) const { return 1; }
+    std::size_t operator()(const std::string& s) const { return s.size(); }
+    std::size_t operator()(const NetBytes& b) const { return b.size(); }
+  };
+  return std::visit(Size{}, value);
+}
+
+std::size_t NetValuesBytes(const NetValues& values) {
+  std::size_t n = 0;
+  for (const auto& v : values) n += NetValueBytes(v);
+  return n;
+}
+
+bool IsValidNetName(std::string_view name) {
+  if (name.size() > kMaxNetNameBytes || !IsUtf8(name)) return false;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
+bool IsValidRemoteMethodName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxNetNameBytes) return false;
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!letter(name.front())) return false;
+  for (char c : name) {
+    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+bool AreValidNetProperties(const NetProperties& properties) {
+  if (properties.size() > kMaxNetProperties) return false;
+  std::size_t bytes = 0;
+  for (const auto& [key, value] : properties) {
+    if (key.empty() || !IsValidNetName(key)) return false;
+    bytes += key.size() + NetValueBytes(value);
+  }
+  return bytes <= kMaxNetMessageBytes;
+}
+
+bool NetStream::Write(NetValue value) {
+  if (!writing_) return false;
+  const std::size_t size = NetValueBytes(value);
+  if (values_.size() >= kMaxStreamValuesPerTick || bytes_ + size > kMaxStreamBytesPerTick) return false;
+  bytes_ += size;
+  values_.push_back(std::move(value));
+  return true;
+}
+
+std::optional<NetValue> NetStream::Read() {
+  if (writing_ || next_ >= values_.size()) return std::nullopt;
+  return values_[next_++];
+}
+
+}  // namespace bw
