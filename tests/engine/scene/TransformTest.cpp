@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/scene/Layers.h"
+#include "engine/scene/World.h"
+
+namespace {
+
+void ExpectNear(const bw::Vec3& a, const bw::Vec3& b, const char* what) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
+  EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
+  EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
+}
+
+class TransformTest : public ::testing::Test {
+ protected:
+  bw::World world;
+};
+
+TEST_F(TransformTest, EulerAnglesReadBackAsSet) {
+  auto& t = world.CreateObject("t")->transform();
+  for (bw::Vec3 e : {bw::Vec3(0, 270, 0), bw::Vec3(-30, 0, 0), bw::Vec3(400, 10, 5), bw::Vec3(90, 45, 0)}) {
+    t.SetLocalEulerAngles(e);
+    EXPECT_EQ(t.localEulerAngles(), e);
+    EXPECT_EQ(t.eulerAngles(), e) << "a root's world angles are its own";
+  }
+  // Angles derived from a rotation come back in [0, 360) and rebuild the same rotation.
+  const glm::quat q = bw::EulerToQuat({20, 250, -40});
+  t.SetLocalRotation(q);
+  const bw::Vec3 e = t.localEulerAngles();
+  for (float a : {e.x, e.y, e.z}) {
+    EXPECT_GE(a, 0);
+    EXPECT_LT(a, 360);
+  }
+  EXPECT_NEAR(std::fabs(glm::dot(bw::EulerToQuat(e), q)), 1.0f, 1e-5f);
+}
+
+TEST_F(TransformTest, EulerOrderIsZThenXThenY) {
+  // Yaw 90 turns forward (+z) to +x; pitch 90 turns it down to -y.
+  ExpectNear(bw::EulerToQuat({0, 90, 0}) * bw::Vec3(0, 0, 1), {1, 0, 0}, "yaw");
+  ExpectNear(bw::EulerToQuat({90, 0, 0}) * bw::Vec3(0, 0, 1), {0, -1, 0}, "pitch");
+  ExpectNear(bw::EulerToQuat({90, 90, 0}) * bw::Vec3(0, 0, 1), {0, -1, 0}, "pitch then yaw");
+  ExpectNear(bw::EulerToQuat({0, 90, 90}) * bw::Vec3(1, 0, 0), {0, 1, 0}, "roll then yaw");
+}
+
+TEST_F(TransformTest, WorldValuesComposeThroughParents) {
+  auto* parent = world.CreateObject("parent");
+  auto* child = world.CreateObject("child", parent);
+  parent->transform().SetPosition({10, 0, 0});
+  parent->transform().SetLocalEulerAngles({0, 90, 0});
+  parent->transform().SetLocalScale({2, 2, 2});
+  child->transform().SetLocalPosition({0, 0, 1});
+  ExpectNear(child->transform().position(), {12, 0, 0}, "scaled and turned");
+  ExpectNear(child->transform().forward(), {1, 0, 0}, "forward follows the parent");
+  child->transform().SetPosition({10, 5, 0});
+  ExpectNear(child->transform().localPosition(), {0, 2.5f, 0}, "world set through the parent");
+  ExpectNear(child->transform().InverseTransformPoint(child->transform().TransformPoint({1, 2, 3})), {1, 2, 3},
+             "round trip");
+}
+
+TEST_F(TransformTest, ReparentingKeepsOrDropsTheWorldPlacement) {
+  auto* a = world.CreateObject("a");
+  auto* b = world.CreateObject("b");
+  b->transform().SetPosition({5, 0, 0});
+  b->transform().SetLocalEulerAngles({0, 180, 0});
+  auto* c = world.CreateObject("c", a);
+  c->transform().SetLocalPosition({1, 2, 3});
+
+  c->SetParent(b, true);
+  ExpectNear(c->transform().position(), {1, 2, 3}, "kept");
+  EXPECT_EQ(c->parent(), b);
+  EXPECT_EQ(a->childCount(), 0);
+
+  c->SetParent(a, false);
+  ExpectNear(c->transform().localPosition(), {4, 2, -3}, "local values carried over");  // as they were under b
+  ExpectNear(c->transform().position(), c->transform().localPosition(), "a root parent: world = local");
+
+  c->SetParent(nullptr, true);
+  EXPECT_EQ(c->parent(), nullptr);
+  EXPECT_EQ(world.roots().back().get(), c);
+}
+
+TEST_F(TransformTest, ReparentingUnderItsOwnChildIsRefused) {
+  auto* a = world.CreateObject("a");
+  auto* b = world.CreateObject("b", a);
+  a->SetParent(b);
+  EXPECT_EQ(a->parent(), nullptr);
+  EXPECT_EQ(b->parent(), a);
+}
+
+TEST_F(TransformTest, ChildrenKeepTheirOrderAndFindByNameAndPath) {
+  auto* root = world.CreateObject("root");
+  auto* first = world.CreateObject("Item", root);
+  auto* second = world.CreateObject("Item", root);
+  auto* deep = world.CreateObject("Label", second);
+  EXPECT_EQ(root->GetChild(0), first);
+  EXPECT_EQ(root->GetChild(1), second);
+  EXPECT_EQ(root->FindChild("Item"), first);
+  EXPECT_EQ(root->transform().Find("Item/Label"), nullptr) << "the path goes through the first Item";
+  EXPECT_EQ(second->transform().Find("Label"), &deep->transform());
+  EXPECT_EQ(root->FindDescendant("Label"), deep);
+  second->transform().SetSiblingIndex(0);
+  EXPECT_EQ(root->GetChild(0), second);
+  EXPECT_EQ(first->transform().GetSiblingIndex(), 1);
+}
+
+TEST_F(TransformTest, TagsLayersAndFindSeeOnlyActiveObjects) {
+  const int barrier = bw::Layers::Define("Vok-Barrier");
+  EXPECT_EQ(bw::Layers::Define("Vok-Barrier"), barrier) << "defining twice gives the same layer";
+  EXPECT_EQ(bw::Layers::NameToLayer("Default"), 0);
+  EXPECT_EQ(bw::Layers::NameToLayer("Nope"), -1);
+  EXPECT_EQ(bw::Layers::GetMask({"Default", "Vok-Barrier", "Nope"}), 1u | (1u << barrier));
+  auto* g = world.CreateObject("Police");
+  g->SetTag("Enemy");
+  EXPECT_EQ(world.FindWithTag("Enemy"), g);
+  EXPECT_EQ(world.Find("Police"), g);
+  g->SetActive(false);
+  EXPECT_EQ(world.Find("Police"), nullptr);
+  EXPECT_EQ(world.FindWithTag("Enemy"), nullptr);
+}
+
+}  // namespace
