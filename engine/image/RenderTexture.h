@@ -15,7 +15,8 @@ class RenderTexture : public Asset {
  public:
   // Negative sizes count as 0. Starts transparent black.
   RenderTexture(int width, int height);
-  const char* AssetKind() const override { return "RenderTexture"; }
+  static constexpr const char* kAssetKind = "RenderTexture";
+  const char* AssetKind() const override { return kAssetKind; }
 
   int Width() const { return width_; }
   int Height() const { return height_; }

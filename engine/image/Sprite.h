@@ -10,7 +10,8 @@ namespace bw {
 
 class Sprite : public Asset {
  public:
-  const char* AssetKind() const override { return "Sprite"; }
+  static constexpr const char* kAssetKind = "Sprite";
+  const char* AssetKind() const override { return kAssetKind; }
 
   // rect is clamped to the texture (the whole texture if it ends up empty);
   // pivot is clamped to 0..1; a non-positive pixelsPerUnit becomes 100.

@@ -29,7 +29,8 @@ class Texture : public Asset {
  public:
   // Negative sizes count as 0. Pixels start transparent black.
   Texture(int width, int height, PixelFormat format);
-  const char* AssetKind() const override { return "Texture"; }
+  static constexpr const char* kAssetKind = "Texture";
+  const char* AssetKind() const override { return kAssetKind; }
 
   int Width() const { return width_; }
   int Height() const { return height_; }

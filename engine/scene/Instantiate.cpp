@@ -79,7 +79,9 @@ GameObject* CloneTree(World& world, const GameObject& from, GameObject* parent, 
 
 }  // namespace
 
-GameObject* World::Instantiate(const GameObject& original, GameObject* parent, bool worldPositionStays) {
+// The copy comes alive (Awake, OnEnable) only once it stands where it belongs.
+GameObject* World::InstantiateAt(const GameObject& original, GameObject* parent, bool worldPositionStays,
+                                 const Vec3* position, const glm::quat* rotation) {
   Remap remap;
   std::vector<Pair> pairs;
   BeginSceneBuild();
@@ -92,18 +94,34 @@ GameObject* World::Instantiate(const GameObject& original, GameObject* parent, b
     for (std::size_t i = 0; i < a.fields.size() && i < b.fields.size(); ++i)
       CopyField(a.fields[i].ref, b.fields[i].ref, remap);
   }
-  if (parent) copy->SetParent(parent, worldPositionStays);
+  Transform& t = copy->transform();
+  if (parent && !worldPositionStays) {
+    copy->SetParent(parent, false);  // the original's local values, under the new parent
+  } else {
+    if (original.parent()) {
+      // The copy starts as a root: give it the original's world placement. Values that
+      // already agree are left alone so authored Euler angles survive.
+      const Transform& o = original.transform();
+      if (o.position() != t.position()) t.SetPosition(o.position());
+      if (o.rotation() != t.rotation()) t.SetRotation(o.rotation());
+      if (o.lossyScale() != t.localScale()) t.SetLocalScale(o.lossyScale());
+    }
+    if (parent) copy->SetParent(parent, true);
+  }
+  if (position) t.SetPosition(*position);
+  if (rotation) t.SetRotation(*rotation);
   copy->SetActive(original.activeSelf());
   EndSceneBuild();
   return copy;
 }
 
+GameObject* World::Instantiate(const GameObject& original, GameObject* parent, bool worldPositionStays) {
+  return InstantiateAt(original, parent, worldPositionStays, nullptr, nullptr);
+}
+
 GameObject* World::Instantiate(const GameObject& original, const Vec3& position, const glm::quat& rotation,
                                GameObject* parent) {
-  GameObject* copy = Instantiate(original, parent, false);
-  copy->transform().SetPosition(position);
-  copy->transform().SetRotation(rotation);
-  return copy;
+  return InstantiateAt(original, parent, false, &position, &rotation);
 }
 
 }  // namespace bw

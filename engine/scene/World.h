@@ -127,6 +127,8 @@ class World {
   void FinishDestroy(GameObject& object);
   void FinishDestroy(Component& component);
   int StartChildRoutine(Component& owner, Routine routine);
+  GameObject* InstantiateAt(const GameObject& original, GameObject* parent, bool worldPositionStays,
+                            const Vec3* position, const glm::quat* rotation);
   bool ResumeRoutine(RoutineEntry& entry);
 
   Time time_;

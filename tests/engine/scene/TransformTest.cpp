@@ -121,3 +121,38 @@ TEST_F(TransformTest, TagsLayersAndFindSeeOnlyActiveObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+class Waker : public bw::Component {
+  BW_COMPONENT(Waker, bw::Component)
+ public:
+  bw::Vec3 seenAtAwake{-1, -1, -1};
+  void Awake() override { seenAtAwake = transform().position(); }
+};
+BW_REGISTER_COMPONENT(Waker)
+
+TEST(InstantiateTest, ACopyWakesWhereItIsPlacedAndKeepsTheOriginalsWorldPlacement) {
+  bw::World world;
+  auto* holder = world.CreateObject("holder");
+  holder->transform().SetPosition({10, 0, 0});
+  auto* original = world.CreateObject("coin", holder);
+  original->transform().SetLocalPosition({1, 0, 0});
+  original->AddComponent<Waker>();
+
+  auto* placed = world.Instantiate(*original, bw::Vec3(0, 0, 50), glm::quat(1, 0, 0, 0));
+  EXPECT_EQ(placed->GetComponent<Waker>()->seenAtAwake, bw::Vec3(0, 0, 50)) << "Awake sees its position";
+
+  auto* plain = world.Instantiate(*original);
+  EXPECT_EQ(plain->transform().position(), bw::Vec3(11, 0, 0)) << "a root copy stands where the original stands";
+
+  auto* other = world.CreateObject("other");
+  other->transform().SetPosition({0, 5, 0});
+  auto* kept = world.Instantiate(*original, other, true);
+  EXPECT_EQ(kept->transform().position(), bw::Vec3(11, 0, 0));
+  auto* local = world.Instantiate(*original, other, false);
+  EXPECT_EQ(local->transform().localPosition(), bw::Vec3(1, 0, 0));
+  EXPECT_EQ(local->transform().position(), bw::Vec3(1, 5, 0));
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// Assets by kind and name, as content refers to them ("Sprite:coin"). Each asset
+// kind registers how to find or load its assets; a found asset is kept, so every
+// reference to "Sprite:coin" shares one object.
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/base/Asset.h"
+
+namespace bw {
+
+class AssetRegistry {
+ public:
+  // Finds or loads the named asset of its kind; on failure returns null and may say why.
+  using Loader = std::function<std::shared_ptr<Asset>(std::string_view name, std::string& error)>;
+
+  static AssetRegistry& Get();
+
+  // One loader per kind; a second registration replaces the first.
+  void AddLoader(std::string kind, Loader loader);
+  void RemoveLoader(std::string_view kind);
+  bool HasKind(std::string_view kind) const;
+  std::vector<std::string> Kinds() const;
+
+  // An asset made in code, found under its own kind and name before any loader is asked.
+  void Add(std::shared_ptr<Asset> asset);
+  void Remove(std::string_view kind, std::string_view name);
+
+  // The asset, or null with the reason in `error`.
+  std::shared_ptr<Asset> Find(std::string_view kind, std::string_view name, std::string* error = nullptr);
+
+  // Forgets every kept asset, those added in code too (loaders stay), so the next
+  // look-up loads again.
+  void ForgetLoaded();
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, Loader, std::less<>> loaders_;
+  std::map<std::string, std::shared_ptr<Asset>, std::less<>> assets_;  // "kind:name"
+};
+
+}  // namespace bw
