@@ -105,10 +105,8 @@ struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {
 // The kind name of an asset class, as content writes it.
 template <class T>
 constexpr const char* AssetKindOf() {
-  if constexpr (requires { T::kAssetKind; })
-    return T::kAssetKind;
-  else
-    return "Asset";
+  static_assert(requires { T::kAssetKind; }, "an asset class names its kind in kAssetKind");
+  return T::kAssetKind;
 }
 
 template <class T>

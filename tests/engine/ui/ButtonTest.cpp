@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,8 @@ struct CoverCase {
   bool groupBlocks;    // the cover's group blocks hits
   bool blocks;
 };
+void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.name; }
+
 
 class CoveredButtonTest : public ::testing::TestWithParam<CoverCase> {};
 
@@ -257,6 +260,56 @@ TEST(HeldTest, PressTargetHearsEveryFrameItIsHeld) {
   EXPECT_EQ(charger->downs, 1);
   EXPECT_EQ(charger->held, 5);
   EXPECT_NEAR(charger->longest, 5 * uitest::kFrame, 1e-4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToggleTest, ClickFlipsAndShowsTheCheckmark) {
+  UiWorld ui;
+  bw::GameObject* box = ui.Box("Music", {240, 400}, {60, 60});
+  box->AddComponent<bw::Image>();
+  auto* mark = ui.ImageBox("Check", {30, 30}, {40, 40}, box);
+  auto* toggle = box->AddComponent<bw::Toggle>();
+  toggle->checkmark = mark;
+  std::vector<bool> heard;
+  toggle->onValueChanged.AddListener([&](bool on) { heard.push_back(on); });
+
+  ui.Tap({240, 400});
+  EXPECT_FALSE(toggle->isOn());
+  EXPECT_FALSE(mark->enabled());
+  ui.Tap({240, 400});
+  EXPECT_TRUE(toggle->isOn());
+  EXPECT_TRUE(mark->enabled());
+  toggle->SetIsOnWithoutNotify(false);
+  EXPECT_EQ(heard, (std::vector<bool>{false, true}));
+}
+
+// A copied row's button calls the copy's own page, as copies of content must.
+TEST(CopyTest, InstantiatedButtonCallsIntoItsOwnCopy) {
+  UiWorld ui;
+  bw::GameObject* row = ui.Box("Row", {240, 400}, {300, 60});
+  row->AddComponent<bw::Image>();
+  auto* page = row->AddComponent<ShopPage>();
+  auto* button = row->AddComponent<bw::Button>();
+  button->onClick.AddCall(row, "ShowTab", "ShopPage").argument = bw::CallArgument::String;
+  button->onClick.calls.back().stringValue = "skins";
+  button->interactable = false;
+
+  bw::GameObject* copy = ui.world.Instantiate(*row, ui.canvasObject);
+  copy->SetActive(true);
+  auto* copyButton = copy->GetComponent<bw::Button>();
+  ASSERT_NE(copyButton, nullptr);
+  EXPECT_FALSE(copyButton->interactable);
+  ASSERT_EQ(copyButton->onClick.calls.size(), 1u);
+  EXPECT_EQ(copyButton->onClick.calls[0].target.get(), copy);
+  EXPECT_EQ(copyButton->onClick.calls[0].stringValue, "skins");
+
+  copyButton->interactable = true;
+  ui.Tap({240, 400});  // the copy is on top
+  EXPECT_EQ(copy->GetComponent<ShopPage>()->tabs, std::vector<std::string>{"skins"});
+  EXPECT_TRUE(page->tabs.empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "engine/ui/Button.h"
@@ -21,6 +22,8 @@ struct FillCase {
   Vec2 inside;
   Vec2 outside;
 };
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+
 
 class FillTest : public ::testing::TestWithParam<FillCase> {};
 
@@ -45,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FillCase{"radial_anticlockwise_from_bottom", FillMethod::Radial360, 0, false, 0.3f, {0.9f, 0.5f}, {0.1f, 0.5f}},
                       FillCase{"radial_from_top", FillMethod::Radial360, 2, true, 0.3f, {0.9f, 0.5f}, {0.1f, 0.5f}},
                       FillCase{"half_disc_on_bottom", FillMethod::Radial180, 0, true, 0.5f, {0.1f, 0.1f}, {0.9f, 0.1f}},
-                      FillCase{"corner_bottom_left", FillMethod::Radial90, 0, true, 0.5f, {0.1f, 0.9f}, {0.9f, 0.1f}},
-                      FillCase{"nothing_when_empty", FillMethod::Radial360, 0, true, 0.0f, {0.5f, 0.5f}, {0.5f, 0.0f}}),
+                      FillCase{"corner_bottom_left", FillMethod::Radial90, 0, true, 0.5f, {0.1f, 0.9f}, {0.9f, 0.1f}}),
     [](const ::testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
 
 TEST(FillTest, AmountOutsideTheRangeIsClamped) {

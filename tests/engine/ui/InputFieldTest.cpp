@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,8 @@ struct ContentCase {
   const char* typed;
   const char* kept;
 };
+void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ContentTypeTest : public ::testing::TestWithParam<ContentCase> {};
 

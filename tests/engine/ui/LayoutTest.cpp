@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "engine/ui/Layout.h"
@@ -39,6 +40,8 @@ struct ScaleCase {
   float scale;
   UiRect box, inner, topBar, corner, panel;
 };
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
+
 
 class CanvasScaleTest : public ::testing::TestWithParam<ScaleCase> {};
 

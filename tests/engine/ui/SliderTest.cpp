@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ struct DirectionCase {
   bool whole;
   float expect;
 };
+void PrintTo(const DirectionCase& c, std::ostream* os) { *os << c.name; }
+
 
 class SliderDirectionTest : public ::testing::TestWithParam<DirectionCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ struct BrokenCase {
   const char* markup;
   const char* shows;
 };
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.markup; }
+
 
 class BrokenMarkupTest : public ::testing::TestWithParam<BrokenCase> {};
 
