@@ -9,6 +9,7 @@
 #include <random>
 
 #include "engine/base/Paths.h"
+#include "engine/content/ContentChecker.h"
 #include "engine/base/Random.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
@@ -46,10 +47,18 @@ int main(int argc, char** argv) {
   app.add_option("--data-dir", dataHome, "Folder of the saved state (default: the user's data folder)");
   app.add_option("--content", content, "Folder of the game's content (default: the shipped data/)");
   app.add_option("--seed", seed, "Seed of the random source");
+  bool checkData = false;
+  app.add_flag("--check-data", checkData, "Check every scene and prefab of the content and report what is wrong");
   CLI11_PARSE(app, argc, argv);
 
   try {
     if (!content.empty()) bw::SetContentFolder(content);
+    if (checkData) {
+      const int errors = bw::CheckContent(bw::ContentFolder(), std::cout);
+      std::cout << (errors ? std::to_string(errors) + " problem(s) in " : std::string("no problems in "))
+                << bw::ContentFolder().string() << "\n";
+      return errors ? 1 : 0;
+    }
     // Headless runs replay exactly: a fixed seed unless one is given.
     if (seed)
       bw::Random::Global().Seed(seed);

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// Runs the game program with arguments; gives its exit status and what it printed.
+int RunGame(const std::string& args, std::string* out) {
+  const std::string cmd = std::string(BW_TEST_APP) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CheckDataTest, TheShippedContentPasses) {
+  std::string out;
+  EXPECT_EQ(RunGame("--check-data", &out), 0) << out;
+  EXPECT_NE(out.find("no problems"), std::string::npos) << out;
+}
+
+TEST(CheckDataTest, ABrokenFileFailsTheCheckAndIsNamed) {
+  bwtest::TempDir dir;
+  std::filesystem::create_directories(dir / "scenes");
+  std::ofstream(dir / "scenes" / "Broken.json") << R"({"objects": [{"name": "A", "components": [{"type": "NoSuchThing"}]}]})";
+  std::string out;
+  EXPECT_EQ(RunGame("--check-data --content " + dir.path().string(), &out), 1) << out;
+  EXPECT_NE(out.find("Broken.json"), std::string::npos) << out;
+}
+
+TEST(HeadlessTest, LoadsTheSavedStateAndPrintsASummary) {
+  bwtest::TempDir dir;
+  std::string out;
+  ASSERT_EQ(RunGame("--headless --data-dir " + dir.path().string(), &out), 0) << out;
+  EXPECT_NE(out.find("coins:         0"), std::string::npos) << out;
+  EXPECT_NE(out.find("best score:    100"), std::string::npos) << out;
+  EXPECT_TRUE(std::filesystem::exists(dir / "prefs.sqlite"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "device-id"));
+}
+
+}  // namespace
