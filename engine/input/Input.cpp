@@ -1,5 +1,7 @@
 #include "engine/input/Input.h"
 
+#include "engine/base/Utf8.h"
+
 #include <algorithm>
 #include <bitset>
 #include <cmath>
@@ -13,35 +15,6 @@ bool Finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 bool HasEnded(const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled; }
 
-// Length of the well-formed UTF-8 sequence at s[i], or 0 when it is malformed.
-std::size_t Utf8Length(std::string_view s, std::size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  std::size_t n;
-  std::uint32_t cp;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    const auto cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return 0;
-  }
-  return n;
-}
 
 Input*& CurrentSlot() {
   static Input* current = nullptr;
@@ -102,7 +75,7 @@ void Input::QueueKey(Key key, bool down) {
 void Input::QueueText(std::string_view utf8) {
   std::string clean;
   for (std::size_t i = 0; i < utf8.size();) {
-    const std::size_t n = Utf8Length(utf8, i);
+    const std::size_t n = Utf8SequenceLength(utf8, i);
     if (n == 0) {
       ++i;
       continue;
@@ -245,7 +218,7 @@ bool Input::Apply(const Event& e) {
       // Whole characters only, up to the frame's cap.
       std::size_t i = 0;
       while (i < e.text.size()) {
-        const std::size_t n = Utf8Length(e.text, i);
+        const std::size_t n = Utf8SequenceLength(e.text, i);
         if (n == 0 || text_.size() + n > kMaxTextBytesPerFrame) break;
         text_.append(e.text, i, n);
         i += n;

@@ -3,7 +3,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/UiFields.h"
 #include "engine/ui/UiSystem.h"
-#include "engine/ui/Utf8.h"
+#include "engine/base/Utf8.h"
 
 namespace bw {
 namespace {
@@ -18,7 +18,7 @@ bool IsNameLetter(char32_t cp) { return IsAsciiLetter(cp) || (cp >= 0xC0 && cp !
 char32_t LastCodePoint(std::string_view s) {
   char32_t last = 0, cp;
   for (std::size_t i = 0; i < s.size();)
-    if (ui_detail::NextCodePoint(s, i, cp)) last = cp;
+    if (NextCodePoint(s, i, cp)) last = cp;
   return last;
 }
 
@@ -45,11 +45,11 @@ void InputField::RegisterMethods(MethodBinder<InputField>& m) {
 
 std::string InputField::Filter(std::string_view base, std::string_view typed) const {
   std::string out;
-  int count = ui_detail::CountCodePoints(base);
+  int count = CountCodePoints(base);
   char32_t last = LastCodePoint(base);
   char32_t cp;
   for (std::size_t i = 0; i < typed.size();) {
-    if (!ui_detail::NextCodePoint(typed, i, cp) || IsControl(cp)) continue;
+    if (!NextCodePoint(typed, i, cp) || IsControl(cp)) continue;
     if (characterLimit > 0 && count >= characterLimit) break;
     switch (contentType) {
       case InputContentType::Standard:
@@ -74,14 +74,14 @@ std::string InputField::Filter(std::string_view base, std::string_view typed) co
         break;
       }
     }
-    ui_detail::AppendUtf8(out, cp);
+    AppendUtf8(out, cp);
     ++count;
     last = cp;
   }
   return out;
 }
 
-int InputField::characterCount() const { return ui_detail::CountCodePoints(text_); }
+int InputField::characterCount() const { return CountCodePoints(text_); }
 
 void InputField::Change(std::string value, bool notify) {
   if (value == text_) return;
@@ -110,7 +110,7 @@ void InputField::ProcessKey(EditKey key) {
       if (readOnly || !IsInteractable() || text_.empty()) return;
       {
         std::string shorter = text_;
-        ui_detail::PopCodePoint(shorter);
+        PopCodePoint(shorter);
         Change(std::move(shorter), true);
       }
       break;

@@ -1,10 +1,10 @@
 #pragma once
-// Small UTF-8 helpers for text editing (internal to the UI).
+// UTF-8 reading and writing: text from players and peers is checked with these.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace bw::ui_detail {
+namespace bw {
 
 // Reads the code point at s[i] and moves i past it. A malformed byte reads as
 // false and is stepped over alone.
@@ -83,4 +83,19 @@ inline void PopCodePoint(std::string& s) {
   s.erase(i);
 }
 
-}  // namespace bw::ui_detail
+// Length of the well-formed sequence at s[i], or 0 when it is malformed.
+inline std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
+  std::size_t next = i;
+  char32_t cp;
+  return NextCodePoint(s, next, cp) ? next - i : 0;
+}
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+inline bool IsValidUtf8(std::string_view s) {
+  char32_t cp;
+  for (std::size_t i = 0; i < s.size();)
+    if (!NextCodePoint(s, i, cp)) return false;
+  return true;
+}
+
+}  // namespace bw
