@@ -18,7 +18,7 @@ SceneManager::SceneManager(World& world, ContentLibrary& library) : world_(world
 }
 
 SceneManager::~SceneManager() {
-  world_.RemoveSystem(this);
+  if (World* w = attachedWorld()) w->RemoveSystem(this);
   for (auto& op : queue_) {
     op->loader_.reset();
     if (GameObject* h = op->holder_.get()) world_.DestroyImmediate(h);

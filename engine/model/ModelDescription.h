@@ -12,7 +12,7 @@
 
 #include "engine/base/Asset.h"
 #include "engine/base/Math.h"
-#include "engine/model/Bounds.h"
+#include "engine/base/Bounds.h"
 #include "engine/scene/Fields.h"
 
 namespace bw {

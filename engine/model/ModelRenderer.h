@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/model/Bounds.h"
+#include "engine/base/Bounds.h"
 #include "engine/model/ModelDescription.h"
 #include "engine/scene/Renderer.h"
 

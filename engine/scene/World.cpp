@@ -41,8 +41,14 @@ struct World::TimedDestroy {
 
 World::World() { g_current = this; }
 
+FrameSystem::~FrameSystem() {
+  if (attached_) attached_->RemoveSystem(this);
+}
+
 World::~World() {
   destroyingWorld_ = true;
+  for (auto* s : systems_) s->attached_ = nullptr;
+  systems_.clear();
   for (auto& r : routines_)
     if (r->handle) r->handle.destroy();
   routines_.clear();
@@ -286,11 +292,16 @@ std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) con
 // ---- frame -----------------------------------------------------------------------
 
 void World::AddSystem(FrameSystem* system) {
+  if (!system) return;
+  if (system->attached_ && system->attached_ != this) system->attached_->RemoveSystem(system);
   if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+  system->attached_ = this;
 }
 
 void World::RemoveSystem(FrameSystem* system) {
+  if (!system) return;
   systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end());
+  if (system->attached_ == this) system->attached_ = nullptr;
 }
 
 void World::RunPendingStarts() {

@@ -27,13 +27,20 @@ class World;
 // audio, rendering). Registered systems are called in registration order.
 class FrameSystem {
  public:
-  virtual ~FrameSystem() = default;
+  // Leaves its world, when that world is still there (a system may outlive it).
+  virtual ~FrameSystem();
+  // The world this system takes part in, or null once it has left or the world ended.
+  World* attachedWorld() const { return attached_; }
   virtual void BeginFrame(World&) {}
   virtual void FixedStep(World&, float /*dt*/) {}
   virtual void AfterFixedStep(World&, float /*dt*/) {}
   virtual void Animate(World&, float /*dt*/, float /*unscaledDt*/) {}
   virtual void Render(World&) {}
   virtual void EndFrame(World&) {}
+
+ private:
+  friend class World;
+  World* attached_ = nullptr;
 };
 
 class World {

@@ -119,7 +119,7 @@ UiSystem::UiSystem(World& world) : world_(&world) {
 }
 
 UiSystem::~UiSystem() {
-  world_->RemoveSystem(this);
+  if (World* w = attachedWorld()) w->RemoveSystem(this);
   std::erase(Registry(), this);
 }
 

@@ -186,3 +186,31 @@ TEST_F(LifecycleTest, LongFramesAreCapped) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CountingSystem : bw::FrameSystem {
+  int frames = 0;
+  void EndFrame(bw::World&) override { ++frames; }
+};
+
+TEST(FrameSystemTest, ASystemMayOutliveItsWorldAndLeavesWhenDestroyed) {
+  auto outliving = std::make_unique<CountingSystem>();
+  {
+    bw::World world;
+    world.AddSystem(outliving.get());
+    {
+      CountingSystem shortLived;
+      world.AddSystem(&shortLived);
+      world.Tick(0.02f);
+      EXPECT_EQ(shortLived.frames, 1);
+    }  // leaves the world on its own
+    world.Tick(0.02f);
+    EXPECT_EQ(outliving->frames, 2);
+    EXPECT_EQ(outliving->attachedWorld(), &world);
+  }
+  EXPECT_EQ(outliving->attachedWorld(), nullptr);
+  outliving.reset();  // must not touch the ended world
+}
+
+}  // namespace
