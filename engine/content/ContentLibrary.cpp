@@ -18,7 +18,13 @@ bool NameChar(char c) {
          c == '.' || c == ' ';
 }
 
-std::string Quote(std::string_view s) { return "'" + std::string(s.substr(0, kMaxNameLength)) + "'"; }
+std::string Quote(std::string_view s) {
+  // Appended piece by piece: GCC 12 warns falsely on "'" + string in release builds.
+  std::string out(1, '\'');
+  out += s.substr(0, kMaxNameLength);
+  out += '\'';
+  return out;
+}
 
 }  // namespace
 

@@ -1,0 +1,45 @@
+// A fixed step of the track: one hero body among many moving static boxes.
+#include <benchmark/benchmark.h>
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/World.h"
+
+namespace {
+
+void BM_PhysicsStepMovingTrack(benchmark::State& state) {
+  bw::World world;
+  bw::PhysicsWorld physics(world);
+  std::vector<bw::GameObject*> track;
+  for (int i = 0; i < state.range(0); ++i) {
+    auto* g = world.CreateObject("block");
+    g->transform().SetPosition({static_cast<float>(i % 3) * 2.5f - 2.5f, -0.5f, static_cast<float>(i) * 2.0f});
+    g->AddComponent<bw::BoxCollider>()->size = {2, 1, 2};
+    track.push_back(g);
+  }
+  auto* hero = world.CreateObject("hero");
+  hero->transform().SetPosition({0, 0.6f, 0});
+  hero->AddComponent<bw::BoxCollider>();
+  hero->AddComponent<bw::Rigidbody>();
+  for (auto _ : state) {
+    for (auto* g : track) g->transform().Translate({0, 0, -0.1f}, bw::Space::World);
+    physics.Step(0.02f);
+  }
+}
+BENCHMARK(BM_PhysicsStepMovingTrack)->Arg(50)->Arg(300);
+
+void BM_Raycast(benchmark::State& state) {
+  bw::World world;
+  bw::PhysicsWorld physics(world);
+  for (int i = 0; i < 300; ++i) {
+    auto* g = world.CreateObject("block");
+    g->transform().SetPosition({0, -0.5f, static_cast<float>(i) * 2.0f});
+    g->AddComponent<bw::BoxCollider>();
+  }
+  physics.SyncTransforms();
+  for (auto _ : state) benchmark::DoNotOptimize(physics.Raycast({0, 5, 100}, {0, -1, 0}, 10));
+}
+BENCHMARK(BM_Raycast);
+
+}  // namespace
