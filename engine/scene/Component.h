@@ -117,6 +117,7 @@ class Component : public Object {
   bool started_ = false;
   bool enableCalled_ = false;   // OnEnable delivered and OnDisable not yet
   bool destroying_ = false;
+  std::size_t registryIndex_ = 0;  // place in the world's list, for a removal without a search
 };
 
 template <class T>

@@ -78,13 +78,16 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
   return raw;
 }
 
-void World::Register(Component* c) { components_.push_back(c); }
+void World::Register(Component* c) {
+  c->registryIndex_ = components_.size();
+  components_.push_back(c);
+}
 
 void World::Unregister(Component* c) {
   if (destroyingWorld_) return;
-  auto it = std::find(components_.begin(), components_.end(), c);
-  if (it != components_.end()) {
-    *it = nullptr;
+  const std::size_t i = c->registryIndex_;
+  if (i < components_.size() && components_[i] == c) {
+    components_[i] = nullptr;
     componentsHaveHoles_ = true;
   }
 }
@@ -239,6 +242,7 @@ void World::FlushDestroyed() {
   }
   if (componentsHaveHoles_) {
     components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+    for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->registryIndex_ = i;
     componentsHaveHoles_ = false;
   }
 }
