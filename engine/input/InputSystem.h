@@ -1,0 +1,20 @@
+#pragma once
+// Applies the input that arrived since the last frame, first thing in each frame.
+// Register it before anything that reads input (the interface, the game).
+#include "engine/scene/World.h"
+
+namespace bw {
+
+class Input;
+
+class InputSystem final : public FrameSystem {
+ public:
+  // Without an input of its own it uses the current one (CurrentInput()).
+  explicit InputSystem(Input* input = nullptr) : input_(input) {}
+  void BeginFrame(World&) override;
+
+ private:
+  Input* input_;
+};
+
+}  // namespace bw

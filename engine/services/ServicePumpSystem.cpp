@@ -1,0 +1,9 @@
+#include "engine/services/ServicePumpSystem.h"
+
+#include "engine/services/Services.h"
+
+namespace bw {
+
+void ServicePumpSystem::BeginFrame(World&) { PumpAllServices(); }
+
+}  // namespace bw
