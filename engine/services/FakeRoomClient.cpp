@@ -6,6 +6,13 @@
 namespace bw {
 namespace {
 
+detail::RoomNote ObjectNote(RoomEventKind kind, const NetObject& object) {
+  detail::RoomNote note;
+  note.event.kind = kind;
+  note.event.object = object;
+  return note;
+}
+
 const char* TargetName(RpcTarget t) {
   switch (t) {
     case RpcTarget::All: return "All";
@@ -269,12 +276,7 @@ void FakeRoomCloud::Enter(FakeRoomClient& c, Connection& conn, Room& room, bool 
   joined.state = RoomClientState::InRoom;
   c.Tell(std::move(joined));
   // What the others made before this player came.
-  for (const NetObject& object : room.objects) {
-    detail::RoomNote note;
-    note.event.kind = RoomEventKind::ObjectInstantiated;
-    note.event.object = object;
-    c.Tell(std::move(note));
-  }
+  for (const NetObject& object : room.objects) c.Tell(ObjectNote(RoomEventKind::ObjectInstantiated, object));
   const NetPlayer entered = PlayerOf(room, m);
   for (const Member& other : room.members) {
     if (other.client == &c) continue;
@@ -305,12 +307,7 @@ void FakeRoomCloud::RemoveFromRoom(FakeRoomClient& c, Connection& conn) {
 
   const auto players = PlayersOf(room);
   for (const Member& other : room.members) {
-    for (const NetObject& object : gone) {
-      detail::RoomNote note;
-      note.event.kind = RoomEventKind::ObjectDestroyed;
-      note.event.object = object;
-      other.client->Tell(std::move(note));
-    }
+    for (const NetObject& object : gone) other.client->Tell(ObjectNote(RoomEventKind::ObjectDestroyed, object));
     detail::RoomNote left = MakeRoomNote(RoomEventKind::PlayerLeft, room.info, players, other.id, room.masterId);
     left.event.player = leaver;
     other.client->Tell(std::move(left));
@@ -427,6 +424,12 @@ void FakeRoomCloud::SendRemoteCall(FakeRoomClient& c, int viewId, std::string_vi
   }
 }
 
+void FakeRoomCloud::TellOthersAbout(Room& room, const FakeRoomClient& except, RoomEventKind kind,
+                                    const NetObject& object) {
+  for (const Member& m : room.members)
+    if (m.client != &except) m.client->Tell(ObjectNote(kind, object));
+}
+
 int FakeRoomCloud::Instantiate(FakeRoomClient& c, NetObject object) {
   Connection* conn = Find(c);
   if (!conn || !conn->room) return 0;
@@ -436,13 +439,7 @@ int FakeRoomCloud::Instantiate(FakeRoomClient& c, NetObject object) {
   object.id = owner->id * 1000 + ++owner->objectsMade;
   object.ownerId = owner->id;
   room.objects.push_back(object);
-  for (const Member& m : room.members) {
-    if (m.client == &c) continue;
-    detail::RoomNote note;
-    note.event.kind = RoomEventKind::ObjectInstantiated;
-    note.event.object = object;
-    m.client->Tell(std::move(note));
-  }
+  TellOthersAbout(room, c, RoomEventKind::ObjectInstantiated, object);
   return object.id;
 }
 
@@ -455,13 +452,7 @@ bool FakeRoomCloud::Destroy(FakeRoomClient& c, int objectId) {
   if (!owner || it == room.objects.end() || it->ownerId != owner->id) return false;
   const NetObject object = *it;
   room.objects.erase(it);
-  for (const Member& m : room.members) {
-    if (m.client == &c) continue;
-    detail::RoomNote note;
-    note.event.kind = RoomEventKind::ObjectDestroyed;
-    note.event.object = object;
-    m.client->Tell(std::move(note));
-  }
+  TellOthersAbout(room, c, RoomEventKind::ObjectDestroyed, object);
   return true;
 }
 

@@ -98,6 +98,8 @@ class FakeRoomCloud {
   // Takes the member out; the others hear of its objects and of it; the room goes when empty.
   void RemoveFromRoom(FakeRoomClient& c, Connection& conn);
   void TellLobby(const std::string& version);
+  // An object event to every member of the room but `except`.
+  void TellOthersAbout(Room& room, const FakeRoomClient& except, RoomEventKind kind, const NetObject& object);
   std::vector<RoomInfo> VisibleRooms(const std::string& version) const;
   std::vector<NetPlayer> PlayersOf(const Room& room) const;
   NetPlayer PlayerOf(const Room& room, const Member& m) const;

@@ -1,16 +1,13 @@
 // What only the file store promises: values outlive the store object and the process.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "engine/prefs/PrefStore.h"
+#include "tests/support/KilledChild.h"
 #include "tests/support/TempDir.h"
 
 namespace bw {
@@ -100,15 +97,8 @@ TEST_F(SqlitePrefStoreTest, EntriesOfOtherTypesReadAsAbsent) {
   EXPECT_EQ(store->GetInt("int"), 9);
 }
 
-ssize_t ReadRetrying(int fd, char* byte) {
-  ssize_t n;
-  do n = read(fd, byte, 1);
-  while (n < 0 && errno == EINTR);
-  return n;
-}
-
-// A value written right before the process is killed is on disk: the child writes,
-// tells the parent through the pipe, and is killed while its store is still open.
+// A value written right before the process is killed is on disk: the child writes and
+// is killed while its store is still open.
 TEST_F(SqlitePrefStoreTest, WritesSurviveAKilledProcess) {
   {
     auto store = OpenSqlitePrefStore(file_);
@@ -116,34 +106,17 @@ TEST_F(SqlitePrefStoreTest, WritesSurviveAKilledProcess) {
     store->SetInt("SaveKeyTemp", 1);
   }  // no connection may cross the fork
 
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[0]);
-    try {
-      auto store = OpenSqlitePrefStore(file_);
-      store->SetString("SaveCoin", "999");
-      store->SetInt("SaveVersionCode", 12);
-      store->DeleteKey("SaveKeyTemp");
-      const char done = '1';
-      if (write(ready[1], &done, 1) != 1) _exit(3);
-      for (;;) pause();
-    } catch (...) {
-      _exit(2);
-    }
-  }
-  close(ready[1]);
-  char byte = 0;
-  const ssize_t got = ReadRetrying(ready[0], &byte);
-  close(ready[0]);
-  kill(child, SIGKILL);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  ASSERT_EQ(got, 1) << "the child ended before it had written (status " << status << ")";
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  std::string why;
+  ASSERT_TRUE(bwtest::RunThenKill(
+      [&] {
+        auto store = OpenSqlitePrefStore(file_);
+        store->SetString("SaveCoin", "999");
+        store->SetInt("SaveVersionCode", 12);
+        store->DeleteKey("SaveKeyTemp");
+        store.release();  // still open when the kill comes
+      },
+      &why))
+      << why;
 
   auto store = OpenSqlitePrefStore(file_);
   EXPECT_EQ(store->GetString("SaveCoin"), "999");

@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
+#include "tests/support/KilledChild.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -20,41 +17,21 @@ TEST(SaveSurvivesKillTest, SavedValuesAreThereAfterTheProcessIsKilled) {
   const auto file = dir / "prefs.sqlite";
   bw::FixedDevice device("0f1e2d3c4b5a", bw::SystemLanguage::English);
 
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[0]);
-    try {
-      auto store = bw::OpenSqlitePrefStore(file);
-      bw::SetPrefs(store.get());
-      bw::SetCurrentDevice(&device);
-      Modules::LoadDataSave();
-      Modules::totalCoin = 4321;
-      Modules::SaveCoin();
-      Modules::codeHeroUse = "004";
-      Modules::SaveBodyHero();
-      const char done = '1';
-      if (write(ready[1], &done, 1) != 1) _exit(3);
-      for (;;) pause();
-    } catch (...) {
-      _exit(2);
-    }
-  }
-  close(ready[1]);
-  char byte = 0;
-  ssize_t got;
-  do {
-    got = read(ready[0], &byte, 1);
-  } while (got < 0 && errno == EINTR);
-  close(ready[0]);
-  kill(child, SIGKILL);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  ASSERT_EQ(got, 1) << "the child ended before it saved (status " << status << ")";
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  std::string why;
+  ASSERT_TRUE(bwtest::RunThenKill(
+      [&] {
+        auto store = bw::OpenSqlitePrefStore(file);
+        bw::SetPrefs(store.get());
+        bw::SetCurrentDevice(&device);
+        Modules::LoadDataSave();
+        Modules::totalCoin = 4321;
+        Modules::SaveCoin();
+        Modules::codeHeroUse = "004";
+        Modules::SaveBodyHero();
+        store.release();  // still open when the kill comes
+      },
+      &why))
+      << why;
 
   auto store = bw::OpenSqlitePrefStore(file);
   bw::SetPrefs(store.get());
