@@ -57,11 +57,11 @@ void Component::SetEnabled(bool on) {
   if (on) {
     if (owner_->activeInHierarchy() && awoken_ && !enableCalled_) {
       enableCalled_ = true;
-      OnEnable();
+      DeliverEnable();
     }
   } else if (enableCalled_) {
     enableCalled_ = false;
-    OnDisable();
+    DeliverDisable();
   }
 }
 

@@ -77,6 +77,14 @@ class Component : public Object {
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
+ protected:
+  // Engine components join their systems here, just before OnEnable, and leave just after
+  // OnDisable; a game class that overrides OnEnable without calling its base cannot skip them.
+  virtual void EngineEnable() {}
+  virtual void EngineDisable() {}
+
+ public:
+
   // Contacts and triggers, from the physics world.
   virtual void OnCollisionEnter(const Collision&) {}
   virtual void OnCollisionStay(const Collision&) {}
@@ -111,6 +119,14 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class World;
+  void DeliverEnable() {
+    EngineEnable();
+    OnEnable();
+  }
+  void DeliverDisable() {
+    OnDisable();
+    EngineDisable();
+  }
   GameObject* owner_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;

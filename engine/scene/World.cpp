@@ -106,14 +106,14 @@ void World::Activate(Component* c) {
   }
   if (c->enabled_ && !c->enableCalled_) {
     c->enableCalled_ = true;
-    c->OnEnable();
+    c->DeliverEnable();
   }
 }
 
 void World::Deactivate(Component* c) {
   if (c->enableCalled_) {
     c->enableCalled_ = false;
-    c->OnDisable();
+    c->DeliverDisable();
   }
 }
 
@@ -137,7 +137,7 @@ void World::EndSceneBuild() {
     if (!c || c->destroying_ || !c->awoken_ || !c->owner_->activeInHierarchy()) continue;
     if (c->enabled_ && !c->enableCalled_) {
       c->enableCalled_ = true;
-      c->OnEnable();
+      c->DeliverEnable();
     }
   }
 }
@@ -190,7 +190,7 @@ void World::Destroy(Component* component, float delaySeconds) {
 void World::FinishDestroy(Component& c) {
   if (c.enableCalled_) {
     c.enableCalled_ = false;
-    c.OnDisable();
+    c.DeliverDisable();
   }
   if (c.awoken_) c.OnDestroy();
 }
