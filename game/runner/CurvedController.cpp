@@ -1,6 +1,8 @@
 #include "game/runner/CurvedController.h"
 
 #include "engine/base/Random.h"
+#include "engine/graphics/RenderSettings.h"
+#include "engine/scene/World.h"
 #include "engine/scene/GameObject.h"
 #include "game/core/Modules.h"
 
@@ -39,12 +41,19 @@ void CurvedController::Fields(bw::FieldVisitor& v) {
   v("yBend", yBend);
   v("xBias", xBias);
   v("yBias", yBias);
+  v("myCurved", myCurved);
 }
 
 void CurvedController::Start() {
+  myCurved = GetComponent<bw::RenderSettings>();
+  if (!myCurved) myCurved = bw::RenderSettings::Active(world());
   // Off in the settings: no bending for as long as the program runs.
   if (Modules::curvedWorld == 0) {
-    gameObject().SetActive(false);
+    xBend = yBend = xBias = yBias = 0;
+    Apply();
+    // The settings may sit on this object too; they must keep drawing the fog and light.
+    if (GetComponent<bw::RenderSettings>()) SetEnabled(false);
+    else gameObject().SetActive(false);
     return;
   }
   Apply();
@@ -66,4 +75,9 @@ void CurvedController::FixedUpdate() {
   Apply();
 }
 
-void CurvedController::Apply() const {}
+void CurvedController::Apply() const {
+  if (bw::RenderSettings* settings = myCurved.get()) {
+    settings->look.bend = {xBend, yBend};
+    settings->look.bias = {xBias, yBias};
+  }
+}

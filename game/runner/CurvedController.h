@@ -4,9 +4,11 @@
 // game speed. The renderer's vertex shader reads them.
 #include "engine/base/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
 
 namespace bw {
 class Random;
+class RenderSettings;
 }
 
 // One drifting value: its bounds, the range of its per-step change, and its state.
@@ -23,6 +25,8 @@ struct CurvedDrift {
 class CurvedController : public bw::Component {
   BW_COMPONENT(CurvedController, bw::Component)
  public:
+  // The render settings whose bend and bias are driven (on this object, else the scene's).
+  bw::Handle<bw::RenderSettings> myCurved;
   float maxXBend = 0, minXBend = 0, maxYBend = 0, minYBend = 0;
   float maxXBias = 0, minXBias = 0, maxYBias = 0, minYBias = 0;
   bw::Vec2 speedXBend{-0.01f, 0.01f}, speedYBend{-0.01f, 0.01f}, speedXBias{-0.01f, 0.01f},
