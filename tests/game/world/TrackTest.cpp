@@ -285,6 +285,20 @@ TEST_F(TrackTest, SavedTrackIsRestoredWithTheSameCodesAtTheSamePoints) {
   for (std::size_t i = 0; i < z.size(); ++i) EXPECT_NEAR(z2[i], z[i], 1e-3);
 }
 
+TEST_F(TrackTest, PooledChunksComeFromTheEnginesObjectPoolAndAreNeverCopiedAgain) {
+  auto* pool = LoadRealPool(true);
+  EXPECT_EQ(objectPool->liveCount("chunks/A00"), 1);
+  EXPECT_EQ(objectPool->liveCount("chunks/C05"), 1);
+  auto* track = LoadRealTrack(pool);
+  track->ResetTerrain();
+  const int children = pool->gameObject().childCount();
+  Modules::speedGame = 1.5f;
+  Frames(50 * 30);
+  EXPECT_EQ(pool->gameObject().childCount(), children);
+  EXPECT_EQ(objectPool->liveCount("chunks/A00"), 1);
+  for (auto& c : track->listShowTerrain) EXPECT_EQ(c->parent(), &pool->gameObject());
+}
+
 TEST_F(TrackTest, BadSavedPositionsFallBackToTheStartOfSceneZero) {
   struct Case {
     int scene;

@@ -10,6 +10,7 @@
 
 #include "engine/base/Random.h"
 #include "engine/content/ContentLibrary.h"
+#include "engine/content/ObjectPool.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/prefs/PrefStore.h"
@@ -22,6 +23,7 @@
 #include "game/world/BarrierController.h"
 #include "game/world/CreatePoolTerrains.h"
 #include "game/world/GameLayers.h"
+#include "game/world/PooledCopies.h"
 #include "game/world/ItemInformation.h"
 #include "game/world/TerrainController.h"
 #include "game/world/TerrainInformation.h"
@@ -48,6 +50,8 @@ class WorldFixture : public ::testing::Test {
   }
   void TearDown() override {
     Modules::ResetToDefaults();
+    world::UseObjectPool(nullptr, nullptr);
+    objectPool.reset();
     library.reset();
     physics.reset();
   }
@@ -98,8 +102,12 @@ class WorldFixture : public ::testing::Test {
   }
 
   // The real content's pool and track, built the way the loading page builds them.
-  CreatePoolTerrains* LoadRealPool() {
+  CreatePoolTerrains* LoadRealPool(bool onObjectPool = false) {
     library = std::make_unique<bw::ContentLibrary>(world, BW_TEST_SOURCE_DIR "/data");
+    if (onObjectPool) {
+      objectPool = std::make_unique<bw::ObjectPool>(*library);
+      world::UseObjectPool(objectPool.get(), library.get());
+    }
     bw::GameObject* o = library->Spawn("world/PoolTerrains");
     EXPECT_NE(o, nullptr) << library->errors().ToString();
     auto* pool = o->GetComponent<CreatePoolTerrains>();
@@ -139,6 +147,7 @@ class WorldFixture : public ::testing::Test {
   bw::World world;
   std::unique_ptr<bw::PhysicsWorld> physics;
   std::unique_ptr<bw::ContentLibrary> library;
+  std::unique_ptr<bw::ObjectPool> objectPool;
   bw::GameObject* hero = nullptr;
   std::vector<bw::GameObject*> templates;
 };
