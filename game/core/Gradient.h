@@ -15,6 +15,7 @@ class Gradient : public bw::Component {
 
   void Fields(bw::FieldVisitor& v) override;
   // The colour at a vertex at `coordinate` along the gradient's axis, where the quad
-  // spans lo..hi. Equal ends (a flat quad) give the start colour, never a division by 0.
+  // spans lo..hi: EndColor at lo, StartColor at hi. Equal ends (a flat quad) give the
+  // colour of the low edge, never a division by zero.
   bw::Color ColorAt(float coordinate, float lo, float hi) const;
 };

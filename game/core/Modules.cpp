@@ -287,7 +287,7 @@ void Modules::LoadDataSave() {
   SavedValues::LoadStage(SavedValues::Stage::Guide);
 
   // 8. A new calendar day brings new missions and challenges.
-  const SavedValues::Entry& dayEntry = SavedValues::Of("SaveOldDay");
+  const SavedValues::Entry& dayEntry = SavedValues::OfKey("SaveOldDay");
   std::string oldDayText = SaveLoadData::LoadData(dayEntry.key, true);
   const std::vector<std::string> oldDay = Split(oldDayText.empty() ? std::string(dayEntry.fallback) : oldDayText);
   const bw::DateTime today = bw::LocalNow();

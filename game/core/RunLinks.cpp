@@ -1,5 +1,6 @@
 #include "game/core/RunLinks.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/animation/Animator.h"
@@ -10,7 +11,11 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
+#include "engine/input/Input.h"
+#include "engine/services/Services.h"
 #include "game/runner/EnemyController.h"
+#include "game/runner/RunnerCalls.h"
+#include "game/runner/RunnerDisplay.h"
 #include "game/runner/HeroController.h"
 #include "game/world/BarrierController.h"
 #include "game/world/HighItemsController.h"
@@ -108,9 +113,42 @@ void RestartRivalsLoader() {
   if (bw::GameObject* res = Modules::listResources.get()) res->SendMessage("LoadListEnemy");
 }
 
-void ShowInterstitial() {
-  if (bw::World* w = bw::World::Current())
-    if (bw::GameObject* ads = w->Find("AdsController")) ads->SendMessage("ShowInterstitial");
+void ShowInterstitial() { bw::CurrentAdverts().ShowInterstitial(); }
+
+void ShowInterstitialPreload() {
+  bw::Adverts& ads = bw::CurrentAdverts();
+  if (!ads.IsInterstitialLoaded()) ads.LoadInterstitial("interstitial");
+}
+
+std::string SkisId(bw::GameObject* board) {
+  if (!board) return {};
+  auto* s = board->GetComponent<SkisController>();
+  return s ? s->idSkis : std::string();
+}
+
+bool BackKeyPressed() { return bw::CurrentInput().GetKeyDown(bw::Key::Escape); }
+
+bw::Vec2 ScreenSize() {
+  const bw::Input& in = bw::CurrentInput();
+  return {static_cast<float>(std::max(1, in.ScreenWidth())), static_cast<float>(std::max(1, in.ScreenHeight()))};
+}
+
+bool AnimatorUses(bw::GameObject* obj, const char* trigger) {
+  auto* a = obj ? obj->GetComponent<bw::Animator>() : nullptr;
+  if (!a || !a->controller || !a->isActiveAndEnabled()) return false;
+  for (auto& state : a->controller->states)
+    for (auto& t : state.transitions)
+      if (t.trigger == trigger) return true;
+  return false;
+}
+
+float TimeScale() {
+  const bw::World* w = bw::World::Current();
+  return w ? w->time().timeScale : 1.0f;
+}
+
+void SetTimeScale(float scale) {
+  if (bw::World* w = bw::World::Current()) w->time().timeScale = scale;
 }
 
 void StartPage(bw::GameObject* container) {
@@ -128,15 +166,9 @@ void ResetTrigger(bw::GameObject* obj, const char* trigger) {
   if (auto* a = obj->GetComponent<bw::Animator>()) a->ResetTrigger(trigger);
 }
 
-void PlayParticle(bw::GameObject* obj) {
-  if (!obj) return;
-  obj->SetActive(true);
-  obj->SendMessage("Play");
-}
+void PlayParticle(bw::GameObject* obj) { runner_calls::PlayParticles(obj); }
 
-void StopParticle(bw::GameObject* obj) {
-  if (obj) obj->SendMessage("Stop");
-}
+void StopParticle(bw::GameObject* obj) { runner_calls::StopParticles(obj); }
 
 bw::Text* ChildText(bw::GameObject* obj, const char* name) {
   if (!obj) return nullptr;

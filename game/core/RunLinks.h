@@ -36,6 +36,18 @@ bool TrackPosition(bw::Vec4& point, std::string& codes);
 void ResetRaisedItems();
 void RestartRivalsLoader();
 void ShowInterstitial();
+void ShowInterstitialPreload();
+// The id of a hoverboard template ("" when it has none).
+std::string SkisId(bw::GameObject* board);
+// The back key (Escape) went down this frame.
+bool BackKeyPressed();
+// The screen in pixels.
+bw::Vec2 ScreenSize();
+// A trigger that the object's animator controller uses somewhere.
+bool AnimatorUses(bw::GameObject* obj, const char* trigger);
+// The time scale of the current world (1 without one).
+float TimeScale();
+void SetTimeScale(float scale);
 
 // Starts the page found on the child "MainCamera" of a page container ("CallStart").
 void StartPage(bw::GameObject* container);

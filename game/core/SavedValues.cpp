@@ -163,7 +163,7 @@ const Entry& Of(const void* field) {
   throw std::logic_error("no saved value for this field");
 }
 
-const Entry& Of(const std::string& key) {
+const Entry& OfKey(const std::string& key) {
   for (const Entry& e : Table())
     if (key == e.key) return e;
   throw std::logic_error("no saved value named " + key);

@@ -25,7 +25,7 @@ struct Entry {
 const std::vector<Entry>& Table();
 // The entry of a field or key; throws std::logic_error for a value not in the table.
 const Entry& Of(const void* field);
-const Entry& Of(const std::string& key);
+const Entry& OfKey(const std::string& key);
 // Writes the field's current value under its key (both copies when scrambled).
 void Save(const void* field);
 // Reads the value (its fallback when absent or when the copies disagree) into the field.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/graphics/Material.h"
+#include "engine/graphics/RenderSettings.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
 #include "game/core/Modules.h"
 
 BW_REGISTER_COMPONENT(ChangeHeightFog)
@@ -11,6 +14,7 @@ void ChangeHeightFog::Fields(bw::FieldVisitor& v) {
   v("maxHeight", maxHeight);
   v("fogOrigin", fogOrigin);
   v("fogMinValue", fogMinValue);
+  v("matBGFakeCity", matBGFakeCity);
   v("colorOrigin", colorOrigin);
 }
 
@@ -32,4 +36,10 @@ void ChangeHeightFog::ResetValue() {
   Apply();
 }
 
-void ChangeHeightFog::Apply() {}
+void ChangeHeightFog::Apply() {
+  if (auto* settings = bw::RenderSettings::Active(world())) {
+    settings->look.fogStartDistance = fogStart;
+    settings->look.fogEndDistance = fogEnd;
+  }
+  if (matBGFakeCity) matBGFakeCity->color = colorNow;
+}

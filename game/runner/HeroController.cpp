@@ -8,6 +8,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "game/core/Modules.h"
+#include "game/core/PageMainGame.h"
 #include "game/runner/CameraController.h"
 #include "game/runner/EnemyController.h"
 
@@ -212,8 +213,20 @@ void HeroController::Update() {
 
 bw::Rigidbody* HeroController::Body() const { return gameObject().GetComponent<bw::Rigidbody>(); }
 
+namespace {
+bw::GameObject* MainCameraObject(bw::World& w) { return w.FindWithTag("MainCamera"); }
+}  // namespace
+
 CameraController* HeroController::MainCameraController() const {
+  if (bw::GameObject* cam = MainCameraObject(world()))
+    if (auto* c = cam->GetComponent<CameraController>()) return c;
   return world().FindObjectOfType<CameraController>();
 }
 
-EnemyController* HeroController::Chaser() const { return world().FindObjectOfType<EnemyController>(); }
+// The chaser of this run is the main page's copy of its template.
+EnemyController* HeroController::Chaser() const {
+  if (bw::GameObject* cam = MainCameraObject(world()))
+    if (auto* page = cam->GetComponent<PageMainGame>())
+      if (bw::GameObject* chaser = page->createEnemyLeft.get()) return chaser->GetComponent<EnemyController>();
+  return world().FindObjectOfType<EnemyController>();
+}

@@ -1,6 +1,7 @@
 #include "game/runner/RunnerCalls.h"
 
 #include "engine/animation/Animator.h"
+#include "engine/graphics/ParticleSystem.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/services/Services.h"
@@ -58,15 +59,19 @@ void ShowMissionsChallenge() {
 
 namespace runner_calls {
 
-// Particle systems answer "Play" and "Stop" by name.
 void PlayParticles(bw::GameObject* obj) {
   if (!obj) return;
   obj->SetActive(true);
-  obj->SendMessage("Play");
+  std::vector<bw::ParticleSystem*> systems;
+  obj->GetComponentsInChildren(systems, true);
+  for (auto* p : systems) p->Play();
 }
 
 void StopParticles(bw::GameObject* obj) {
-  if (obj) obj->SendMessage("Stop");
+  if (!obj) return;
+  std::vector<bw::ParticleSystem*> systems;
+  obj->GetComponentsInChildren(systems, true);
+  for (auto* p : systems) p->Stop();
 }
 
 }  // namespace runner_calls

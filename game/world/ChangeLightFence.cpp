@@ -1,6 +1,7 @@
 #include "game/world/ChangeLightFence.h"
 
 #include "engine/base/Random.h"
+#include "engine/graphics/Material.h"
 #include "engine/model/ModelRenderer.h"
 #include "engine/scene/GameObject.h"
 
@@ -10,7 +11,6 @@ void ChangeLightFence::Fields(bw::FieldVisitor& v) {
   v("lightRed", lightRed);
   v("lightGreen", lightGreen);
   v("lightYellow", lightYellow);
-  v("hasYellow", hasYellow);
   v("timeChange", timeChange);
   v("myMesh", myMesh);
 }
@@ -19,8 +19,8 @@ void ChangeLightFence::RegisterMethods(bw::MethodBinder<ChangeLightFence>& m) {
   m.Add("UpdateNewLight", &ChangeLightFence::UpdateNewLight);
 }
 
-void ChangeLightFence::Apply(const bw::Color& c) {
-  if (myMesh) myMesh->tint = c;
+void ChangeLightFence::Apply(const std::shared_ptr<bw::Material>& m) {
+  if (myMesh && m) myMesh->SetSharedMaterial(m);
 }
 
 void ChangeLightFence::ScheduleNext() { Invoke("UpdateNewLight", bw::Random::Global().Range(timeChange.x, timeChange.y)); }
@@ -38,7 +38,7 @@ void ChangeLightFence::UpdateNewLight() {
     Apply(lightGreen);
     lightRedNow = false;
     lightYellowNow = false;
-  } else if (hasYellow && !lightYellowNow) {
+  } else if (lightYellow && !lightYellowNow) {
     Apply(lightYellow);
     lightYellowNow = true;
   } else {

@@ -3,6 +3,11 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Layers.h"
 
+namespace {
+// Content names the layers, so they exist before anything is loaded.
+[[maybe_unused]] const bool kLayersDefined = (DefineGameLayers(nullptr), true);
+}  // namespace
+
 void DefineGameLayers(bw::PhysicsWorld* physics) {
   const int terrain = bw::Layers::Define(world::kLayerTerrain);
   const int barrier = bw::Layers::Define(world::kLayerBarrier);

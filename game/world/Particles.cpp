@@ -1,24 +1,18 @@
 #include "game/world/Particles.h"
 
+#include "engine/graphics/ParticleSystem.h"
 #include "engine/scene/GameObject.h"
-#include "engine/scene/World.h"
-
-BW_REGISTER_COMPONENT(EffectTimer)
-
-void EffectTimer::Play() { endTime_ = world().time().time + duration; }
-void EffectTimer::Stop() { endTime_ = -1; }
-bool EffectTimer::IsPlaying() const { return isActiveAndEnabled() && world().time().time < endTime_; }
 
 namespace world {
 bool IsParticlePlaying(const bw::GameObject& o) {
-  auto* e = o.GetComponent<EffectTimer>();
-  return e && e->IsPlaying();
+  auto* p = o.GetComponent<bw::ParticleSystem>();
+  return p && p->IsPlaying();
 }
 void PlayParticle(bw::GameObject& o) {
-  if (auto* e = o.GetComponent<EffectTimer>()) e->Play();
+  if (auto* p = o.GetComponent<bw::ParticleSystem>()) p->Play();
 }
 float ParticleDuration(const bw::GameObject& o) {
-  auto* e = o.GetComponent<EffectTimer>();
-  return e ? e->duration : 0.0f;
+  auto* p = o.GetComponent<bw::ParticleSystem>();
+  return p ? p->duration : 0.0f;
 }
 }  // namespace world

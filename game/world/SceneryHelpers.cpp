@@ -6,6 +6,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/base/Random.h"
+#include "engine/graphics/Material.h"
 #include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
@@ -27,8 +28,7 @@ void RotateSkyBox::Fields(bw::FieldVisitor& v) {
 void RotateSkyBox::Update() {
   if (Modules::reducedEffect >= 2) return;
   rotation = static_cast<float>(world().time().time) * speed;
-  bw::GameObject* sky = myMatSky ? myMatSky.get() : &gameObject();
-  sky->transform().SetLocalEulerAngles(bw::Vec3(0, std::fmod(rotation, 360.0f), 0));
+  if (myMatSky) myMatSky->SetFloat("_Rotation", rotation);
 }
 
 void RotateQuads::FixedUpdate() {

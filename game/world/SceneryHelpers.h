@@ -8,6 +8,7 @@
 
 namespace bw {
 class AudioClip;
+class Material;
 class GameObject;
 }  // namespace bw
 
@@ -15,7 +16,7 @@ class GameObject;
 class RotateSkyBox : public bw::Component {
   BW_COMPONENT(RotateSkyBox, bw::Component)
  public:
-  bw::Handle<bw::GameObject> myMatSky;  // the sky whose "_Rotation" (degrees about y) is set
+  std::shared_ptr<bw::Material> myMatSky;  // its "_Rotation" is the sky's turn in degrees
   float speed = 1;
   float rotation = 0;  // the last angle set
   void Update() override;
