@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,20 +175,20 @@ TEST_F(SettingsBoxTest, OpeningShowsEverySettingInTheCurrentLanguage) {
 TEST_F(SettingsBoxTest, EachControlChangesItsSettingAndStoresAllAtOnce) {
   struct Case {
     const char* control;
-    void (MessageSetting::*press)();
+    std::function<void(MessageSetting&)> press;
     const char* key;
     std::vector<std::string> storedAfterEachPress;
   };
   const std::vector<Case> cases = {
-      {"music", &MessageSetting::ButtonVolumeBGClick, "SaveSetVolumeBG", {"0", "1"}},
-      {"sounds", &MessageSetting::ButtonVolumeATClick, "SaveSetVolumeAT", {"0", "1"}},
-      {"effects", &MessageSetting::ButtonReducedEffects, "SaveReducedEffect", {"2", "1", "0", "2"}},
-      {"rivals", &MessageSetting::ButtonCountryEnemy, "SaveCountryEnemy", {"0", "1"}},
-      {"curved world", &MessageSetting::ButtonCurvedWorld, "SaveCurvedWorld", {"0", "1"}},
+      {"music", [](MessageSetting& m) { m.ButtonVolumeBGClick(); }, "SaveSetVolumeBG", {"0", "1"}},
+      {"sounds", [](MessageSetting& m) { m.ButtonVolumeATClick(); }, "SaveSetVolumeAT", {"0", "1"}},
+      {"effects", [](MessageSetting& m) { m.ButtonReducedEffects(); }, "SaveReducedEffect", {"2", "1", "0", "2"}},
+      {"rivals", [](MessageSetting& m) { m.ButtonCountryEnemy(); }, "SaveCountryEnemy", {"0", "1"}},
+      {"curved world", [](MessageSetting& m) { m.ButtonCurvedWorld(); }, "SaveCurvedWorld", {"0", "1"}},
   };
   for (const auto& c : cases) {
     for (const auto& expected : c.storedAfterEachPress) {
-      (setting->*c.press)();
+      c.press(*setting);
       EXPECT_EQ(Stored(c.key), expected) << c.control;
       // Every press writes all eight settings, the language among them.
       EXPECT_EQ(Stored("SaveSetLanguage"), "EN") << c.control;
