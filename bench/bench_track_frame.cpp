@@ -25,6 +25,8 @@ namespace {
 std::atomic<long long> gAllocations{0};
 }
 
+// The replaced pair is malloc and free underneath; GCC cannot see they match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;

@@ -57,5 +57,4 @@ void StartAlternative(bw::GameObject& other);
 
 // Clears the obstacles around a point (a continue, or a crash the hoverboard absorbed):
 // every obstacle part within radius whose root may be cleared is reset and hidden.
-// The pickups there are reset and hidden as well.
 void ClearBarriersAround(const bw::Vec3& center, float radius);
