@@ -266,8 +266,9 @@ void PageMainGame::ResetGame() {
   UiHelpers::SetText(textTotalKeys.get(), std::to_string(Modules::totalKey));
   Modules::ResetGame();
   mesAniStart = false;
-  if (auto* track = gameObject().GetComponent<TerrainController>()) track->ResetTerrain();
-  if (auto* cam = gameObject().GetComponent<CameraController>()) cam->CallStart();
+  if (auto* track = RunLinks::Track()) track->ResetTerrain();
+  if (bw::World* w = bw::World::Current())
+    if (auto* cam = w->FindObjectOfType<CameraController>()) cam->CallStart();
   if (auto* fog = gameObject().GetComponent<ChangeHeightFog>()) {
     fog->ResetValue();
     fog->SetEnabled(false);
@@ -321,7 +322,7 @@ void PageMainGame::CreateCharacters() {
   if (policeCar) {
     if (carPolice) carPolice->world().Destroy(carPolice.get());
     bw::GameObject* parent = nullptr;
-    if (auto* track = gameObject().GetComponent<TerrainController>(); track && !track->listShowTerrain.empty())
+    if (auto* track = RunLinks::Track(); track && !track->listShowTerrain.empty())
       parent = track->listShowTerrain.front().get();
     bw::GameObject* car = policeCar->world().Instantiate(*policeCar, parent, false);
     car->SetActive(true);
