@@ -24,6 +24,10 @@ BW_REGISTER_COMPONENT(TerrainController)
 
 namespace {
 bw::Handle<TerrainController> gCurrent;
+// The track's speed counts in frames of a 60 Hz screen: numEditSpeed units per such frame
+// at game speed 1 (0.75 x 0.78 x 60, about 35 units a second at the start of a run),
+// whatever the real frame rate.
+constexpr float kFramesPerSecond = 60;
 
 TerrainInformation* InfoOf(bw::GameObject* chunk) {
   return chunk ? chunk->GetComponent<TerrainInformation>() : nullptr;
@@ -364,7 +368,8 @@ void TerrainController::LateUpdate() {
   if (Shown(Modules::panelBGEffectBonus) && !Modules::runAffterDownBonus) return;
   if (listShowTerrain.empty()) return;
 
-  const float step = numEditSpeed * Modules::speedGame * Modules::speedAddMoreUse * world().time().deltaTime;
+  const float step =
+      numEditSpeed * Modules::speedGame * Modules::speedAddMoreUse * world().time().deltaTime * kFramesPerSecond;
   const float move = step * static_cast<float>(runFront);
   for (auto& c : listShowTerrain) {
     bw::Vec3 p = c->transform().localPosition();

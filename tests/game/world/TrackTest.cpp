@@ -108,7 +108,7 @@ TEST_F(TrackTest, TrackMovesByGameSpeedAndScoresDistanceTimesMultiplier) {
   Modules::speedGame = 1;
   Modules::xPointPlayer = 3;
   Frames(10);
-  const float moved = 10 * 0.75f * kStep;
+  const float moved = 10 * 0.75f * kStep * 60;  // units per 60 Hz frame at game speed 1
   EXPECT_NEAR(ShownZ(*track)[0], -moved, 1e-4);
   EXPECT_NEAR(Modules::scorePlayer, moved * 3, 1e-4);
 
@@ -266,7 +266,7 @@ TEST_F(TrackTest, SavedTrackIsRestoredWithTheSameCodesAtTheSamePoints) {
   Modules::statusGame = StatusGame::play;
   track->ResetTerrain();
   Modules::speedGame = 1.5f;
-  Frames(50 * 40);  // several chunks recycled, alternatives drawn
+  Frames(50 * 8);  // several chunks recycled, alternatives drawn
   const auto codes = ShownCodes(*track);
   const auto z = ShownZ(*track);
   const bw::Vec4 saved = track->GetPointRunTerrain();
