@@ -195,6 +195,19 @@ TEST_F(SkyCoinTest, SkyRunsChangeLaneWithOneCoinHalfWay) {
   EXPECT_TRUE(high->lockAllItem);
 }
 
+TEST_F(SkyCoinTest, ACoinWhoseChunkLeftTheTrackIsFreeAgain) {
+  Modules::useRocket = true;
+  Frames(1);
+  bw::GameObject* first = high->listCoins[0];
+  ASSERT_TRUE(first->activeInHierarchy());
+  bw::GameObject* parked = world.CreateObject("ParkedChunk");
+  parked->SetActive(false);
+  first->SetParent(parked, true);  // its chunk left the track while the coin still showed
+  Frames(1);
+  EXPECT_TRUE(first->activeInHierarchy()) << "laid again on the chunk now last on the track";
+  EXPECT_EQ(first->parent(), track->listShowTerrain.back().get());
+}
+
 TEST_F(SkyCoinTest, OnATrampolineJumpPowerUpsAppearAtTheEighthCoinInTheOtherLanes) {
   Modules::useJumper = true;
   high->totalCoinLane = 20;
