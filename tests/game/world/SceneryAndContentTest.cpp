@@ -2,6 +2,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/content/ContentChecker.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/ParticleSystem.h"
@@ -65,6 +67,31 @@ TEST_F(SceneryTest, QuadsSpinAboutTheirOwnAxisEachStep) {
   o->AddComponent<RotateQuads>();
   Frames(10);
   EXPECT_NEAR(o->transform().localEulerAngles().z, 20.0f, 1e-3);
+}
+
+TEST_F(SceneryTest, BonusTextSoundTakesTheFirstFreePlayerWhenShown) {
+  auto clip = bw::AudioClip::Create("bonusText", 0.5f);
+  auto busy = bw::AudioClip::Create("busy", 5);
+  auto* a = world.CreateObject("A")->AddComponent<bw::AudioSource>();
+  auto* b = world.CreateObject("B")->AddComponent<bw::AudioSource>();
+  a->clip = busy;
+  a->Play();
+  Modules::audioSource = {a, b};
+  Modules::audioBonusText = clip;
+  bw::GameObject* text = world.CreateObject("BonusText");
+  text->SetActive(false);
+  text->AddComponent<PlayAudioOnEnable>();
+  text->SetActive(true);
+  EXPECT_EQ(a->clip, busy);
+  EXPECT_EQ(b->clip, clip);
+  EXPECT_TRUE(b->isPlaying());
+
+  b->Stop();
+  b->clip = nullptr;
+  Modules::volumeAction = 0;
+  text->SetActive(false);
+  text->SetActive(true);
+  EXPECT_EQ(b->clip, nullptr) << "sound effects are off";
 }
 
 // The content checker, with the track's rules, over the shipped content and a broken copy.
