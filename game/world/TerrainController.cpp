@@ -241,6 +241,16 @@ void TerrainController::SetNewScene(int indexScene) {
     oldIndexScenesNow = -1;
   }
   if (scene < 0) scene = DrawOtherNormalScene(indexScenesNow);
+  // A scene the pool does not hold would leave the track empty: the first normal one it
+  // holds runs instead.
+  if (poolTerrains && !poolTerrains->Codes(scene)) {
+    scene = 0;
+    for (int s : listIndexScenesNormal)
+      if (poolTerrains->Codes(s)) {
+        scene = s;
+        break;
+      }
+  }
   indexScenesNow = scene;
   pointCodeTerrain = 0;
   listCodeTerrain.clear();
