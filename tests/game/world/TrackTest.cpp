@@ -1,6 +1,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/image/ImageCodec.h"
+#include "engine/image/Sprite.h"
+#include "engine/image/Texture.h"
+#include "engine/web/FakeWebClient.h"
+#include "engine/web/WebPollSystem.h"
 #include "tests/game/world/WorldFixture.h"
 
 namespace worldtest {
@@ -389,6 +394,54 @@ TEST_F(TrackTest, HighScoreTargetWalksThroughTheFriendsAndHidesAfterTheLast) {
   Modules::fbNameEnemy.clear();
   Frames(20);
   EXPECT_FALSE(panel->activeSelf());
+}
+
+TEST_F(TrackTest, AvatarEffectsAreLimitedToOneEveryFifthOfASecondAndGoAfterASecond) {
+  auto* track = MakeTrack(BuildPool({{"N0", "N1", "N2", "N3"}}), {0});
+  bw::GameObject* effect = world.CreateObject("EffectAvatar");
+  world.CreateObject("Avatar", effect)->AddComponent<bw::Image>();
+  world.CreateObject("TextHighScore", effect)->AddComponent<bw::Text>();
+  effect->SetActive(false);
+  bw::GameObject* container = world.CreateObject("Effects");
+  track->effectAvatar = effect;
+  track->containEffectAvatar = container;
+  Frames(20);
+  track->CreateEffectAvatar(nullptr, "AL");
+  track->CreateEffectAvatar(nullptr, "BO");
+  ASSERT_EQ(container->childCount(), 1);
+  EXPECT_EQ(container->GetChild(0)->FindChild("TextHighScore")->GetComponent<bw::Text>()->text, "AL");
+  Frames(11);
+  track->CreateEffectAvatar(nullptr, "CY");
+  EXPECT_EQ(container->childCount(), 2);
+  Frames(40);
+  EXPECT_EQ(container->childCount(), 1) << "each effect goes after a second";
+}
+
+TEST_F(TrackTest, TargetAvatarIsCutToAtMost128PixelsFromTheLowerLeft) {
+  auto* track = MakeTrack(BuildPool({{"N0", "N1", "N2", "N3"}}), {0});
+  bw::FakeWebClient web([this] { return world.time().unscaledTime; });
+  bw::SetWeb(&web);
+  bw::WebPollSystem poll;
+  world.AddSystem(&poll);
+  bw::GameObject* panel = world.CreateObject("HighScoreNow");
+  auto* avatar = world.CreateObject("Avatar", panel)->AddComponent<bw::Image>();
+  Modules::panelHighScoreNow = panel;
+  bw::Texture picture(200, 90, bw::PixelFormat::RGB8);
+  web.Route("http://127.0.0.1/a.png", bw::FakeWebClient::Answer::Data(bw::EncodePng(picture)).After(0.3));
+  Frames(20);
+  track->StartCoroutine(track->LoadImage("http://127.0.0.1/a.png"));
+  Frames(30);
+  ASSERT_NE(avatar->sprite, nullptr);
+  EXPECT_EQ(avatar->sprite->rect, (bw::PixelRect{0, 0, 128, 90}));
+  EXPECT_EQ(avatar->sprite->pivot, bw::Vec2(0, 0));
+
+  avatar->sprite = nullptr;
+  web.Route("http://127.0.0.1/b.png", bw::FakeWebClient::Answer::HttpError(404));
+  track->StartCoroutine(track->LoadImage("http://127.0.0.1/b.png"));
+  Frames(30);
+  EXPECT_EQ(avatar->sprite, nullptr) << "a failed request leaves the placeholder";
+  world.RemoveSystem(&poll);
+  bw::SetWeb(nullptr);
 }
 
 TEST_F(TrackTest, GameOverPushesTheTrackBackOnce) {
