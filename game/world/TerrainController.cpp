@@ -233,6 +233,12 @@ void TerrainController::AddNewTerrain(bool handleSafe) {
 void TerrainController::SetNewScene(int indexScene) {
   if (Modules::panelFakeCity) Modules::panelFakeCity->SetActive(true);
   RestoreOrigins();
+  if (runFront < 0) {
+    // Left while the bonus scene still ran backwards: its ramp ends and the run's speed is back.
+    CancelInvoke("UpdateSpeedBack");
+    Modules::speedGame = oldSpeedGame;
+  }
+  if (runCodeTerrain < 0) runCodeTerrain = 0;
   runFront = 1;
   ClearShown();
   int scene = indexScene;

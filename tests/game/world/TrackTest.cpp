@@ -199,6 +199,21 @@ TEST_F(TrackTest, BonusSceneRunsBackwardsThenTurnsForward) {
   EXPECT_EQ(track->listShowTerrain.size(), 4u);
 }
 
+TEST_F(TrackTest, LeavingABonusSceneStillRunningBackwardsRestoresTheRun) {
+  auto* track = MakeTrack(BuildPool({{"N0", "N1", "N2", "N3", "N4", "N5"}, Bonus(9)}), {0}, {1});
+  track->ResetTerrain();
+  Modules::speedGame = 1.1f;
+  track->SetBonusScene();
+  Frames(100);  // the backward ramp is under way
+  EXPECT_GT(Modules::speedGame, 1.1f);
+  track->runCodeTerrain = -1;  // and the sequence has just been used up
+  track->SetNewScene(-1);
+  EXPECT_FLOAT_EQ(Modules::speedGame, 1.1f);
+  EXPECT_FALSE(track->IsInvoking("UpdateSpeedBack"));
+  EXPECT_FALSE(Modules::startBonusRoad) << "a normal scene never turns a bonus road forward";
+  EXPECT_EQ(ShownCodes(*track), (std::vector<std::string>{"N0", "N1", "N2", "N3"}));
+}
+
 TEST_F(TrackTest, AShortBonusSceneRunsNoBackwardRamp) {
   auto* track = MakeTrack(BuildPool({{"N0", "N1", "N2", "N3", "N4", "N5"}, Bonus(3)}), {0}, {1});
   track->ResetTerrain();
