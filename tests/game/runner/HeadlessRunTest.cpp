@@ -2,6 +2,7 @@
 // swiping at what comes down its lane, fixed frames of 1/60 s and a seeded random source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -202,6 +203,32 @@ TEST_F(HeadlessRunTest, CollectsJumpsRollsRidesATrainAndCrashesIntoAnOncomingOne
   EXPECT_EQ(RootName(*hit), "TrainOncoming");
   EXPECT_LT(d, 1);
   EXPECT_EQ(hero->statusHero, StatusHero::fallA);
+}
+
+TEST_F(HeadlessRunTest, BalloonFliesToANewSceneExactlyOnceAndLandsOnIt) {
+  for (int i = 0; i < 30; ++i) world.Tick(kFrame);
+  bw::GameObject* balloon = library->Spawn("world/pickups/Balloon");
+  ASSERT_NE(balloon, nullptr) << library->errors().ToString();
+  balloon->transform().SetPosition(heroObj->transform().position());
+  auto* trigger = balloon->GetComponentInChildren<bw::Collider>();
+  ASSERT_NE(trigger, nullptr);
+  hero->OnTriggerEnter(*trigger);
+  ASSERT_EQ(Modules::statusGame, StatusGame::flyScene);
+  const int sceneBefore = track->indexScenesNow;
+  int sceneChanges = 0;
+  int last = sceneBefore;
+  float top = 0;
+  for (int i = 0; i < 60 * 30 && Modules::statusGame == StatusGame::flyScene; ++i) {
+    world.Tick(kFrame);
+    top = std::max(top, heroObj->transform().position().y);
+    if (track->indexScenesNow != last) ++sceneChanges;
+    last = track->indexScenesNow;
+  }
+  EXPECT_FLOAT_EQ(top, hero->balloonHeight);
+  EXPECT_EQ(sceneChanges, 1);
+  EXPECT_NE(track->indexScenesNow, sceneBefore);
+  EXPECT_EQ(Modules::statusGame, StatusGame::play);
+  EXPECT_NEAR(heroObj->transform().position().y, 0, 0.1f);
 }
 
 }  // namespace
