@@ -366,6 +366,8 @@ void TerrainController::ShowScore() {
 }
 
 void TerrainController::LateUpdate() {
+  // A chunk destroyed by someone else leaves the track rather than being touched.
+  std::erase_if(listShowTerrain, [](const ObjectLink& c) { return !c; });
   if (Modules::statusGame == StatusGame::over && !Modules::runGameOverEffect) {
     if (listShowTerrain.empty()) return;
     if (!Modules::getPointFirst) {
