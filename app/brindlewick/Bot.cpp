@@ -149,7 +149,10 @@ bool Bot::FollowGuide(long long frame) {
   return false;
 }
 
-void Bot::Scan() {
+void Bot::Scan(long long frame) {
+  // A person glances ahead a few times a second, not every frame.
+  if (frame - scannedAt_ < 3) return;
+  scannedAt_ = frame;
   obstacles_.clear();
   pickups_.clear();
   HeroController* hero = RunLinks::Hero();
@@ -165,7 +168,7 @@ void Bot::Scan() {
     const float z = first->transform().position().z;
     if (first == lastChunk_) {
       const float moved = lastChunkZ_ - z;
-      if (moved > 0) speed_ = 0.8f * speed_ + 0.2f * moved * 60.0f;
+      if (moved > 0) speed_ = 0.8f * speed_ + 0.2f * moved * 60.0f / 3.0f;
     }
     lastChunk_ = first;
     lastChunkZ_ = z;
@@ -173,34 +176,38 @@ void Bot::Scan() {
   for (auto& link : track->listShowTerrain) {
     bw::GameObject* chunk = link.get();
     if (!chunk || !chunk->activeInHierarchy()) continue;
-    auto& parts = partsOf_[chunk];
-    auto& items = itemsOf_[chunk];
-    if (parts.empty() && items.empty()) {
+    ChunkParts& cp = parts_[chunk];
+    if (cp.barriers.empty() && cp.items.empty()) {
+      // Pooled chunks come back with the same parts: list them once.
       std::vector<BarrierInformation*> b;
       chunk->GetComponentsInChildren(b, true);
-      for (auto* p : b) parts.push_back(&p->gameObject());
+      for (auto* p : b)
+        if (auto* col = p->gameObject().GetComponent<bw::Collider>())
+          cp.barriers.push_back({bw::Handle<bw::GameObject>(&p->gameObject()), p, col});
       std::vector<ItemInformation*> it;
       chunk->GetComponentsInChildren(it, true);
-      for (auto* p : it) items.push_back(&p->gameObject());
+      for (auto* p : it) cp.items.emplace_back(&p->gameObject());
     }
-    for (bw::GameObject* part : parts) {
-      if (!part->activeInHierarchy()) continue;
-      auto* info = part->GetComponent<BarrierInformation>();
-      auto* col = part->GetComponent<bw::Collider>();
-      if (!info || !col || info->typeBarrier == TypeBarrier::neverFall) continue;
-      const bw::Bounds b = col->bounds();
+    for (const Part& part : cp.barriers) {
+      const bw::GameObject* obj = part.obj.get();
+      if (!obj || !obj->activeInHierarchy() || part.info->typeBarrier == TypeBarrier::neverFall) continue;
+      const bw::Bounds b = part.collider->bounds();
       if (b.max().z < h.z - 0.5f || b.min().z > h.z + 80) continue;
       const int lo = static_cast<int>(std::lround(b.min().x / laneWidth_ + 0.3f));
       const int hi = static_cast<int>(std::lround(b.max().x / laneWidth_ - 0.3f));
       for (int lane = std::max(-1, lo); lane <= std::min(1, std::max(lo, hi)); ++lane)
         obstacles_.push_back({lane, b.min().z - h.z, b.max().z - h.z, b.min().y - ground, b.max().y - ground,
-                              info->typeBarrier == TypeBarrier::slowSpeed});
+                              part.info->typeBarrier == TypeBarrier::slowSpeed});
     }
-    for (bw::GameObject* item : items) {
-      if (!item->activeInHierarchy()) continue;
+    for (const auto& handle : cp.items) {
+      const bw::GameObject* item = handle.get();
+      if (!item || !item->activeInHierarchy()) continue;
       const bw::Vec3 p = item->transform().position();
       if (p.z < h.z || p.z > h.z + 60 || p.y > ground + 3) continue;
-      pickups_.emplace_back(static_cast<int>(std::lround(p.x / laneWidth_)), p.z - h.z);
+      const auto* info = item->GetComponent<ItemInformation>();
+      const bool key = info && info->typeItem == TypeItems::key;
+      keysSeen += key ? 1 : 0;
+      pickups_.push_back({static_cast<int>(std::lround(p.x / laneWidth_)), p.z - h.z, key});
     }
   }
 }
@@ -220,7 +227,7 @@ float Bot::FreeRun(int lane) const {
 void Bot::Steer(long long frame) {
   HeroController* hero = RunLinks::Hero();
   if (!hero) return;
-  Scan();
+  Scan(frame);
   const int lane = hero->numberLaneNew;
   const float v = std::max(speed_, 5.0f);
   const bool moving = !hero->doneMoveLeftRight;
@@ -263,12 +270,18 @@ void Bot::Steer(long long frame) {
   }
   // No danger close: drift towards the nearest pickups if that lane is clear for a while.
   if (moving || inAir) return;
-  float nearest = kNone;
+  // Keys first (they pay for continues), then the nearest coins.
+  float best = kNone;
   int want = lane;
-  for (auto [l, z] : pickups_)
-    if (l >= -1 && l <= 1 && std::abs(l - lane) == 1 && z < nearest && z > v * 0.3f) {
-      nearest = z;
-      want = l;
+  for (const Pickup& p : pickups_) {
+    if (p.lane < -1 || p.lane > 1 || p.ahead < v * 0.3f) continue;
+    const float cost = p.key ? p.ahead * 0.2f : p.ahead;
+    if (cost < best) {
+      best = cost;
+      want = p.lane;
     }
-  if (want != lane && FreeRun(want) > v * 1.5f && FreeRun(lane) > v * 0.6f) Swipe(frame, want < lane ? -0.3f : 0.3f, 0);
+  }
+  if (want == lane) return;
+  const int step = want < lane ? lane - 1 : lane + 1;
+  if (FreeRun(step) > v * 1.5f && FreeRun(lane) > v * 0.6f) Swipe(frame, want < lane ? -0.3f : 0.3f, 0);
 }

@@ -8,9 +8,13 @@
 
 #include "app/brindlewick/InputFeed.h"
 
+#include "engine/scene/Object.h"
+
 namespace bw {
 class GameObject;
-}
+class Collider;
+}  // namespace bw
+class BarrierInformation;
 
 class Bot {
  public:
@@ -34,7 +38,7 @@ class Bot {
   void Swipe(long long frame, float dx, float dy);
   void Steer(long long frame);
   bool FollowGuide(long long frame);
-  void Scan();
+  void Scan(long long frame);
   // Distance to the first obstacle in the lane that the hero cannot pass by jumping or
   // rolling (a very large number when none).
   float FreeRun(int lane) const;
@@ -46,8 +50,26 @@ class Bot {
   const void* seenWhat_ = nullptr;
   std::string lastGuide_;
   std::vector<Obstacle> obstacles_;
-  std::vector<std::pair<int, float>> pickups_;  // lane, distance ahead
-  std::map<const bw::GameObject*, std::vector<bw::GameObject*>> partsOf_, itemsOf_;
+  struct Pickup {
+    int lane;
+    float ahead;
+    bool key;
+  };
+  std::vector<Pickup> pickups_;
+ public:
+  int keysSeen = 0;
+ private:
+  struct Part {
+    bw::Handle<bw::GameObject> obj;
+    const BarrierInformation* info;
+    const bw::Collider* collider;
+  };
+  struct ChunkParts {
+    std::vector<Part> barriers;
+    std::vector<bw::Handle<bw::GameObject>> items;
+  };
+  std::map<const bw::GameObject*, ChunkParts> parts_;
+  long long scannedAt_ = -10;
   float laneWidth_ = 2;
   float groundY_ = 0;
   float speed_ = 0;  // track units per second, measured

@@ -176,7 +176,7 @@ int RunHeadless(const HeadlessOptions& options, std::ostream& out) {
                 << static_cast<int>(Modules::statusGame) << " guide " << Modules::gameGuide << "/" << Modules::stepGuide
                 << " score " << Modules::scorePlayer << " coins " << Modules::coinPlayer << " keys " << Modules::totalKey
                 << " hero " << (hero ? hero->transform().position().x : -99) << "," << (hero ? hero->transform().position().y : -99)
-                << " speed " << Modules::speedGame << "\n";
+                << " speed " << Modules::speedGame << " keysSeen " << bot.keysSeen << "\n";
     }
     if (counter.Watch(frame + 1)) {
       ++runsDone;
