@@ -51,7 +51,7 @@ class RealRunTest : public WorldFixture {
 TEST_F(RealRunTest, ARunGoesThroughEveryChunkBonusRoadAndBack) {
   Modules::speedGame = Modules::maxSpeedGame;
   Run(60 * 20);  // 20 s at top speed: some 1350 units
-  for (const char* code : {"A00", "A01", "A02", "A03", "A04", "A05", "A06"}) EXPECT_TRUE(placed.count(code)) << code;
+  for (const char* code : {"A00", "A01", "A02", "A03", "A04", "A05", "A06", "A07"}) EXPECT_TRUE(placed.count(code)) << code;
   EXPECT_TRUE(moved.count("T0")) << "an oncoming train drove";
   EXPECT_GT(revealedCoins, 0);
   EXPECT_GT(Modules::scorePlayer, 1000);
@@ -73,7 +73,7 @@ TEST_F(RealRunTest, ARunGoesThroughEveryChunkBonusRoadAndBack) {
   EXPECT_EQ(track->indexScenesNow, 1) << "the other normal scene";
   placed.clear();
   Run(60 * 15);
-  for (const char* code : {"B00", "B01", "B02", "B03", "B04"}) EXPECT_TRUE(placed.count(code)) << code;
+  for (const char* code : {"B00", "B01", "B02", "B03", "B04", "B05", "B06", "B07"}) EXPECT_TRUE(placed.count(code)) << code;
 }
 
 TEST_F(RealRunTest, SkyCoinsAreLaidDuringAFlightAndClearedOnLanding) {

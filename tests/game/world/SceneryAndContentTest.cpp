@@ -109,11 +109,13 @@ TEST(WorldContentTest, ShippedContentPassesAndABrokenCopyFailsNamingTheFile) {
     const char* reported;  // the file the error names
   };
   const Case cases[] = {
-      {"prefabs/world/PoolTerrains.json", "\"A06\"\n", "\"Z99\"\n", "Z99 has no template", "PoolTerrains.json"},
+      {"prefabs/world/PoolTerrains.json", "\"A07\"\n", "\"Z99\"\n", "Z99 has no template", "PoolTerrains.json"},
       {"prefabs/chunks/A02.json", "\"A06\"", "\"B05\"", "does not occur in terrain scene 0", "PoolTerrains.json"},
       {"prefabs/chunks/A00.json", "\"supportMenu\": true", "\"supportMenu\": false", "does not support the menu",
        "PoolTerrains.json"},
       {"prefabs/chunks/A01.json", "\"coinDisplays\": \"@CoinDisplays\",", "", "no coinDisplays", "A01.json"},
+      {"prefabs/world/PoolTerrains.json", "\"A06\",\n       \"A07\"", "\"A07\",\n       \"A06\"",
+       "alternative A06 of chunk A02 (slot 2) is never off the track", "PoolTerrains.json"},
       {"prefabs/world/pickups/CoinHigh.json", "\"heightItem\": true", "\"heightItem\": false", "not marked heightItem",
        "SkyItems.json"},
       {"prefabs/world/TrackController.json", "\"listIndexScenesBonus\": [", "\"listIndexScenesBonus\": [9, ",

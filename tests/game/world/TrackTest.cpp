@@ -286,8 +286,22 @@ TEST_F(TrackTest, SavedTrackIsRestoredWithTheSameCodesAtTheSamePoints) {
   Modules::statusGame = StatusGame::play;
   track->ResetTerrain();
   Modules::speedGame = 1.5f;
-  Frames(50 * 8);  // several chunks recycled, alternatives drawn
+  // Run until slot 2 holds its alternative (A06 right after A01) with a chunk before it.
+  auto altShown = [&] {
+    const auto c = ShownCodes(*track);
+    for (std::size_t i = 1; i + 1 < c.size(); ++i)
+      if (c[i] == "A01" && c[i + 1] == "A06") return true;
+    return false;
+  };
+  Frames(50 * 3);  // the track has moved on from where it was laid
+  int frames = 0;
+  while (!altShown() && frames < 50 * 600) {
+    Frames(1);
+    ++frames;
+  }
+  ASSERT_TRUE(altShown()) << "the alternative never came up";
   const auto codes = ShownCodes(*track);
+  ASSERT_NE(ShownZ(*track)[0], 0.0f);
   const auto z = ShownZ(*track);
   const bw::Vec4 saved = track->GetPointRunTerrain();
   ASSERT_GE(saved.y, 0);
