@@ -282,6 +282,8 @@ ColliderShape BoxCollider::ShapeAt(const Placement& p) const {
   return s;
 }
 
+ShapeFields BoxCollider::shapeFields() const { return {center, glm::vec4(size, 0)}; }
+
 void BoxCollider::Fields(FieldVisitor& v) {
   Super::Fields(v);
   v("size", size);
@@ -293,6 +295,8 @@ ColliderShape SphereCollider::ShapeAt(const Placement& p) const {
   s.radius = std::max(std::fabs(radius) * std::max({sc.x, sc.y, sc.z}), kMinDimension);
   return s;
 }
+
+ShapeFields SphereCollider::shapeFields() const { return {center, glm::vec4(radius, 0, 0, 0)}; }
 
 void SphereCollider::Fields(FieldVisitor& v) {
   Super::Fields(v);
@@ -307,6 +311,10 @@ ColliderShape CapsuleCollider::ShapeAt(const Placement& p) const {
   s.radius = std::max(std::fabs(radius) * across, kMinDimension);
   s.halfSegment = std::max(0.0f, std::fabs(height) * sc[s.axis] * 0.5f - s.radius);
   return s;
+}
+
+ShapeFields CapsuleCollider::shapeFields() const {
+  return {center, glm::vec4(radius, height, static_cast<float>(direction), 0)};
 }
 
 void CapsuleCollider::Fields(FieldVisitor& v) {

@@ -68,6 +68,13 @@ struct Placement {
   Placement operator*(const Placement& inner) const;
 };
 
+// The fields a collider's shape is made from, to notice cheaply that they changed.
+struct ShapeFields {
+  Vec3 center{0, 0, 0};
+  glm::vec4 dims{0, 0, 0, 0};
+  bool operator==(const ShapeFields&) const = default;
+};
+
 // A collider's shape placed in the world: centre, rotation and scaled dimensions.
 struct ColliderShape {
   enum class Kind { Box, Sphere, Capsule };
@@ -121,6 +128,7 @@ class Collider : public Component {
   ColliderShape WorldShape() const;
   // The shape at a placement of the object: a pure function of the fields and p.
   virtual ColliderShape ShapeAt(const Placement& p) const = 0;
+  virtual ShapeFields shapeFields() const = 0;
 
   // Creation order; orders contacts so events come out the same every run.
   std::uint64_t serial() const { return serial_; }
@@ -146,6 +154,7 @@ class BoxCollider : public Collider {
  public:
   Vec3 size{1, 1, 1};
   ColliderShape ShapeAt(const Placement& p) const override;
+  ShapeFields shapeFields() const override;
   void Fields(FieldVisitor& v) override;
 };
 
@@ -154,6 +163,7 @@ class SphereCollider : public Collider {
  public:
   float radius = 0.5f;
   ColliderShape ShapeAt(const Placement& p) const override;
+  ShapeFields shapeFields() const override;
   void Fields(FieldVisitor& v) override;
 };
 
@@ -164,6 +174,7 @@ class CapsuleCollider : public Collider {
   float height = 2;    // end to end, caps included
   int direction = 1;   // the local axis it lies along: 0 x, 1 y, 2 z
   ColliderShape ShapeAt(const Placement& p) const override;
+  ShapeFields shapeFields() const override;
   void Fields(FieldVisitor& v) override;
 };
 

@@ -256,10 +256,10 @@ void PhysicsWorldImpl::Sweep() {
       if (!e->inBullet) continue;
       const ColliderShape& mover = e->placed;
       const Bounds end = mover.bounds();
+      const Bounds reach = Union(end, Shifted(end, -bodyMotion));
       for (auto& g : groups) {
         if (g->members.empty()) continue;
         // The group's box over the step, against the body's box over its own move.
-        const Bounds reach = Union(end, Shifted(end, -bodyMotion));
         const Bounds groupPath = g->firstStep < stepNo ? Union(g->stepBounds, g->prevStepBounds) : g->stepBounds;
         if (!groupPath.Intersects(reach)) continue;
         for (ColliderEntry* m : g->members) {

@@ -38,7 +38,7 @@ struct ColliderEntry {
   bool trigger = false;
   bool report = true;
   int layer = -1;
-  ColliderShape key;  // the shape at the identity placement: its fields at the last sync
+  ShapeFields fields;  // as of the last sync
 
   // A body's collider.
   BodyRecord* body = nullptr;

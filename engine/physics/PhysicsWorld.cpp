@@ -169,7 +169,7 @@ void PhysicsWorldImpl::Join(ColliderEntry& e) {
   e.layer = c.gameObject().layer();
   e.trigger = c.isTrigger;
   e.report = c.reportContacts;
-  e.key = c.ShapeAt(Placement{});
+  e.fields = c.shapeFields();
   Rigidbody* rb = c.attachedRigidbody();
   BodyRecord* body = rb ? static_cast<BodyRecord*>(rb->entry_) : nullptr;
   if (body) {
@@ -205,7 +205,7 @@ void PhysicsWorldImpl::JoinStatic(ColliderEntry& e) {
     e.group = g;
     ++g->refs;
   }
-  e.key = e.collider->ShapeAt(Placement{});
+  e.fields = e.collider->shapeFields();
   e.memberIndex = g->members.size();
   g->members.push_back(&e);
   g->localDirty = true;
@@ -302,13 +302,13 @@ void PhysicsWorldImpl::SyncGroup(StaticGroup& g, bool stepping) {
   for (ColliderEntry* e : g.members) {
     Collider& c = *e->collider;
     // Fields are plain values: their changes are found here, by comparison.
-    const ColliderShape key = c.ShapeAt(Placement{});
-    const bool reshaped = !key.SameDimensions(e->key) || key.center != e->key.center;
+    const ShapeFields fields = c.shapeFields();
+    const bool reshaped = fields != e->fields;
     e->layer = c.gameObject().layer();
     e->trigger = c.isTrigger;
     e->report = c.reportContacts;
     if (below || reshaped) {
-      e->key = key;
+      e->fields = fields;
       PlaceMember(g, *e);
       g.localDirty = true;
     }

@@ -48,8 +48,12 @@ void Transform::Refresh() const {
   const GameObject* p = owner_->parent();
   const Transform* up = p ? &p->transform_ : nullptr;
   if (up && up->stale_) up->Refresh();
-  const glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                          glm::scale(glm::mat4(1), localScale_);
+  // translate * rotate * scale, built directly.
+  glm::mat4 local = glm::mat4_cast(localRotation_);
+  local[0] *= localScale_.x;
+  local[1] *= localScale_.y;
+  local[2] *= localScale_.z;
+  local[3] = glm::vec4(localPosition_, 1);
   if (up) {
     world_ = up->world_ * local;
     worldRotation_ = glm::normalize(up->worldRotation_ * localRotation_);
