@@ -79,6 +79,31 @@ Vec3 Support(const ColliderShape& s, const Vec3& dir) {
   return s.center;
 }
 
+// The face of a box that looks most nearly along up: its outward axis and its plane's
+// point on that axis; false when no face is level enough to stand on.
+bool TopFace(const ColliderShape& box, const Vec3& up, Vec3& top, Vec3& plane) {
+  int face = 0;
+  float best = -1;
+  for (int i = 0; i < 3; ++i) {
+    Vec3 axis(0);
+    axis[i] = 1;
+    axis = box.rotation * axis;
+    const float along = glm::dot(axis, up);
+    if (std::fabs(along) > best) {
+      best = std::fabs(along);
+      face = i;
+      top = along >= 0 ? axis : -axis;
+    }
+  }
+  plane = box.center + top * box.halfExtents[face];
+  return best >= kFloorCos;
+}
+
+ColliderShape Moved(ColliderShape s, const Vec3& by) {
+  s.center += by;
+  return s;
+}
+
 }  // namespace
 
 // ---- one step -----------------------------------------------------------------------------
@@ -203,26 +228,11 @@ bool PhysicsWorldImpl::SnapToTop(PairContact& pc, ColliderEntry& surface, Collid
   if (box.kind != ColliderShape::Kind::Box) return false;
   const float g = glm::length(gravity);
   if (!(g > 0)) return false;
-  const Vec3 up = -gravity / g;
-  int face = 0;
-  float best = -1;
-  Vec3 top(0);
-  for (int i = 0; i < 3; ++i) {
-    Vec3 axis(0);
-    axis[i] = 1;
-    axis = box.rotation * axis;
-    const float along = glm::dot(axis, up);
-    if (std::fabs(along) > best) {
-      best = std::fabs(along);
-      face = i;
-      top = along >= 0 ? axis : -axis;
-    }
-  }
-  if (best < kFloorCos) return false;
+  Vec3 top(0), plane(0);
+  if (!TopFace(box, -gravity / g, top, plane)) return false;
   const bool surfaceIsB = &surface == pc.b;
   const Vec3 out = surfaceIsB ? pc.points[0].normal : -pc.points[0].normal;
   if (glm::dot(out, top) > 0.999f) return false;  // already on top
-  const Vec3 plane = box.center + top * box.halfExtents[face];
   const float depth = glm::dot(plane - Support(ShapeOf(mover), -top), top);
   const float fall = std::max(0.0f, -glm::dot(VelocityOf(mover) - VelocityOf(surface), top)) * dt;
   if (depth <= 0 || depth > kStepHeight + fall) return false;
@@ -269,7 +279,8 @@ void PhysicsWorldImpl::Sweep() {
           const float len = glm::length(d);
           if (len <= HalfThickness(mover) + HalfThickness(other)) continue;
           const Bounds otherBox = other.bounds();
-          if (Widened(otherBox, contactOffset).Intersects(end)) continue;  // the step itself finds it
+          // Touching already at the start (resting on it): the step itself finds it.
+          if (Shifted(end, -d).Intersects(otherBox)) continue;
           if (!Union(end, Shifted(end, -d)).Intersects(otherBox)) continue;
           EnsureShape(*m, other);
           auto* a = static_cast<btConvexShape*>(e->object.getCollisionShape());
@@ -281,11 +292,13 @@ void PhysicsWorldImpl::Sweep() {
           const btTransform from(ToBt(mover.rotation), ToBt(mover.center - d));
           const btTransform at(ToBt(other.rotation), ToBt(other.center));
           if (!cast.calcTimeOfImpact(from, to, at, at, r) || !(r.m_fraction >= 0) || r.m_fraction > 1) continue;
+          const float fraction = static_cast<float>(r.m_fraction);
+          if (StepsOnto(other, Moved(mover, -d * (1 - fraction)), *e, *m)) continue;
           Vec3 n = ToVec(r.m_normal);
           const float nl = glm::length(n);
           n = nl > 0 ? n / nl : -d / len;
           if (glm::dot(n, d) > 0) n = -n;  // out of the other collider, against the move
-          swept.push_back({e, m, static_cast<float>(r.m_fraction), ToVec(r.m_hitPoint), n});
+          swept.push_back({e, m, fraction, ToVec(r.m_hitPoint), n});
         }
       }
     }
@@ -296,6 +309,12 @@ void PhysicsWorldImpl::Sweep() {
       if (!swept[i].mover->trigger && !swept[i].other->trigger && (!first || swept[i].fraction < first->fraction))
         first = &swept[i];
     if (!first) continue;
+    // Nothing beyond the first solid was reached.
+    const SweptHit stop = *first;
+    swept.erase(std::remove_if(swept.begin() + static_cast<std::ptrdiff_t>(firstHit), swept.end(),
+                               [&](const SweptHit& h) { return h.fraction > stop.fraction + 1e-4f; }),
+                swept.end());
+    first = &stop;
     const Vec3 d = bodyMotion - StepMotionOf(*first->other);
     const float len = glm::length(d);
     const float back = std::min(1.0f, 1.0f - first->fraction + kSweepGap / std::max(len, 1e-6f));
@@ -312,22 +331,41 @@ void PhysicsWorldImpl::Sweep() {
   }
 }
 
-// Swept meetings the step's own contacts do not already hold.
+// A mover meeting a box whose top face is no higher above the mover's bottom than a small
+// step (plus its fall this step) slides onto it: the seam between two track pieces.
+bool PhysicsWorldImpl::StepsOnto(const ColliderShape& surface, const ColliderShape& moverAt, ColliderEntry& mover,
+                                 ColliderEntry& other) {
+  if (surface.kind != ColliderShape::Kind::Box) return false;
+  const float g = glm::length(gravity);
+  if (!(g > 0)) return false;
+  Vec3 top(0), plane(0);
+  if (!TopFace(surface, -gravity / g, top, plane)) return false;
+  const float depth = glm::dot(plane - Support(moverAt, -top), top);
+  const float fall = std::max(0.0f, -glm::dot(VelocityOf(mover) - VelocityOf(other), top)) * lastDt;
+  return depth > -kStepHeight && depth <= kStepHeight + fall;
+}
+
+// Where a sweep met what went through: the meeting is the pair's contact, whatever the
+// step's end placement found (a thin obstacle may end up inside or past the body).
 void PhysicsWorldImpl::AddSweptContacts() {
   for (const SweptHit& h : swept) {
-    bool known = false;
-    for (const PairContact& pc : pairs)
-      if ((pc.a == h.mover && pc.b == h.other) || (pc.a == h.other && pc.b == h.mover)) {
-        known = true;
+    const bool moverFirst = h.mover->serial < h.other->serial;
+    ColliderEntry* a = moverFirst ? h.mover : h.other;
+    ColliderEntry* b = moverFirst ? h.other : h.mover;
+    float distance = 0;
+    PairContact* pc = nullptr;
+    for (PairContact& known : pairs)
+      if (known.a == a && known.b == b) {
+        pc = &known;
+        for (int k = 0; k < known.count; ++k)
+          distance = std::min(distance, known.points[static_cast<std::size_t>(k)].distance);
         break;
       }
-    if (known) continue;
-    PairContact& pc = pairs.emplace_back();
-    const bool moverFirst = h.mover->serial < h.other->serial;
-    pc.a = moverFirst ? h.mover : h.other;
-    pc.b = moverFirst ? h.other : h.mover;
-    pc.count = 1;
-    pc.points[0] = Sample{h.point, h.point, moverFirst ? h.normal : -h.normal, 0};
+    if (!pc) pc = &pairs.emplace_back();
+    pc->a = a;
+    pc->b = b;
+    pc->count = 1;
+    pc->points[0] = Sample{h.point, h.point, moverFirst ? h.normal : -h.normal, distance};
   }
 }
 

@@ -223,6 +223,8 @@ struct PhysicsWorldImpl {
   void Collect(const btPersistentManifold& m, float dt);
   bool SnapToTop(PairContact& pc, ColliderEntry& surface, ColliderEntry& mover, float dt);
   void Sweep();
+  bool StepsOnto(const ColliderShape& surface, const ColliderShape& moverAt, ColliderEntry& mover,
+                 ColliderEntry& other);
   void AddSweptContacts();
   bool ResolvePass();
   void FindTouching();
