@@ -485,11 +485,14 @@ void PhysicsWorldImpl::Report() {
       const bool still = j < touches.size() && touches[j].a->serial == prev.a && touches[j].b->serial == prev.b &&
                          touches[j].trigger == prev.trigger;
       if (still) continue;
-      // Pairs whose collider went off end without a word.
+      // Pairs whose collider went off, or quiet, end without a word.
       if (!Live(prev.ha) || !Live(prev.hb)) continue;
+      auto* ea = static_cast<ColliderEntry*>(prev.ha->entry_);
+      auto* eb = static_cast<ColliderEntry*>(prev.hb->entry_);
+      if (!ea || !eb || !ea->report || !eb->report) continue;
       Event ev{Kind::Exit, prev.trigger, prev.ha, prev.hb, {}, {}};
-      if (auto* ea = static_cast<ColliderEntry*>(prev.ha->entry_); ea && ea->body) ev.bodyA = ea->body->handle;
-      if (auto* eb = static_cast<ColliderEntry*>(prev.hb->entry_); eb && eb->body) ev.bodyB = eb->body->handle;
+      if (ea->body) ev.bodyA = ea->body->handle;
+      if (eb->body) ev.bodyB = eb->body->handle;
       events.push_back(std::move(ev));
     }
   }
