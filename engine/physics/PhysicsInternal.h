@@ -197,6 +197,7 @@ struct PhysicsWorldImpl {
   std::uint64_t Observing() const { return inStep ? stepNo : stepNo + 1; }
   void Join(ColliderEntry& e);
   void Leave(ColliderEntry& e, bool dropPairs);
+  void TakeColliders(GameObject& g, const Rigidbody& b);
   void JoinStatic(ColliderEntry& e);
   void LeaveGroup(ColliderEntry& e, bool forget);
   void AddToBullet(ColliderEntry& e);

@@ -636,6 +636,17 @@ void PhysicsWorld::Detach(Collider& c) {
   c.entry_ = nullptr;
 }
 
+// Live colliders below g (g included) that now belong to body b take it as their body.
+void PhysicsWorldImpl::TakeColliders(GameObject& g, const Rigidbody& b) {
+  for (std::size_t i = 0; i < g.components().size(); ++i)
+    if (auto* c = dynamic_cast<Collider*>(g.components()[i].get()))
+      if (auto* e = static_cast<ColliderEntry*>(c->entry_); e && e->live && c->attachedRigidbody() == &b) {
+        Leave(*e, false);
+        Join(*e);
+      }
+  for (std::size_t i = 0; i < g.children().size(); ++i) TakeColliders(*g.children()[i], b);
+}
+
 void PhysicsWorld::Attach(Rigidbody& b) {
   if (b.physics_) return;
   auto& im = *impl_;
@@ -647,13 +658,7 @@ void PhysicsWorld::Attach(Rigidbody& b) {
   b.entry_ = body.get();
   im.bodies.push_back(std::move(body));
   // Only the colliders below it can change hands.
-  std::vector<Collider*> below;
-  b.gameObject().GetComponentsInChildren<Collider>(below, true);
-  for (Collider* c : below)
-    if (auto* e = static_cast<ColliderEntry*>(c->entry_); e && e->live && c->attachedRigidbody() == &b) {
-      im.Leave(*e, false);
-      im.Join(*e);
-    }
+  im.TakeColliders(b.gameObject(), b);
 }
 
 void PhysicsWorld::Detach(Rigidbody& b) {

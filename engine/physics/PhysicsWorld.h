@@ -8,7 +8,8 @@
 //
 // One fixed step:
 //  1. every live collider takes its place from its transform (static colliders move
-//     with the track; a changed scale or field rebuilds the shape);
+//     with the track, see below; a changed size, scale or field rebuilds the shape, and
+//     nothing else does);
 //  2. bodies integrate (see Rigidbody.h) and write their transforms;
 //  3. bodies are swept along their motion relative to the static colliders near their
 //     path, so a thin obstacle that went right through one between two steps still
@@ -36,13 +37,15 @@
 // Exit is reported for them, to either side, and no event reaches a component that is
 // being destroyed. Switched on again while still overlapping, it reports a new Enter.
 //
-// A pair with a collider whose reportContacts is off still pushes but reports nothing.
+// A pair with a collider whose reportContacts is off still pushes but reports nothing;
+// one that goes quiet while touching ends without an Exit.
 //
 // Contacts: one ContactPoint per pair, the mean of the pair's contact points (Bullet's
 // manifold, up to four for two boxes), so the point does not depend on their order. It
 // lies on the surface of the side without a body (where the hit lands on the obstacle),
 // midway for two bodies. An Exit has no contact and a zero relativeVelocity. Pairs count
-// as touching while closer than contactOffset.
+// as touching while closer than contactOffset. A pair met by a sweep has its contact
+// where the two met.
 // A body whose bottom is at most 2 cm (plus its fall this step) below a box's top face
 // stands on that face: sliding across the seam between two track pieces, or stepping
 // onto a low ledge, is a top contact, never a hit on the side.
