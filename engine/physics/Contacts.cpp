@@ -30,6 +30,9 @@ constexpr float kFloorCos = 0.5f;
 constexpr float kNearPair = 0.02f;
 // A body stopped by a sweep is left this far short of what it met.
 constexpr float kSweepGap = 1e-4f;
+// A static collider that went further than this in one step (5000 units a second) was
+// put there (a track piece taken to the far end), not moved there: it is not swept.
+constexpr float kJump = 100;
 
 bool LexLess(const Vec3& a, const Vec3& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); }
 
@@ -168,7 +171,8 @@ void PhysicsWorldImpl::Narrowphase(float dt) {
       for (auto& g : groups) {
         if (g->members.empty() || !g->bounds.Intersects(box)) continue;
         for (ColliderEntry* m : g->members)
-          if (MayPair(*e, *m) && Widened(ShapeOf(*m).bounds(), kNearPair).Intersects(box)) candidates.push_back(m);
+          if (m->usable && MayPair(*e, *m) && Widened(ShapeOf(*m).bounds(), kNearPair).Intersects(box))
+            candidates.push_back(m);
       }
       std::sort(candidates.begin(), candidates.end(),
                 [](const ColliderEntry* x, const ColliderEntry* y) { return x->serial < y->serial; });
@@ -270,11 +274,13 @@ void PhysicsWorldImpl::Sweep() {
       for (auto& g : groups) {
         if (g->members.empty()) continue;
         // The group's box over the step, against the body's box over its own move.
-        const Bounds groupPath = g->firstStep < stepNo ? Union(g->stepBounds, g->prevStepBounds) : g->stepBounds;
+        const Bounds groupPath = g->stepSyncs >= 2 ? Union(g->stepBounds, g->prevStepBounds) : g->stepBounds;
         if (!groupPath.Intersects(reach)) continue;
         for (ColliderEntry* m : g->members) {
-          if (!MayPair(*e, *m)) continue;
-          const Vec3 d = bodyMotion - StepMotionOf(*m);  // the body's move as the member sees it
+          if (!m->usable || !MayPair(*e, *m)) continue;
+          const Vec3 motion = StepMotionOf(*m);
+          if (glm::dot(motion, motion) > kJump * kJump) continue;  // put somewhere else, not moved there
+          const Vec3 d = bodyMotion - motion;  // the body's move as the member sees it
           const ColliderShape& other = ShapeOf(*m);
           const float len = glm::length(d);
           if (len <= HalfThickness(mover) + HalfThickness(other)) continue;

@@ -34,7 +34,8 @@ struct ColliderEntry {
   std::unique_ptr<btCollisionShape> shape;
   ColliderShape shapeDims;  // the dimensions the shape was made for
 
-  bool live = false;  // in the world (not parked)
+  bool live = false;    // in the world (not parked)
+  bool usable = false;  // live and its component on, as of the last sync
   bool trigger = false;
   bool report = true;
   int layer = -1;
@@ -77,7 +78,7 @@ struct StaticGroup {
   // At the last two steps, for the members' motion.
   glm::mat4 stepMatrix{1}, prevStepMatrix{1};
   Bounds stepBounds, prevStepBounds;
-  std::uint64_t firstStep = 0;  // the first step that saw it
+  int stepSyncs = 0;  // steps that placed it, up to two (then its motion is known)
 };
 
 struct BodyRecord {

@@ -197,7 +197,6 @@ void PhysicsWorldImpl::JoinStatic(ColliderEntry& e) {
       made->anchor = anchor;
       made->anchorHandle = anchor;
       made->index = groups.size();
-      made->firstStep = Observing();
       g = made.get();
       groups.push_back(std::move(made));
       groupOf[anchor] = g;
@@ -206,6 +205,7 @@ void PhysicsWorldImpl::JoinStatic(ColliderEntry& e) {
     ++g->refs;
   }
   e.fields = e.collider->shapeFields();
+  e.usable = true;
   e.memberIndex = g->members.size();
   g->members.push_back(&e);
   g->localDirty = true;
@@ -255,6 +255,12 @@ void PhysicsWorldImpl::Leave(ColliderEntry& e, bool dropPairs) {
 
 void PhysicsWorldImpl::SyncBodyEntry(ColliderEntry& e) {
   Collider& c = *e.collider;
+  // Going this frame (destroyed, not yet gone): out of every pair now.
+  e.usable = c.isLive();
+  if (!e.usable) {
+    RemoveFromBullet(e);
+    return;
+  }
   if (const int layer = c.gameObject().layer(); layer != e.layer) {
     RemoveFromBullet(e);  // its pairs form again under the new layer
     e.layer = layer;
@@ -304,6 +310,7 @@ void PhysicsWorldImpl::SyncGroup(StaticGroup& g, bool stepping) {
     // Fields are plain values: their changes are found here, by comparison.
     const ShapeFields fields = c.shapeFields();
     const bool reshaped = fields != e->fields;
+    e->usable = c.isLive();
     e->layer = c.gameObject().layer();
     e->trigger = c.isTrigger;
     e->report = c.reportContacts;
@@ -342,6 +349,7 @@ void PhysicsWorldImpl::SyncGroup(StaticGroup& g, bool stepping) {
     g.bounds = Widened(g.bounds, kGroupSlack);
   }
   if (stepping) {
+    g.stepSyncs = std::min(g.stepSyncs + 1, 2);
     g.prevStepMatrix = g.stepMatrix;
     g.prevStepBounds = g.stepBounds;
     g.stepMatrix = g.placement.matrix;
@@ -395,7 +403,7 @@ const ColliderShape& PhysicsWorldImpl::ShapeOf(ColliderEntry& e) {
 // How far a static collider moved over the last step.
 Vec3 PhysicsWorldImpl::StepMotionOf(ColliderEntry& e) {
   const StaticGroup& g = *e.group;
-  if (g.firstStep >= stepNo || e.joinStep >= stepNo) return Vec3(0);
+  if (g.stepSyncs < 2 || e.joinStep >= stepNo) return Vec3(0);
   const Vec3 before = e.relStep == stepNo ? e.prevRelCenter : e.relShape.center;
   return Vec3(g.stepMatrix * glm::vec4(e.relShape.center, 1)) - Vec3(g.prevStepMatrix * glm::vec4(before, 1));
 }

@@ -84,6 +84,23 @@ INSTANTIATE_TEST_SUITE_P(
                       FastCase{"barrierInTheNextLane", 10 * 0.75f * 60, 0.1f, false, true, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A chunk behind the hero is taken to the far end of the track in one go: what it holds in
+// the hero's lane is not swept through the hero on the way.
+TEST_F(PhysicsTest, AChunkTakenToTheFarEndIsNotSweptThroughTheHero) {
+  GameObject* pool = world.CreateObject("pool");
+  GameObject* chunk = world.CreateObject("chunk", pool);
+  chunk->transform().SetLocalPosition({0, 0, -20});
+  GameObject* items = world.CreateObject("items", chunk);
+  Box("coin", {0, 1, -20}, {1, 1, 0.2f}, items)->isTrigger = true;
+  Box("barrier", {0, 1, -22}, {2, 2, 0.1f}, items);
+  BoxCollider* hero = Box("hero", {0, 1, 0}, {1, 2, 1});
+  Body(hero, false)->constraints = RigidbodyConstraints::FreezePositionZ;
+  Step(3);
+  chunk->transform().SetLocalPosition({0, 0, 400});
+  Step(3);
+  EXPECT_TRUE(Log().empty());
+}
+
 // The ground is a row of pieces that abut; at speed the hero crosses a seam every step or
 // so and must keep standing on top, never catch on the next piece's end.
 TEST_F(PhysicsTest, AtTopSpeedTheHeroStillSlidesAcrossSeams) {
