@@ -57,6 +57,7 @@ struct ColliderEntry {
   ColliderShape world;         // composed on demand, valid for worldStamp
   std::uint64_t worldStamp = ~0ull;
   bool checkBody = false;  // look for a body above it at the next sync
+  std::uint64_t hierarchySeen = 0;  // the hierarchy version its body and group were found at
 };
 
 struct StaticGroup {

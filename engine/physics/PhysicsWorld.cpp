@@ -166,6 +166,7 @@ void PhysicsWorldImpl::Join(ColliderEntry& e) {
   Collider& c = *e.collider;
   e.live = true;
   e.joinStep = Observing();
+  e.hierarchySeen = Transform::hierarchyVersion();
   e.layer = c.gameObject().layer();
   e.trigger = c.isTrigger;
   e.report = c.reportContacts;
@@ -177,7 +178,6 @@ void PhysicsWorldImpl::Join(ColliderEntry& e) {
     e.body = body;
     body->colliders.push_back(&e);
     SyncBodyEntry(e);
-    AddToBullet(e);
     return;
   }
   e.body = nullptr;
@@ -370,16 +370,22 @@ void PhysicsWorldImpl::SyncAll(float dt, bool stepping) {
     }
     pendingBodyCheck.clear();
   }
-  // A reparenting anywhere may move a collider to another group or body.
+  // A reparenting may move a collider to another group or body: those with a reparented
+  // object on their way to the root look again.
   if (Transform::hierarchyVersion() != hierarchySeen) {
     hierarchySeen = Transform::hierarchyVersion();
     for (std::size_t i = 0; i < entries.size(); ++i) {
       ColliderEntry& e = *entries[i];
       if (!e.live) continue;
+      bool moved = false;
+      for (const GameObject* o = &e.collider->gameObject(); o && !moved; o = o->parent())
+        moved = o->transform().parentVersion() > e.hierarchySeen;
+      if (!moved) continue;
       Rigidbody* rb = e.collider->attachedRigidbody();
       BodyRecord* body = rb ? static_cast<BodyRecord*>(rb->entry_) : nullptr;
       const bool sameHome = body ? body == e.body : (!e.body && e.group &&
                                                      e.group->anchor == AnchorOf(e.collider->gameObject()));
+      e.hierarchySeen = hierarchySeen;
       if (sameHome) continue;
       Leave(e, false);
       Join(e);

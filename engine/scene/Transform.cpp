@@ -39,7 +39,7 @@ void Transform::Invalidate() {
 }
 
 void Transform::ParentChanged() {
-  g_hierarchyVersion = g_versions + 1;
+  g_hierarchyVersion = parentVersion_ = g_versions + 1;
   Changed();
 }
 

@@ -83,10 +83,11 @@ class Transform {
 
   // Change counters for caches kept elsewhere (the physics world). All come from one
   // increasing sequence: version() moves when this transform's local values or parent
-  // change, belowVersion() when any transform below it does, and hierarchyVersion() when
-  // any transform anywhere changes parent.
+  // change, belowVersion() when any transform below it does, parentVersion() when it
+  // moves to another parent, and hierarchyVersion() when any transform anywhere does.
   std::uint64_t version() const { return version_; }
   std::uint64_t belowVersion() const { return belowVersion_; }
+  std::uint64_t parentVersion() const { return parentVersion_; }
   static std::uint64_t hierarchyVersion();
 
   // The game object calls this when it moved to another parent.
@@ -105,6 +106,7 @@ class Transform {
   Vec3 localScale_{1, 1, 1};
   std::uint64_t version_ = 0;
   std::uint64_t belowVersion_ = 0;
+  std::uint64_t parentVersion_ = 0;
 
   // World values as of the last read. Invariant: a stale transform has only stale
   // transforms below it, so marking stops where it finds one.

@@ -102,6 +102,27 @@ TEST_F(Chunked, ABodyStandingOnAMovedChunkStandsOnItsNewTop) {
   EXPECT_NEAR(hero->transform().position().y, 0.1f, 2e-3f);
 }
 
+TEST_F(PhysicsTest, AColliderPutUnderABodyMovesWithItAndBackUnderARootStaysPut) {
+  Box("ground", {0, 0, 0}, {10, 1, 10});
+  BoxCollider* body = Box("body", {0, 3, 0}, {1, 1, 1});
+  Body(body);
+  BoxCollider* part = Box("part", {3, 3, 0}, {1, 1, 1});
+  Step();
+  part->gameObject().SetParent(&body->gameObject(), false);
+  part->transform().SetLocalPosition({3, 0, 0});  // level with the body, which has begun to fall
+  Step(100);
+  EXPECT_NEAR(part->transform().position().y, 1.0f, 2e-3f) << "fell with the body onto the ground";
+  EXPECT_EQ(Count("part", "CollisionEnter"), 1);
+  EXPECT_EQ(part->attachedRigidbody(), body->attachedRigidbody());
+
+  const Vec3 rest = part->transform().position();
+  part->gameObject().SetParent(nullptr, true);
+  body->transform().SetPosition({0, 5, 0});
+  Step(10);
+  EXPECT_NEAR(glm::length(part->transform().position() - rest), 0, 1e-5f) << "static again";
+  EXPECT_EQ(Count("part", "CollisionExit"), 1) << "two statics do not touch";
+}
+
 // ---- parked and woken ------------------------------------------------------------------------
 
 // Counts its own enables and disables.
