@@ -161,7 +161,10 @@ struct Run {
 
 void BM_RunFrame(benchmark::State& state) {
   btAlignedAllocSetCustom(&BulletAlloc, &BulletFree);
+  const long long atStart = g_allocations.load();
   Run run;
+  // The counter sees the building of the track (so a zero below is a true zero).
+  state.counters["allocs_building"] = static_cast<double>(g_allocations.load() - atStart);
   // Long enough for every chunk to go round once: each buffer has reached its size.
   for (int i = 0; i < 2400; ++i) run.Frame();
   const long long takenBefore = Coin::taken;

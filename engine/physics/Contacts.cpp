@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <typeinfo>
 
 #include <glm/geometric.hpp>
 
@@ -255,9 +256,9 @@ bool PhysicsWorldImpl::SnapToTop(PairContact& pc, ColliderEntry& surface, Collid
 // ---- fast motion --------------------------------------------------------------------------
 
 // Each body collider is cast along its motion relative to every static collider near its
-// path. Where one would have gone through the other between the two steps (their boxes
-// are apart at the end), the meeting is kept: a dynamic body is put back to it on its free
-// axes, and the pair is reported as touching there.
+// path. Where the two were apart at the start of the step and the move is long enough to
+// carry one through the other, the meeting is kept: a dynamic body is put back to it on its
+// free axes, and the pair is reported as touching there.
 void PhysicsWorldImpl::Sweep() {
   swept.clear();
   for (auto& bp : bodies) {
@@ -545,12 +546,13 @@ void PhysicsWorldImpl::Deliver(const Event& ev) {
   SendSide(ev, ev.b, ev.a, ev.bodyB, ev.bodyA, -ev.normal, ev.velocityB - ev.velocityA);
 }
 
+// Once per class: a short list, searched by the class's own type record.
 bool PhysicsWorldImpl::HearsStays(const Component& c) {
-  const ComponentType* type = &c.type();
+  const std::type_info& type = typeid(c);
   for (const auto& [t, hears] : stayTypes)
-    if (t == type) return hears;
+    if (*t == type) return hears;
   const bool hears = dynamic_cast<const StayListener*>(&c) != nullptr;
-  stayTypes.emplace_back(type, hears);
+  stayTypes.emplace_back(&type, hears);
   return hears;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -187,7 +188,7 @@ struct PhysicsWorldImpl {
   std::vector<PairState> touching, nextTouching;
   std::vector<Event> events;
   std::vector<Handle<Component>> receivers;
-  std::vector<std::pair<const ComponentType*, bool>> stayTypes;
+  std::vector<std::pair<const std::type_info*, bool>> stayTypes;
   Collision collision;
 
   // ---- who pairs with whom (PhysicsWorld.cpp) ----
