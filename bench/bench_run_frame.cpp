@@ -176,8 +176,8 @@ void BM_RunFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
   state.counters["coins_per_frame"] =
       benchmark::Counter(static_cast<double>(Coin::taken - takenBefore) / static_cast<double>(state.iterations()));
-  state.counters["events_per_frame"] = benchmark::Counter(
-      static_cast<double>(run.ears->heard - heardBefore) / static_cast<double>(state.iterations()));
+  state.counters["events_per_frame"] =
+      benchmark::Counter(static_cast<double>(run.ears->heard - heardBefore) / static_cast<double>(state.iterations()));
   state.counters["hero_y"] = run.hero->transform().position().y;
 }
 BENCHMARK(BM_RunFrame)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);

@@ -71,8 +71,7 @@ Vec3 Support(const ColliderShape& s, const Vec3& dir) {
       }
       return p;
     }
-    case ColliderShape::Kind::Sphere:
-      return s.center + dir * s.radius;
+    case ColliderShape::Kind::Sphere: return s.center + dir * s.radius;
     case ColliderShape::Kind::Capsule: {
       Vec3 axis(0);
       axis[s.axis] = 1;
@@ -281,7 +280,7 @@ void PhysicsWorldImpl::Sweep() {
           if (!m->usable || !MayPair(*e, *m)) continue;
           const Vec3 motion = StepMotionOf(*m);
           if (glm::dot(motion, motion) > kJump * kJump) continue;  // put somewhere else, not moved there
-          const Vec3 d = bodyMotion - motion;  // the body's move as the member sees it
+          const Vec3 d = bodyMotion - motion;                      // the body's move as the member sees it
           const ColliderShape& other = ShapeOf(*m);
           const float len = glm::length(d);
           if (len <= HalfThickness(mover) + HalfThickness(other)) continue;
@@ -439,7 +438,8 @@ void PhysicsWorldImpl::FindTouching() {
   for (PairContact& pc : pairs) {
     if (!pc.a->report || !pc.b->report) continue;
     float separation = std::numeric_limits<float>::infinity();
-    for (int k = 0; k < pc.count; ++k) separation = std::min(separation, pc.points[static_cast<std::size_t>(k)].distance);
+    for (int k = 0; k < pc.count; ++k)
+      separation = std::min(separation, pc.points[static_cast<std::size_t>(k)].distance);
     if (separation > contactOffset) continue;
     // The mean does not depend on the order Bullet keeps its points in.
     std::sort(pc.points.begin(), pc.points.begin() + pc.count, [](const Sample& x, const Sample& y) {
@@ -528,7 +528,8 @@ void PhysicsWorldImpl::Report() {
       events.push_back(std::move(ev));
     }
   }
-  for (const Touch& t : touches) nextTouching.push_back(PairState{t.a->serial, t.b->serial, t.a->handle, t.b->handle, t.trigger});
+  for (const Touch& t : touches)
+    nextTouching.push_back(PairState{t.a->serial, t.b->serial, t.a->handle, t.b->handle, t.trigger});
   // The new state is in place before any callback can switch a collider off.
   std::swap(touching, nextTouching);
   for (std::size_t i = 0; i < events.size(); ++i) Deliver(events[i]);

@@ -50,14 +50,14 @@ struct ColliderEntry {
   // A static collider.
   StaticGroup* group = nullptr;  // kept while parked
   std::size_t memberIndex = 0;
-  Placement rel;            // in the group's anchor space
-  ColliderShape relShape;   // the shape there
-  Vec3 prevRelCenter{0};    // relShape's centre before the step relStep
+  Placement rel;           // in the group's anchor space
+  ColliderShape relShape;  // the shape there
+  Vec3 prevRelCenter{0};   // relShape's centre before the step relStep
   std::uint64_t relStep = 0;
   std::uint64_t joinStep = 0;  // the step that first sees it after it (re)joined
   ColliderShape world;         // composed on demand, valid for worldStamp
   std::uint64_t worldStamp = ~0ull;
-  bool checkBody = false;  // look for a body above it at the next sync
+  bool checkBody = false;           // look for a body above it at the next sync
   std::uint64_t hierarchySeen = 0;  // the hierarchy version its body and group were found at
 };
 
@@ -174,8 +174,8 @@ struct PhysicsWorldImpl {
   bool autoSync = false;
   bool inStep = false;
   int shapesMade = 0;
-  std::uint64_t stepNo = 0;      // steps begun
-  std::uint64_t syncStamp = 0;   // syncs done
+  std::uint64_t stepNo = 0;     // steps begun
+  std::uint64_t syncStamp = 0;  // syncs done
   std::uint64_t hierarchySeen = ~0ull;
   float lastDt = 0;
 

@@ -32,8 +32,7 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s) {
       box->setMargin(std::min(kBoxMargin, smallest * 0.5f));
       return box;
     }
-    case ColliderShape::Kind::Sphere:
-      return std::make_unique<btSphereShape>(s.radius);
+    case ColliderShape::Kind::Sphere: return std::make_unique<btSphereShape>(s.radius);
     case ColliderShape::Kind::Capsule:
       if (s.halfSegment <= 0) return std::make_unique<btSphereShape>(s.radius);
       if (s.axis == 0) return std::make_unique<btCapsuleShapeX>(s.radius, 2 * s.halfSegment);
@@ -383,8 +382,8 @@ void PhysicsWorldImpl::SyncAll(float dt, bool stepping) {
       if (!moved) continue;
       Rigidbody* rb = e.collider->attachedRigidbody();
       BodyRecord* body = rb ? static_cast<BodyRecord*>(rb->entry_) : nullptr;
-      const bool sameHome = body ? body == e.body : (!e.body && e.group &&
-                                                     e.group->anchor == AnchorOf(e.collider->gameObject()));
+      const bool sameHome =
+          body ? body == e.body : (!e.body && e.group && e.group->anchor == AnchorOf(e.collider->gameObject()));
       e.hierarchySeen = hierarchySeen;
       if (sameHome) continue;
       Leave(e, false);
@@ -538,8 +537,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
     if (!im.Accepts(e, layerMask, triggers)) return;
     auto hit = im.ShapeOf(e).Raycast(origin, dir, best ? std::min(best->distance, reach) : reach);
     if (!hit) return;
-    if (best && (hit->distance > best->distance || (hit->distance == best->distance && e.serial > bestSerial)))
-      return;
+    if (best && (hit->distance > best->distance || (hit->distance == best->distance && e.serial > bestSerial))) return;
     hit->collider = e.collider;
     hit->gameObject = &e.collider->gameObject();
     hit->rigidbody = e.body ? e.body->handle.get() : nullptr;

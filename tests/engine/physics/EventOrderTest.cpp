@@ -38,7 +38,7 @@ std::vector<std::string> RunTheRow() {
     for (std::size_t i = from; i < Log().size(); ++i)
       heard.push_back(Log()[i].who + ":" + Log()[i].what + ":" + Log()[i].other);
   };
-  step(2);    // over s0 .. s2 and the pickup
+  step(2);     // over s0 .. s2 and the pickup
   step(3.2f);  // off s0, onto s3
   return heard;
 }

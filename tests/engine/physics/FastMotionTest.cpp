@@ -114,7 +114,8 @@ TEST_F(PhysicsTest, AtTopSpeedTheHeroStillSlidesAcrossSeams) {
     chunk->transform().Translate({0, 0, -kTopSpeed / 60.0f}, Space::World);
     world.Tick(1.0f / 60.0f);
   }
-  for (const Heard& h : HeardBy("hero", "CollisionEnter")) EXPECT_GT(h.normal.y, 0.99f) << "a side hit at " << h.point.z;
+  for (const Heard& h : HeardBy("hero", "CollisionEnter"))
+    EXPECT_GT(h.normal.y, 0.99f) << "a side hit at " << h.point.z;
   EXPECT_NEAR(hero->transform().position().z, 0, 1e-3f) << "never held back";
   EXPECT_NEAR(hero->transform().position().y, 1.0f, 0.05f);
 }

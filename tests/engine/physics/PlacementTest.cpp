@@ -68,29 +68,40 @@ TEST_P(MovedAbove, TheWallIsHitWhereItNowStandsAndNotWhereItStood) {
   EXPECT_EQ(near[0], wall);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Placement, MovedAbove,
-    ::testing::Values(
-        MoveCase{"grandparentMoves", [](auto&, auto& chunk, auto&, auto&) { chunk.transform().SetLocalPosition({3, 0, -2}); },
-                 {3, 0, -2}},
-        MoveCase{"grandparentTranslatesEveryStep",
-                 [](auto&, auto& chunk, auto&, auto&) {
-                   for (int i = 0; i < 10; ++i) chunk.transform().Translate({0, 0, -1.5f}, Space::World);
-                 },
-                 {0, 0, -5}},
-        MoveCase{"poolMoves", [](auto& pool, auto&, auto&, auto&) { pool.transform().SetPosition({0, 0, 5}); },
-                 {0, 0, 15}},
-        MoveCase{"groupMovesInsideTheChunk",
-                 [](auto&, auto&, auto& group, auto&) { group.transform().SetLocalPosition({-4, 0, 0}); }, {-4, 0, 10}},
-        MoveCase{"chunkTurnsHalfRound",
-                 [](auto&, auto& chunk, auto&, auto&) {
-                   chunk.transform().SetLocalPosition({0, 0, 0});
-                   chunk.transform().SetLocalEulerAngles({0, 180, 0});
-                 },
-                 {0, 0, 0}},
-        MoveCase{"groupGoesToAnotherChunk",
-                 [](auto&, auto&, auto& group, auto& other) { group.SetParent(&other, false); }, {0, 0, 40}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Placement, MovedAbove,
+                         ::testing::Values(MoveCase{"grandparentMoves",
+                                                    [](auto&, auto& chunk, auto&, auto&) {
+                                                      chunk.transform().SetLocalPosition({3, 0, -2});
+                                                    },
+                                                    {3, 0, -2}},
+                                           MoveCase{"grandparentTranslatesEveryStep",
+                                                    [](auto&, auto& chunk, auto&, auto&) {
+                                                      for (int i = 0; i < 10; ++i)
+                                                        chunk.transform().Translate({0, 0, -1.5f}, Space::World);
+                                                    },
+                                                    {0, 0, -5}},
+                                           MoveCase{"poolMoves",
+                                                    [](auto& pool, auto&, auto&, auto&) {
+                                                      pool.transform().SetPosition({0, 0, 5});
+                                                    },
+                                                    {0, 0, 15}},
+                                           MoveCase{"groupMovesInsideTheChunk",
+                                                    [](auto&, auto&, auto& group, auto&) {
+                                                      group.transform().SetLocalPosition({-4, 0, 0});
+                                                    },
+                                                    {-4, 0, 10}},
+                                           MoveCase{"chunkTurnsHalfRound",
+                                                    [](auto&, auto& chunk, auto&, auto&) {
+                                                      chunk.transform().SetLocalPosition({0, 0, 0});
+                                                      chunk.transform().SetLocalEulerAngles({0, 180, 0});
+                                                    },
+                                                    {0, 0, 0}},
+                                           MoveCase{"groupGoesToAnotherChunk",
+                                                    [](auto&, auto&, auto& group, auto& other) {
+                                                      group.SetParent(&other, false);
+                                                    },
+                                                    {0, 0, 40}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Chunked, ABodyStandingOnAMovedChunkStandsOnItsNewTop) {
   BoxCollider* hero = Box("hero", {0, 0, 12}, {1, 1, 1});
