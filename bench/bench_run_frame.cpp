@@ -107,8 +107,10 @@ struct Run {
     return box;
   }
 
-  Run() {
-    track = world.CreateObject("Track");
+  // underARoot: the track is not a root itself (the physics world then finds out that its
+  // chunks move one by one).
+  explicit Run(bool underARoot) {
+    track = world.CreateObject("Track", underARoot ? world.CreateObject("Scene") : nullptr);
     for (int i = 0; i < kChunks; ++i) {
       bw::GameObject* chunk = world.CreateObject("chunk", track);
       chunk->transform().SetLocalPosition({0, 0, kChunkLength * static_cast<float>(i)});
@@ -162,7 +164,7 @@ struct Run {
 void BM_RunFrame(benchmark::State& state) {
   btAlignedAllocSetCustom(&BulletAlloc, &BulletFree);
   const long long atStart = g_allocations.load();
-  Run run;
+  Run run(state.range(0) != 0);
   // The counter sees the building of the track (so a zero below is a true zero).
   state.counters["allocs_building"] = static_cast<double>(g_allocations.load() - atStart);
   // Long enough for every chunk to go round once: each buffer has reached its size.
@@ -180,6 +182,7 @@ void BM_RunFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(run.ears->heard - heardBefore) / static_cast<double>(state.iterations()));
   state.counters["hero_y"] = run.hero->transform().position().y;
 }
-BENCHMARK(BM_RunFrame)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+// 0: the track is a root; 1: it lies below one.
+BENCHMARK(BM_RunFrame)->Arg(0)->Arg(1)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

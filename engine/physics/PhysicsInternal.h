@@ -12,6 +12,7 @@
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,7 @@ struct StaticGroup {
   glm::mat4 stepMatrix{1}, prevStepMatrix{1};
   Bounds stepBounds, prevStepBounds;
   int stepSyncs = 0;  // steps that placed it, up to two (then its motion is known)
+  int churn = 0;      // steps in a row in which something below the anchor changed
 };
 
 struct BodyRecord {
@@ -167,6 +169,7 @@ struct PhysicsWorldImpl {
   std::vector<std::unique_ptr<StaticGroup>> groups;
   std::unordered_map<const GameObject*, StaticGroup*> groupOf;
   std::vector<ColliderEntry*> pendingBodyCheck;
+  std::unordered_set<const GameObject*> splitAnchors;
 
   std::array<unsigned, 32> collides{};
   Vec3 gravity{0, -9.81f, 0};
@@ -182,6 +185,8 @@ struct PhysicsWorldImpl {
   // Buffers kept from step to step.
   std::vector<PairContact> pairs;
   std::vector<ColliderEntry*> candidates;
+  std::vector<GameObject*> toSplit;
+  std::vector<ColliderEntry*> splitting;
   std::vector<SweptHit> swept;
   std::vector<Push> pushes;
   std::vector<Touch> touches;
@@ -197,6 +202,7 @@ struct PhysicsWorldImpl {
   static bool Pushable(const BodyRecord* b);
 
   // ---- membership and placement (PhysicsWorld.cpp) ----
+  GameObject* AnchorOf(GameObject& g) const;
   std::uint64_t Observing() const { return inStep ? stepNo : stepNo + 1; }
   void Join(ColliderEntry& e);
   void Leave(ColliderEntry& e, bool dropPairs);

@@ -18,6 +18,8 @@ constexpr float kMaxRayLength = 1e5f;
 constexpr float kBoxMargin = 0.01f;
 // Group boxes are widened by this against rounding between the two ways of placing a member.
 constexpr float kGroupSlack = 1e-4f;
+// A group whose insides moved this many steps in a row is split.
+constexpr int kSplitAfter = 8;
 
 std::vector<std::pair<const World*, PhysicsWorld*>>& Registry() {
   static std::vector<std::pair<const World*, PhysicsWorld*>> registry;
@@ -40,13 +42,6 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s) {
       return std::make_unique<btCapsuleShape>(s.radius, 2 * s.halfSegment);
   }
   return nullptr;
-}
-
-// The object a static collider is placed with: the one just under its root.
-GameObject* AnchorOf(GameObject& g) {
-  GameObject* a = &g;
-  while (a->parent() && a->parent()->parent()) a = a->parent();
-  return a;
 }
 
 Placement LocalPlacement(const Transform& t) {
@@ -109,6 +104,17 @@ PhysicsWorldImpl::PhysicsWorldImpl(World& w) : world(w), dispatcher(&config), cw
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
   for (auto& e : entries) RemoveFromBullet(*e);
+}
+
+// The object a static collider is placed with: the one just under its root, or further
+// down where a group there was split (its pieces move on their own).
+GameObject* PhysicsWorldImpl::AnchorOf(GameObject& g) const {
+  std::array<GameObject*, 64> chain{};
+  std::size_t n = 0;
+  for (GameObject* o = &g; o && n < chain.size(); o = o->parent()) chain[n++] = o;
+  std::size_t i = n >= 2 ? n - 2 : 0;
+  while (i > 0 && splitAnchors.count(chain[i])) --i;
+  return chain[i];
 }
 
 // ---- who pairs with whom ----------------------------------------------------------------
@@ -212,6 +218,12 @@ void PhysicsWorldImpl::JoinStatic(ColliderEntry& e) {
   // Seen at once by queries: the group is placed again now.
   ++syncStamp;
   SyncGroup(*g, false);
+  // Made during a step: this step's placement counts as its first.
+  if (inStep && g->stepSyncs == 0) {
+    g->stepMatrix = g->placement.matrix;
+    g->stepBounds = g->bounds;
+    g->stepSyncs = 1;
+  }
 }
 
 // Out of its group; forget drops the belonging as well (the group goes with its last one).
@@ -348,6 +360,7 @@ void PhysicsWorldImpl::SyncGroup(StaticGroup& g, bool stepping) {
     g.bounds = Widened(g.bounds, kGroupSlack);
   }
   if (stepping) {
+    g.churn = below ? g.churn + 1 : 0;
     g.stepSyncs = std::min(g.stepSyncs + 1, 2);
     g.prevStepMatrix = g.stepMatrix;
     g.prevStepBounds = g.stepBounds;
@@ -391,8 +404,24 @@ void PhysicsWorldImpl::SyncAll(float dt, bool stepping) {
     }
   }
   for (auto& b : bodies) SyncBody(*b);
-  for (auto& g : groups)
-    if (!g->members.empty()) SyncGroup(*g, stepping);
+  toSplit.clear();
+  for (auto& g : groups) {
+    if (g->members.empty()) continue;
+    SyncGroup(*g, stepping);
+    if (g->churn >= kSplitAfter && g->members.size() > 1) toSplit.push_back(g->anchor);
+  }
+  // Groups whose insides move step after step (the chunks of a pool below a root, moved
+  // one by one) are split: each piece just below the anchor becomes a group of its own.
+  for (GameObject* anchor : toSplit) {
+    splitAnchors.insert(anchor);
+    const auto it = groupOf.find(anchor);
+    if (it == groupOf.end()) continue;
+    splitting.assign(it->second->members.begin(), it->second->members.end());
+    for (ColliderEntry* e : splitting) {
+      Leave(*e, false);
+      Join(*e);
+    }
+  }
 }
 
 const ColliderShape& PhysicsWorldImpl::ShapeOf(ColliderEntry& e) {

@@ -15,6 +15,7 @@ struct FastCase {
   bool trigger;      // a pickup rather than a barrier
   bool heroFrozenZ;  // the hero keeps z = 0 (as in a run); else it can be pushed back
   float laneX;       // where the obstacle stands across the track (0: the hero's lane)
+  bool poolUnderARoot = false;  // the pool is not a root itself
 };
 
 class FastTrack : public PhysicsTest, public ::testing::WithParamInterface<FastCase> {};
@@ -23,9 +24,10 @@ class FastTrack : public PhysicsTest, public ::testing::WithParamInterface<FastC
 // (from there no step of any case below ends with it inside the hero: only a sweep meets it).
 TEST_P(FastTrack, AThinObstacleAtSpeedIsMetOnceOnItsFrontFace) {
   const FastCase& c = GetParam();
-  GameObject* pool = world.CreateObject("pool");
+  GameObject* pool = world.CreateObject("pool", c.poolUnderARoot ? world.CreateObject("scene") : nullptr);
   GameObject* chunk = world.CreateObject("chunk", pool);
   chunk->transform().SetLocalPosition({0, 0, 30.7f});
+  Box("farWall", {0, 1, 200}, {2, 2, 0.1f}, world.CreateObject("farChunk", pool));  // stays where it is
   GameObject* row = world.CreateObject("obstacles", chunk);
   BoxCollider* obstacle = Box("obstacle", {c.laneX, 1, 30.7f}, {2, 2, c.thickness}, row);
   obstacle->isTrigger = c.trigger;
@@ -81,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FastCase{"barrierPushesAFreeHeroAtBonusSpeed", 10 * 0.75f * 60, 0.1f, false, false, 0},
                       FastCase{"coinAtTopSpeed", kTopSpeed, 0.2f, true, true, 0},
                       FastCase{"coinAtBonusSpeed", 10 * 0.75f * 60, 0.2f, true, true, 0},
-                      FastCase{"barrierInTheNextLane", 10 * 0.75f * 60, 0.1f, false, true, 5}),
+                      FastCase{"barrierInTheNextLane", 10 * 0.75f * 60, 0.1f, false, true, 5},
+                      FastCase{"barrierAtTopSpeedWithThePoolUnderARoot", kTopSpeed, 0.1f, false, true, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A chunk behind the hero is taken to the far end of the track in one go: what it holds in
