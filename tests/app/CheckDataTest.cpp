@@ -36,6 +36,16 @@ TEST(CheckDataTest, ABrokenFileFailsTheCheckAndIsNamed) {
   EXPECT_NE(out.find("Broken.json"), std::string::npos) << out;
 }
 
+TEST(CheckDataTest, ANumberBeyondRangeIsReportedWithItsFileAndPath) {
+  bwtest::TempDir dir;
+  std::filesystem::create_directories(dir / "scenes");
+  std::ofstream(dir / "scenes" / "Huge.json") << R"({"objects":[1e400]})";
+  std::string out;
+  EXPECT_EQ(RunGame("--check-data --content " + dir.path().string(), &out), 1) << out;
+  EXPECT_NE(out.find("Huge.json: /objects/0: "), std::string::npos) << out;
+  EXPECT_NE(out.find("1 problem(s)"), std::string::npos) << out;
+}
+
 TEST(HeadlessTest, LoadsTheSavedStateAndPrintsASummary) {
   bwtest::TempDir dir;
   std::string out;
