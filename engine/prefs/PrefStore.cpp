@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "engine/prefs/PrefLimits.h"
+#include "engine/services/Services.h"
 
 namespace bw {
 namespace {
@@ -60,21 +61,15 @@ class MemoryPrefStore final : public PrefStore {
   std::map<std::string, Value, std::less<>> entries_;
 };
 
-PrefStore*& CurrentStore() {
-  static PrefStore* store = nullptr;
-  return store;
-}
-
 }  // namespace
 
 std::unique_ptr<PrefStore> MakeMemoryPrefStore() { return std::make_unique<MemoryPrefStore>(); }
 
 PrefStore& Prefs() {
-  if (PrefStore* store = CurrentStore()) return *store;
-  static const std::unique_ptr<PrefStore> fallback = MakeMemoryPrefStore();
-  return *fallback;
+  if (PrefStore* store = CurrentServices().prefs) return *store;
+  throw MissingService("preference store");
 }
 
-void SetPrefs(PrefStore* store) { CurrentStore() = store; }
+void SetPrefs(PrefStore* store) { CurrentServices().prefs = store; }
 
 }  // namespace bw

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "engine/base/Log.h"
+#include "engine/services/Services.h"
 
 namespace bw {
 namespace {
@@ -150,7 +151,9 @@ std::size_t World::fixedUpdateCount() const { return fixedUpdates_.size(); }
 std::size_t World::updateCount() const { return updates_.size(); }
 std::size_t World::lateUpdateCount() const { return lateUpdates_.size(); }
 
-World::World() { g_current = this; }
+World::World() : World(ProgramServices()) {}
+
+World::World(EngineServices& services) : services_(&services) { g_current = this; }
 
 FrameSystem::~FrameSystem() {
   if (attached_) attached_->RemoveSystem(this);

@@ -24,6 +24,7 @@
 namespace bw {
 
 class World;
+struct EngineServices;
 
 // Where a system stands in the frame: at every stage (BeginFrame, FixedStep, ...)
 // systems are called in this order of phases, then by priority (lower first), then in
@@ -66,7 +67,10 @@ class FrameSystem {
 
 class World {
  public:
+  // Uses the program's services (ProgramServices()), as tests and tools do.
   World();
+  // Uses these services (the program's own set, made by main); they must outlive it.
+  explicit World(EngineServices& services);
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
@@ -77,6 +81,9 @@ class World {
 
   Time& time() { return time_; }
   const Time& time() const { return time_; }
+  // The preference store, device, input, web client, random source and outside services
+  // the game code of this world reaches through the global accessors.
+  EngineServices& services() const { return *services_; }
 
   // Objects.
   GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
@@ -199,6 +206,7 @@ class World {
                             const Vec3* position, const glm::quat* rotation);
   bool ResumeRoutine(RoutineEntry& entry);
 
+  EngineServices* services_;
   Time time_;
   double accumulator_ = 0;
   std::string sceneName_;

@@ -56,4 +56,15 @@ TEST(HeadlessTest, LoadsTheSavedStateAndPrintsASummary) {
   EXPECT_TRUE(std::filesystem::exists(dir / "device-id"));
 }
 
+TEST(HeadlessTest, RefusesToStartWithoutAPreferenceStore) {
+  bwtest::TempDir dir;
+  std::ofstream(dir / "file") << "not a folder";
+  const std::string unusable = (dir / "file" / "data").string();
+  std::string out;
+  EXPECT_EQ(RunGame("--headless --data-dir " + unusable, &out), 1) << out;
+  EXPECT_NE(out.find("brindlewick: cannot start without a preference store"), std::string::npos) << out;
+  EXPECT_NE(out.find(unusable), std::string::npos) << "the message names the place: " << out;
+  EXPECT_EQ(out.find("best score"), std::string::npos) << "nothing ran: " << out;
+}
+
 }  // namespace
