@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -145,6 +146,17 @@ class World {
   // The systems in the order they run.
   const std::vector<FrameSystem*>& systems() const { return systems_; }
 
+  // Calls f for each enabled component, in an active object, of the class or a subclass
+  // (only started ones when asked), in creation order. The world keeps such a list per
+  // class asked for, updated as components are enabled and disabled, so a system walks
+  // its own components and never the parked or sleeping rest. Components switched on
+  // during the walk are treated as by the frame calls.
+  template <class F>
+  void ForEachEnabled(const ComponentType& type, bool startedOnly, F&& f) {
+    WalkEnabled(type, startedOnly, [](void* fn, Component* c) { (*static_cast<std::remove_reference_t<F>*>(fn))(c); },
+                &f);
+  }
+
  private:
   friend class GameObject;
   friend class Component;
@@ -162,7 +174,7 @@ class World {
     void Add(Component* c);
     void Remove(Component* c);
     template <class F>
-    void ForEach(std::uint64_t createdBefore, F&& f);
+    void ForEach(std::uint64_t createdBefore, bool startedOnly, F&& f);
     std::size_t size() const { return live_; }
     void Clear();
 
@@ -185,6 +197,7 @@ class World {
     bool holes_ = false;
   };
 
+  void WalkEnabled(const ComponentType& type, bool startedOnly, void (*call)(void*, Component*), void* fn);
   void CancelEntry(InvokeEntry& e);
   void JoinFrameLists(Component& c);
   void LeaveFrameLists(Component& c);
@@ -219,6 +232,11 @@ class World {
   std::vector<Handle<Component>> deferredAwake_;
   int buildDepth_ = 0;
   CallList fixedUpdates_, updates_, lateUpdates_;
+  struct Tracked {
+    const ComponentType* type;
+    std::unique_ptr<CallList> list;
+  };
+  std::vector<Tracked> tracked_;  // enabled components of the classes systems asked for
   // Delayed calls as a heap on (due, order); cancelled ones leave when they come up.
   std::vector<std::unique_ptr<InvokeEntry>> invokes_;
   std::size_t liveInvokes_ = 0;
