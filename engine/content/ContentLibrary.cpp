@@ -1,7 +1,6 @@
 #include "engine/content/ContentLibrary.h"
 
 #include <limits>
-#include <system_error>
 
 #include "engine/base/Log.h"
 #include "engine/scene/World.h"
@@ -123,22 +122,13 @@ GameObject* ContentLibrary::PrefabFor(std::string_view name, Use use, ContentErr
   }
 
   const std::filesystem::path path = PrefabFile(name);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    Entry& e = prefabs_[std::string(name)];
-    e.state = State::Failed;
-    e.missing = true;
-    e.failure = "no prefab named " + Quote(name) + " (" + path.generic_string() + " does not exist)";
-    errors.Add(file, where(), e.failure);
-    return nullptr;
-  }
-
   const std::string key(name);
   const std::size_t slash = key.rfind('/');
   TreeLoader loader(*this, TreeLoader::Kind::Prefab, path, Holder(), errors,
                     slash == std::string::npos ? key : key.substr(slash + 1));
   prefabs_[key] = Entry{State::Loading, {}, &loader, {}, false};
   loading_.push_back(key);
+  loader.SetReportMissingFile(false);  // reported below, at the place that asked
   const bool ok = loader.Open();
   if (ok) {
     loader.Build(std::numeric_limits<int>::max());
@@ -150,6 +140,13 @@ GameObject* ContentLibrary::PrefabFor(std::string_view name, Use use, ContentErr
   loading_.pop_back();
   Entry& e = prefabs_[key];
   e.loader = nullptr;
+  if (loader.fileMissing()) {
+    e.state = State::Failed;
+    e.missing = true;
+    e.failure = "no prefab named " + Quote(name) + " (" + path.generic_string() + " does not exist)";
+    errors.Add(file, where(), e.failure);
+    return nullptr;
+  }
   if (!ok || !e.root) {
     e.state = State::Failed;
     e.failure = "prefab " + Quote(name) + " could not be loaded (" + path.generic_string() + ")";

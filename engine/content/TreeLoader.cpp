@@ -6,12 +6,17 @@
 #include <concepts>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -181,53 +186,79 @@ std::string PathWhereParsingStops(const std::string& text) {
   return path;
 }
 
-// Reads the whole file, refusing anything over the cap (the size on disk can be stale
-// or meaningless for special files, so the read itself is capped too).
-bool ReadCapped(const fs::path& file, std::string& text, std::string& why) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(file, ec);
-  if (!fs::exists(status)) {
-    why = "no such file";
+// Reads the whole file, refusing anything over the cap (the size on disk can be stale,
+// so the read itself is capped too). One open, one fstat, the reads: a small file costs
+// a few system calls and a buffer of its own size.
+bool ReadCapped(const fs::path& file, std::string& text, std::string& why, bool& absent) {
+  // Non-blocking, so a FIFO put in place of a file cannot hang the open.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  absent = fd < 0 && (errno == ENOENT || errno == ENOTDIR);
+  if (fd < 0) {
+    why = absent ? "no such file" : std::string("cannot open the file (") + std::strerror(errno) + ")";
     return false;
   }
-  if (!fs::is_regular_file(status)) {
-    why = ec ? "cannot read the file (" + ec.message() + ")" : "not a regular file";
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    why = std::string("cannot read the file (") + std::strerror(errno) + ")";
     return false;
   }
-  const auto size = fs::file_size(file, ec);
-  if (ec) {
-    why = "cannot read the file (" + ec.message() + ")";
+  if (!S_ISREG(st.st_mode)) {
+    why = "not a regular file";
     return false;
   }
+  const auto size = static_cast<std::uintmax_t>(st.st_size);
   if (size > kMaxFileBytes) {
     why = "file is too large (" + std::to_string(size) + " bytes, at most " + std::to_string(kMaxFileBytes) + ")";
     return false;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    why = "cannot open the file";
-    return false;
-  }
-  // Read at its own size, one byte more to see whether it grew since; a file that grew
-  // is read on in pieces, still up to the cap.
+  // Its own size and one byte more, to see whether it grew since; a file that grew is
+  // read on in pieces, still up to the cap.
   std::size_t have = 0;
   text.resize(static_cast<std::size_t>(size) + 1);
   while (true) {
-    in.read(text.data() + have, static_cast<std::streamsize>(text.size() - have));
-    have += static_cast<std::size_t>(in.gcount());
-    if (in.bad()) {
-      why = "read error";
+    const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      why = std::string("read error (") + std::strerror(errno) + ")";
       return false;
     }
+    if (n == 0) break;  // the end
+    have += static_cast<std::size_t>(n);
     if (have > kMaxFileBytes) {
       why = "file is too large (at most " + std::to_string(kMaxFileBytes) + " bytes)";
       return false;
     }
-    if (have < text.size()) break;  // the end
-    text.resize(std::min<std::size_t>(text.size() + (64u << 10), static_cast<std::size_t>(kMaxFileBytes) + 1));
+    if (have == text.size())
+      text.resize(std::min<std::size_t>(text.size() + (64u << 10), static_cast<std::size_t>(kMaxFileBytes) + 1));
   }
   text.resize(have);
   return true;
+}
+
+// How deep arrays and objects nest in the text (strings skipped), without parsing it.
+int NestingDepth(std::string_view text) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
 }
 
 bool AllowedKey(std::string_view key, std::initializer_list<std::string_view> allowed) {
@@ -343,6 +374,8 @@ struct TreeLoader::Impl {
   std::string rootName;
 
   json doc;
+  bool reportMissing = true;
+  bool missing = false;
   bool opened = false;
   bool failed = false;
   bool built = false;
@@ -414,17 +447,14 @@ struct TreeLoader::Impl {
       return false;
     }
     std::string text, why;
-    if (!ReadCapped(path, text, why)) {
-      ErrorAt("", why);
+    if (!ReadCapped(path, text, why, missing)) {
+      if (!missing || reportMissing) ErrorAt("", why);
       return false;
     }
-    int deepest = 0;
+    // Counted before parsing, so the parse needs no callback (a plain parse is faster).
+    const int deepest = NestingDepth(text);
     try {
-      // Values nested too deep are dropped as they are read, and the file refused.
-      doc = json::parse(text, [&deepest](int depth, json::parse_event_t, json&) {
-        deepest = std::max(deepest, depth);
-        return depth <= kMaxJsonDepth;
-      });
+      if (deepest <= kMaxJsonDepth) doc = json::parse(text);
     } catch (const json::parse_error& e) {
       ErrorAt("", "not valid JSON: " + Plain(e));
       return false;
@@ -1026,6 +1056,8 @@ bool TreeLoader::LoadAll() {
   return true;
 }
 
+void TreeLoader::SetReportMissingFile(bool report) { impl_->reportMissing = report; }
+bool TreeLoader::fileMissing() const { return impl_->missing; }
 bool TreeLoader::opened() const { return impl_->opened && !impl_->failed; }
 bool TreeLoader::built() const { return impl_->built; }
 bool TreeLoader::resolved() const { return impl_->resolved; }
