@@ -181,7 +181,7 @@ const ComponentType& (*BaseTypeOf())() {
 #define BW_COMPONENT(Class, Base)                                          \
  public:                                                                   \
   using Super = Base;                                                      \
-  static constexpr const char* kTypeName = #Class;                         \
+  [[maybe_unused]] static constexpr const char* kTypeName = #Class;        \
   static const ::bw::ComponentType& StaticType();                          \
   const ::bw::ComponentType& type() const override { return StaticType(); }
 
