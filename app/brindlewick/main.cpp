@@ -14,6 +14,7 @@
 #include "engine/base/Paths.h"
 #include "engine/content/ContentChecker.h"
 #include "engine/base/Random.h"
+#include "engine/device/Application.h"
 #include "engine/device/Device.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
@@ -52,10 +53,11 @@ struct RunServices {
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string("cannot start without a preference store: ") + e.what());
     }
-    set = {prefs.get(), &device, &input, &web, &bw::Random::Global(), &adverts, &social, &room,
+    set = {prefs.get(), &device, &app, &input, &web, &bw::Random::Global(), &adverts, &social, &room,
            &recorder, &notifications, &location};
   }
   bw::DesktopDevice device;
+  bw::DesktopApplication app;
   std::unique_ptr<bw::PrefStore> prefs;
   bw::Input input;
   bw::CurlWebClient web;

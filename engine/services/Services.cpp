@@ -24,6 +24,7 @@ std::vector<std::string> EngineServices::Missing() const {
   };
   check(prefs, "preference store");
   check(device, "device");
+  check(app, "application");
   check(input, "input");
   check(web, "web client");
   check(random, "random source");

@@ -1,5 +1,6 @@
 #pragma once
-// The engine's services for one program: the preference store, the device, input, the
+// The engine's services for one program: the preference store, the device and the
+// application around the program (pages, quitting), input, the
 // web client, the random source and the outside services. The program (or a test)
 // makes them and hands them to its World; nothing stands in for one that is missing:
 // asking for it throws MissingService, and the program refuses to start without it.
@@ -20,6 +21,7 @@
 
 namespace bw {
 
+class Application;
 class Device;
 class Input;
 class PrefStore;
@@ -30,6 +32,7 @@ class WebClient;
 struct EngineServices {
   PrefStore* prefs = nullptr;
   Device* device = nullptr;
+  Application* app = nullptr;
   Input* input = nullptr;
   WebClient* web = nullptr;
   Random* random = nullptr;

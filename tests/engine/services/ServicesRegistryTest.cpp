@@ -119,7 +119,7 @@ TEST(ServicesRegistry, AWorldWithItsOwnServicesIsWhatTheAccessorsAndItsPumpReach
     const auto missing = own.Missing();
     EXPECT_EQ(missing.front(), "preference store");
     EXPECT_EQ(std::count(missing.begin(), missing.end(), "adverts"), 0);
-    EXPECT_EQ(missing.size(), 8u);
+    EXPECT_EQ(missing.size(), 9u);
   }
   // A world made without a set shares the program's.
   World plain;
