@@ -78,7 +78,8 @@ class Component : public Object {
   // first becomes active, Start before the first update, then FixedUpdate per fixed
   // step, Update, LateUpdate per frame; OnDisable and OnDestroy at the end.
   // FixedUpdate, Update and LateUpdate are called only for classes that override them
-  // (found when the class is registered), and only while active and enabled.
+  // (found from the class's BW_COMPONENT, which every class that overrides one needs),
+  // and only while active and enabled.
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
