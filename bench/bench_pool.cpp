@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -89,12 +90,15 @@ int CountObjects(const bw::GameObject& g) {
 }
 
 // Takes a parked chunk and parks it again; the acquire alone is timed. Argument 1: the
-// chunk's objects carry colliders (37 of them), 0: only plain components.
+// chunk's objects carry colliders (37 of them) in a physics world; 2: the same colliders
+// with no physics world (what waking costs without the physics entries); 0: only plain
+// components.
 void BM_PoolAcquireChunk(benchmark::State& state) {
   DataFolder data;
   data.Write("prefabs/chunks/A00.json", ChunkJson(state.range(0) != 0));
   bw::World world;
-  bw::PhysicsWorld physics(world);
+  std::optional<bw::PhysicsWorld> physics;
+  if (state.range(0) != 2) physics.emplace(world);
   bw::ContentLibrary library(world, data.path);
   bw::ObjectPool pool(library);
   pool.Prewarm("chunks/A00", 1);
@@ -110,7 +114,7 @@ void BM_PoolAcquireChunk(benchmark::State& state) {
   }
   state.counters["objects"] = objects;
 }
-BENCHMARK(BM_PoolAcquireChunk)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PoolAcquireChunk)->Arg(1)->Arg(2)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A whole cycle: acquire, one frame, release.
 void BM_PoolChunkCycleWithFrame(benchmark::State& state) {
