@@ -23,6 +23,8 @@ class GameObject;
 
 class ObjectPool {
  public:
+  // Copies come from the library's templates; the library (and its world) must outlive
+  // the pool.
   explicit ObjectPool(ContentLibrary& library);
   ~ObjectPool();
   ObjectPool(const ObjectPool&) = delete;

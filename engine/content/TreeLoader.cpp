@@ -1,16 +1,15 @@
 #include "engine/content/TreeLoader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
-#include <concepts>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
-#include <cerrno>
 #include <cstring>
 #include <set>
 #include <string_view>
-#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -387,8 +386,8 @@ struct TreeLoader::Impl {
   std::vector<PendingRef> pending;
 
   void ErrorAt(const std::string& where, std::string message) { errors.Add(file, where, std::move(message)); }
-  // The JSON pointer to a value of the document is worked out only for an error.
-  // Only a value of the document itself: a text would turn into a json and find no place.
+  // At a value of the document; its JSON pointer is worked out only now. Only a json
+  // will do: a text would quietly become one and be found nowhere in the document.
   template <class J>
     requires std::same_as<J, json>
   void Error(const J& node, std::string message) {
