@@ -49,7 +49,7 @@ class FrameSystem {
  public:
   // Leaves its world, when that world is still there (a system may outlive it).
   virtual ~FrameSystem();
-  // Read once, when the system is added.
+  // Where the system runs; the answers must not change while it is added to a world.
   virtual FramePhase phase() const { return FramePhase::Game; }
   virtual int priority() const { return 0; }
   // The world this system takes part in, or null once it has left or the world ended.
