@@ -4,16 +4,24 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 #include "app/brindlewick/HeadlessRun.h"
 #include "engine/base/Paths.h"
 #include "engine/content/ContentChecker.h"
 #include "engine/base/Random.h"
+#include "engine/device/Application.h"
 #include "engine/device/Device.h"
+#include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/scene/World.h"
+#include "engine/services/ServiceFakes.h"
+#include "engine/web/CurlWebClient.h"
 #include "game/core/Modules.h"
 #include "game/localisation/AllLanguages.h"
 
@@ -35,6 +43,34 @@ void PrintSummary(std::ostream& out) {
       << "  new day:       " << (Modules::newMissions ? "yes" : "no") << "\n"
       << "  online name:   " << Modules::namePlayOnline << ", room " << Modules::nameRoomOnline << "\n";
 }
+
+// Every service the engine offers the game, made once for the run. Adverts, the social
+// network, rooms, recording, reminders and location have no real provider on this
+// machine; their stand-ins are chosen here, openly, rather than found as a fallback.
+struct RunServices {
+  explicit RunServices(const std::filesystem::path& folder) : device(folder), room(cloud) {
+    try {
+      prefs = bw::OpenSqlitePrefStore(folder / "prefs.sqlite");
+    } catch (const std::exception& e) {
+      throw std::runtime_error(std::string("cannot start without a preference store: ") + e.what());
+    }
+    set = {prefs.get(), &device, &app, &input, &web, &bw::Random::Global(), &adverts, &social, &room,
+           &recorder, &notifications, &location};
+  }
+  bw::DesktopDevice device;
+  bw::DesktopApplication app;
+  std::unique_ptr<bw::PrefStore> prefs;
+  bw::Input input;
+  bw::CurlWebClient web;
+  bw::FakeAdverts adverts;
+  bw::FakeSocialNetwork social;
+  bw::FakeRoomCloud cloud;
+  bw::FakeRoomClient room;
+  bw::FakeVideoRecorder recorder;
+  bw::FakeLocalNotifications notifications;
+  bw::FakeLocationService location;
+  bw::EngineServices set;
+};
 
 }  // namespace
 
@@ -72,11 +108,13 @@ int main(int argc, char** argv) {
       bw::Random::Global().Seed(seed);
     else if (!headless)
       bw::Random::Global().Seed(std::random_device{}());
-    const auto folder = bw::UserDataFolder(dataHome);
-    bw::DesktopDevice device(folder);
-    bw::SetCurrentDevice(&device);
-    auto store = bw::OpenSqlitePrefStore(folder / "prefs.sqlite");
-    bw::SetPrefs(store.get());
+    RunServices services(bw::UserDataFolder(dataHome));
+    if (const auto missing = services.set.Missing(); !missing.empty())
+      throw std::runtime_error("cannot start without a " + missing.front());
+    // The world holds the services; the game reaches them through it.
+    bw::World world(services.set);
+    bw::SetCurrentInput(&services.input);  // the interface reads input through CurrentInput()
+    bw::SetWeb(&services.web);
 
     AllLanguages::EnsureLoaded();
     Modules::ApplySettings();
@@ -90,8 +128,8 @@ int main(int argc, char** argv) {
     }
     if (!headless) std::cerr << "The window comes later; running headless.\n";
     PrintSummary(std::cout);
-    bw::SetPrefs(nullptr);
-    bw::SetCurrentDevice(nullptr);
+    bw::SetWeb(nullptr);
+    bw::SetCurrentInput(nullptr);
   } catch (const std::exception& e) {
     std::cerr << "brindlewick: " << e.what() << "\n";
     return 1;
