@@ -167,6 +167,12 @@ struct PhysicsWorldImpl {
   std::vector<std::unique_ptr<ColliderEntry>> entries;
   std::vector<std::unique_ptr<BodyRecord>> bodies;
   std::vector<std::unique_ptr<StaticGroup>> groups;
+  // The groups' world boxes side by side (parallel to groups), for rays; an empty group
+  // has an empty box.
+  struct GroupBox {
+    Vec3 lo{1}, hi{0};
+  };
+  std::vector<GroupBox> groupBoxes;
   std::unordered_map<const GameObject*, StaticGroup*> groupOf;
   std::vector<ColliderEntry*> pendingBodyCheck;
   std::unordered_set<const GameObject*> splitAnchors;

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Placement, MovedAbove,
                                                       chunk.transform().SetLocalPosition({3, 0, -2});
                                                     },
                                                     {3, 0, -2}},
-                                           MoveCase{"grandparentTranslatesEveryStep",
+                                           MoveCase{"grandparentTranslatedTenTimes",
                                                     [](auto&, auto& chunk, auto&, auto&) {
                                                       for (int i = 0; i < 10; ++i)
                                                         chunk.transform().Translate({0, 0, -1.5f}, Space::World);
