@@ -3,8 +3,9 @@
 //
 // Bodies' colliders live in a Bullet collision world, for pairs among bodies. Static
 // colliders are in no Bullet world: they are kept in groups, one per object just under a
-// root (a chunk of track), each with its box in the world; a body's candidates are the
-// members of the groups its box touches, dispatched to Bullet's algorithms by hand.
+// root (a chunk of track; lower where such a group was split), each with its box in the
+// world; a body's candidates are the members of the groups its box touches, dispatched to
+// Bullet's algorithms by hand. Each keeps its Bullet object and shape while parked.
 #include <btBulletCollisionCommon.h>
 
 #include <array>
