@@ -52,10 +52,12 @@ class MovedAbove : public Chunked, public ::testing::WithParamInterface<MoveCase
 TEST_P(MovedAbove, TheWallIsHitWhereItNowStandsAndNotWhereItStood) {
   GameObject* other = world.CreateObject("otherChunk", pool);
   other->transform().SetLocalPosition({0, 0, 40});
+  const int shapes = physics.shapesMade();
   GetParam().move(*pool, *chunk, *group, *other);
   const Vec3 at = GetParam().wallCentre;
   Step();
   ASSERT_NEAR(wall->transform().position().z, at.z, 1e-4f) << "the case says where the wall went";
+  EXPECT_EQ(physics.shapesMade(), shapes) << "a move makes no shape";
 
   auto hit = physics.Raycast({at.x, at.y, at.z - 20}, {0, 0, 1});
   ASSERT_TRUE(hit);
