@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "engine/web/WebClient.h"
@@ -15,6 +16,7 @@
 BW_DEFINE_COMPONENT_TYPE(OfferController)
 BW_REGISTER_COMPONENT(MissionsController)
 BW_REGISTER_COMPONENT(ChallengeController)
+BW_REGISTER_COMPONENT(OfferBoxButtons)
 
 namespace {
 // An offer record is one short line; anything longer is not one.
@@ -277,4 +279,26 @@ bool ChallengeController::IsValid(const std::string& record) const {
 void ChallengeController::ShowRecord(const std::string& record) {
   if (const auto offer = OfferRecords::ReadChallenge(record, OfferRecords::LettersWithModels()))
     UiHelpers::SetText(textValueText.get(), offer->word);
+}
+
+// ---- the box's buttons -------------------------------------------------------------
+
+void OfferBoxButtons::RegisterMethods(bw::MethodBinder<OfferBoxButtons>& m) {
+  m.Add("ButtonApplyCancelClick", &OfferBoxButtons::ButtonApplyCancelClick);
+  m.Add("ButtonCloseClick", &OfferBoxButtons::ButtonCloseClick);
+}
+
+OfferController* OfferBoxButtons::Controller() const {
+  for (bw::Component* c : world().components())
+    if (auto* box = dynamic_cast<OfferController*>(c); box && !box->isDestroying() && box->messageBox.get() == &gameObject())
+      return box;
+  return nullptr;
+}
+
+void OfferBoxButtons::ButtonApplyCancelClick() {
+  if (OfferController* c = Controller()) c->ButtonApplyCancelClick();
+}
+
+void OfferBoxButtons::ButtonCloseClick() {
+  if (OfferController* c = Controller()) c->ButtonCloseClick();
 }

@@ -123,3 +123,15 @@ class ChallengeController : public OfferController {
   void TakeIntoUse() const override;
   void SaveUse() const override;
 };
+
+// On a missions or challenge box: its buttons reach the controller that fills the box
+// (which lives on the main page so that its fetch goes on while the box is hidden).
+class OfferBoxButtons : public bw::Component {
+  BW_COMPONENT(OfferBoxButtons, bw::Component)
+ public:
+  static void RegisterMethods(bw::MethodBinder<OfferBoxButtons>& m);
+  void ButtonApplyCancelClick();
+  void ButtonCloseClick();
+  // The controller whose messageBox is this object, or null.
+  OfferController* Controller() const;
+};
