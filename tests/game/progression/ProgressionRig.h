@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/animation/AnimationSystem.h"
 #include "engine/base/Random.h"
 #include "engine/device/Device.h"
 #include "engine/input/Input.h"
@@ -40,6 +41,7 @@ class Rig {
     SaveLoadData::khoaBiMat = SaveLoadData::KeyForDevice(device.UniqueIdentifier());
     bw::World::SetCurrent(&world);
     world.AddSystem(&poll);
+    world.AddSystem(&animation);
   }
   ~Rig() {
     Modules::ResetToDefaults();
@@ -81,6 +83,7 @@ class Rig {
   bw::World world;
   bw::FakeWebClient web{[this] { return world.time().unscaledTime; }};
   bw::WebPollSystem poll{&web};
+  bw::AnimationSystem animation;
   bw::ScopedServiceFakes fakes;
 };
 
