@@ -121,9 +121,9 @@ int main(int argc, char** argv) {
     Modules::LoadDataSave();
     if (headless && (bot || !play.replay.empty())) {
       play.seed = seed ? seed : 1;
-      const int code = RunHeadless(play, std::cout);
-      bw::SetPrefs(nullptr);
-      bw::SetCurrentDevice(nullptr);
+      const int code = RunHeadless(play, services.set, std::cout);
+      bw::SetWeb(nullptr);
+      bw::SetCurrentInput(nullptr);
       return code;
     }
     if (!headless) std::cerr << "The window comes later; running headless.\n";

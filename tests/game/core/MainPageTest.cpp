@@ -6,6 +6,7 @@
 #include "engine/device/Device.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/services/ServiceFakes.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Text.h"
 #include "game/core/EffectUpScore.h"
@@ -79,6 +80,7 @@ class MainPageTest : public ::testing::Test {
     return seen;
   }
 
+  bw::ScopedServiceFakes fakes;
   bw::World world;
   bw::Input input{480, 800};
   std::unique_ptr<bw::PrefStore> store;

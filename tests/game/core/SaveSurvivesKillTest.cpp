@@ -3,6 +3,7 @@
 
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/services/ServiceFakes.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
 #include "tests/support/KilledChild.h"
@@ -69,6 +70,7 @@ TEST(SaveSurvivesKillTest, AKillDuringTheRunEndSaveLeavesAllOrNothing) {
     std::string why;
     ASSERT_TRUE(bwtest::RunThenKill(
         [&] {
+          bw::ScopedServiceFakes fakes;
           auto store = bw::OpenSqlitePrefStore(file);
           bw::SetPrefs(store.get());
           bw::SetCurrentDevice(&device);
