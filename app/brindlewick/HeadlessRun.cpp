@@ -176,6 +176,11 @@ int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& progra
                 << " hero " << (hero ? hero->transform().position().x : -99) << "," << (hero ? hero->transform().position().y : -99)
                 << " speed " << Modules::speedGame << " keysSeen " << bot.keysSeen << "\n";
     }
+    if (trace && Modules::statusGame == StatusGame::over && counter.last != StatusGame::over) {
+      auto* hero = RunLinks::Hero();
+      std::cerr << "crash at " << frame << " lane " << (hero ? hero->numberLaneNew : 9) << " y "
+                << (hero ? hero->transform().position().y : 0) << " " << bot.Describe() << "\n";
+    }
     if (counter.Watch(frame + 1)) {
       ++runsDone;
       const std::string line = counter.Line(frame + 1, false);
