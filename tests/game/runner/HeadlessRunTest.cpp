@@ -17,6 +17,7 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/services/ServiceFakes.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
 #include "game/localisation/AllLanguages.h"
@@ -124,6 +125,7 @@ class HeadlessRunTest : public ::testing::Test {
 
   std::unique_ptr<bw::PrefStore> store;
   bw::FixedDevice device{"runner0002", bw::SystemLanguage::English};
+  bw::ScopedServiceFakes services;
   bw::World world;
   bw::PhysicsWorld physics{world};
   bw::AnimationSystem animation;

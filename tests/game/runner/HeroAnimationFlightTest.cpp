@@ -118,7 +118,9 @@ TEST_F(HeroFlightTest, BalloonClimbsDropsOnceAndLandsBackInPlay) {
     // The drop starts in the very frame the top is reached.
     EXPECT_FALSE(rig.hero->isFlying);
     wasFlying = rig.hero->isFlying;
-    if (rig.hero->mesFlyBalloon) EXPECT_TRUE(fog->enabled());
+    if (rig.hero->mesFlyBalloon) {
+      EXPECT_TRUE(fog->enabled());
+    }
   }
   EXPECT_FLOAT_EQ(top, 20);
   EXPECT_EQ(tops, 0);
