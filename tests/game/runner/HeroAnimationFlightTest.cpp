@@ -4,6 +4,7 @@
 #include "engine/animation/AnimatorController.h"
 #include "engine/scene/GameObject.h"
 #include "game/runner/ChangeHeightFog.h"
+#include "game/runner/ShadowFixed.h"
 #include "tests/game/runner/HeroRig.h"
 
 using runnertest::HeroRig;
@@ -77,6 +78,19 @@ TEST_F(HeroAnimationTest, ChecksRefuseWhatTheClipOnScreenDoesNotAllow) {
   EXPECT_FALSE(rig.hero->CheckAniAllowJump());
   EXPECT_FALSE(rig.hero->CheckAniAllowDown());
   EXPECT_FALSE(rig.hero->CheckAniAllowSkis());
+}
+
+TEST_F(HeroAnimationTest, MenuCopyLosesItsBodyAndIgnoresRestarts) {
+  rig.heroObj->AddComponent<ShadowFixed>();
+  rig.hero->SetupShowMenu(2);
+  rig.Frames(1);
+  EXPECT_EQ(rig.heroObj->GetComponent<bw::Rigidbody>(), nullptr);
+  EXPECT_EQ(rig.heroObj->GetComponent<ShadowFixed>(), nullptr);
+  EXPECT_EQ(rig.heroObj->FindChild("HeroCollider"), nullptr);
+  rig.heroObj->transform().SetPosition({3, 2, 0});
+  rig.hero->ReStart();
+  rig.Frames(5);
+  EXPECT_EQ(rig.heroObj->transform().position(), bw::Vec3(3, 2, 0));
 }
 
 // ---- balloon, bonus road and gates ----
