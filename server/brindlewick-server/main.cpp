@@ -10,6 +10,7 @@
 
 #include "server/lib/LeaderboardServer.h"
 #include "server/lib/ListenAddress.h"
+#include "server/lib/RedisScoreStore.h"
 #include "server/lib/SqliteScoreStore.h"
 
 int main(int argc, char** argv) {
@@ -17,9 +18,12 @@ int main(int argc, char** argv) {
   std::string listen = "127.0.0.1:8765";
   std::string db = "brindlewick-server.db";
   std::string token;
+  std::string redis;
   int threads = 64;
   app.add_option("--listen", listen, "HOST:PORT to serve plain HTTP on")->capture_default_str();
   app.add_option("--db", db, "SQLite file for players and offers")->capture_default_str();
+  app.add_option("--redis", redis,
+                 "HOST:PORT of a Redis shared by several server processes (instead of --db)");
   app.add_option("--operator-token", token,
                  "token for the operator's editing pages (or BRINDLEWICK_OPERATOR_TOKEN)");
   app.add_option("--threads", threads, "worker threads; one per open connection")->capture_default_str();
@@ -43,7 +47,20 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   try {
-    std::unique_ptr<bws::ScoreStore> store = std::make_unique<bws::SqliteScoreStore>(db);
+    std::unique_ptr<bws::ScoreStore> store;
+    std::string storeName;
+    if (!redis.empty()) {
+      auto redisAddress = bws::ParseListenAddress(redis);
+      if (!redisAddress || redisAddress->port == 0) {
+        std::fprintf(stderr, "brindlewick-server: --redis wants HOST:PORT, got \"%s\"\n", redis.c_str());
+        return 2;
+      }
+      store = std::make_unique<bws::RedisScoreStore>(redisAddress->host, redisAddress->port);
+      storeName = "redis " + redis;
+    } else {
+      store = std::make_unique<bws::SqliteScoreStore>(db);
+      storeName = db;
+    }
     bws::ServerOptions options;
     options.host = address->host;
     options.port = address->port;
@@ -52,7 +69,7 @@ int main(int argc, char** argv) {
     bws::LeaderboardServer server(*store, options);
     int port = server.Bind();
     std::printf("brindlewick-server: listening on http://%s:%d/ (store: %s)\n", address->host.c_str(), port,
-                db.c_str());
+                storeName.c_str());
     std::fflush(stdout);
     std::thread stopper([&] {
       int sig = 0;

@@ -68,6 +68,8 @@ int LeaderboardServer::Bind() {
 
 void LeaderboardServer::Run() { impl_->http.listen_after_bind(); }
 
+bool LeaderboardServer::IsRunning() const { return impl_->http.is_running(); }
+
 void LeaderboardServer::Stop() {
   if (impl_) impl_->http.stop();
 }

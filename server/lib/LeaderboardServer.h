@@ -34,6 +34,8 @@ class LeaderboardServer {
   void Run();
   // From any thread.
   void Stop();
+  // True from the moment Run() accepts connections until it returns.
+  bool IsRunning() const;
 
  private:
   struct Impl;
