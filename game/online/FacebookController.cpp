@@ -237,26 +237,6 @@ std::string FacebookController::GraphBase() {
   return v ? std::string(v) : std::string();
 }
 
-int FacebookController::InviteReward(std::size_t recipients) {
-  if (recipients == 0 || Modules::coinMaxInvite <= 0) return 0;
-  long long reward = static_cast<long long>(recipients) * Modules::coinBonusInvite;
-  return static_cast<int>(std::min<long long>(reward, Modules::coinMaxInvite));
-}
-
-void FacebookController::InviteWithReward(bool rewarded) {
-  const int lang = Modules::indexLanguage;
-  bw::InviteRequest request{AllLanguages::menuMessageInvite[lang], AllLanguages::menuTitleInvite[lang], 100, ""};
-  bw::CurrentSocialNetwork().Invite(request, [rewarded](const bw::InviteResult& result) {
-    if (!rewarded || result.status != bw::InviteResult::Status::Sent) return;
-    int reward = InviteReward(result.invitedIds.size());
-    if (reward <= 0) return;
-    Modules::totalCoin += reward;
-    Modules::SaveCoin();
-    Modules::coinMaxInvite -= reward;
-    Modules::SaveCheckInviteFB();
-  });
-}
-
 void FacebookController::InviteFriends() {
   bw::InviteRequest request{"This game is awesome, join me. now.", "Invite your friends to join you", 0, ""};
   bw::CurrentSocialNetwork().Invite(request, [](const bw::InviteResult&) {});

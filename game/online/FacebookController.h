@@ -61,8 +61,7 @@ class FacebookController : public bw::Component {
   // Starts a score exchange once logged in; null when not logged in.
   std::shared_ptr<FriendsExchange> StartScoreExchange(bool fillRivals);
 
-  // Invitations with the coin reward; `rewarded` false opens the dialog without one.
-  void InviteWithReward(bool rewarded);
+  // The invitation dialog no code of the game calls, for scene controls.
   void InviteFriends();
 
   static std::vector<FriendScore> DeserializeScores(const std::string& response);
@@ -71,8 +70,6 @@ class FacebookController : public bw::Component {
                                    const std::string& type = {});
   // The graph API's base address (BRINDLEWICK_GRAPH_BASE), empty when unset.
   static std::string GraphBase();
-  // Coins for `recipients` invited friends within the day's budget (and the budget spent).
-  static int InviteReward(std::size_t recipients);
 
  private:
   void LoginReadCallback(const bw::SocialLoginResult& result);
