@@ -27,6 +27,8 @@ struct LeaderboardServer::Impl {
         operatorPage(store, options.operatorToken) {
     int threads = options.threads > 0 ? options.threads : 1;
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    // Headers and body go out in separate writes; without this every answer waits on a delayed ACK.
+    http.set_tcp_nodelay(true);
     http.set_keep_alive_max_count(100000);
     http.set_keep_alive_timeout(5);
     http.set_payload_max_length(64 * 1024);

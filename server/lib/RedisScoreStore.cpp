@@ -2,6 +2,8 @@
 
 #include <hiredis/hiredis.h>
 
+#include "server/lib/BoardCache.h"
+
 #include <algorithm>
 #include <mutex>
 #include <stdexcept>
@@ -27,6 +29,7 @@ redis.call('ZADD', p .. ':board:world', best, id)
 redis.call('ZADD', p .. ':board:country:' .. country, best, id)
 redis.call('SADD', p .. ':countries', country)
 if win + lose + fail > 0 then redis.call('ZADD', p .. ':board:races', win, id) end
+redis.call('INCR', p .. ':version')
 return 1
 )lua";
 
@@ -77,6 +80,7 @@ struct RedisScoreStore::Impl {
   std::string prefix;
   std::mutex mutex;
   std::vector<Context> idle;
+  BoardCache cache;
 
   Context Connect() {
     timeval timeout{2, 0};
@@ -151,6 +155,11 @@ void RedisScoreStore::Post(const ScorePost& post) {
 }
 
 std::vector<BoardRow> RedisScoreStore::Board(const BoardQuery& query) {
+  // Every post of every process moves the shared version on; one GET tells whether a
+  // board read before is still the current one.
+  Reply v = impl_->Command({"GET", impl_->prefix + ":version"});
+  const std::uint64_t version = v->type == REDIS_REPLY_STRING ? std::stoull(ReplyText(v.get())) : 0;
+  if (auto cached = impl_->cache.Find(query, version)) return *cached;
   Reply r = impl_->Command({"EVAL", kBoardScript, "0", impl_->prefix, impl_->BoardKey(query),
                             std::to_string(query.offset), std::to_string(query.limit)});
   std::vector<BoardRow> rows;
@@ -162,6 +171,7 @@ std::vector<BoardRow> RedisScoreStore::Board(const BoardQuery& query) {
     row.value = std::stoll(ReplyText(r->element[i + 2]));
     rows.push_back(std::move(row));
   }
+  impl_->cache.Keep(query, version, rows);
   return rows;
 }
 

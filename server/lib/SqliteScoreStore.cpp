@@ -2,12 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include "server/lib/BoardCache.h"
 
 namespace bws {
 namespace {
@@ -46,6 +49,9 @@ ON CONFLICT(id) DO UPDATE SET
   win = players.win + excluded.win, lose = players.lose + excluded.lose,
   fail = players.fail + excluded.fail
 )sql";
+
+// A million players' rows and indexes fit; SQLite's default page cache is 2 MiB.
+const char* const kCachePragmas = "PRAGMA cache_size = -131072; PRAGMA mmap_size = 1073741824";
 
 const char* OfferKey(OfferKind kind) { return kind == OfferKind::Missions ? "missions" : "challenge"; }
 
@@ -147,6 +153,7 @@ struct Reader {
         countries(conn.get(), "SELECT DISTINCT country FROM players ORDER BY country"),
         offers(conn.get(), "SELECT record FROM offers WHERE kind = ?1 ORDER BY position") {
     conn.Exec("PRAGMA query_only = 1");
+    conn.Exec(kCachePragmas);
   }
   Connection conn;
   Statement world, country, races, count, countries, offers;
@@ -165,6 +172,8 @@ struct SqliteScoreStore::Impl {
   Statement upsert;
   Statement begin, commit, rollback;
   std::int64_t nextReached = 1;
+  std::atomic<std::uint64_t> version{0};  // moves on with every commit
+  BoardCache cache;
 
   std::mutex queueMutex;
   std::condition_variable queueReady;
@@ -225,6 +234,7 @@ struct SqliteScoreStore::Impl {
     // Durable against a killed process once COMMIT returns; NORMAL skips only the
     // fsync that guards against a power cut.
     writer.Exec("PRAGMA synchronous = NORMAL");
+    writer.Exec(kCachePragmas);
     while (true) {
       std::deque<PendingPost> batch;
       {
@@ -241,6 +251,7 @@ struct SqliteScoreStore::Impl {
           upsert.Bind(6, nextReached++).Bind(7, s.win).Bind(8, s.lose).Bind(9, s.fail).Run();
         }
         commit.Run();
+        version.fetch_add(1);
         for (auto& p : batch) p.done.set_value();
       } catch (...) {
         try {
@@ -294,7 +305,9 @@ void SqliteScoreStore::Post(const ScorePost& post) {
 }
 
 std::vector<BoardRow> SqliteScoreStore::Board(const BoardQuery& query) {
-  return impl_->WithReader([&](Reader& r) {
+  const std::uint64_t version = impl_->version.load();
+  if (auto cached = impl_->cache.Find(query, version)) return *cached;
+  auto rows = impl_->WithReader([&](Reader& r) {
     Statement& s = query.kind == BoardKind::World     ? r.world
                    : query.kind == BoardKind::Country ? r.country
                                                       : r.races;
@@ -310,6 +323,9 @@ std::vector<BoardRow> SqliteScoreStore::Board(const BoardQuery& query) {
     s.Reset();
     return rows;
   });
+  // Read after `version` was taken, so these rows are at least that new.
+  impl_->cache.Keep(query, version, rows);
+  return rows;
 }
 
 std::int64_t SqliteScoreStore::PlayerCount() {
@@ -354,6 +370,7 @@ void SqliteScoreStore::ReplaceOffers(OfferKind kind, const std::vector<std::stri
     c.Exec("ROLLBACK");
     throw;
   }
+  impl_->version.fetch_add(1);
 }
 
 }  // namespace bws
