@@ -235,6 +235,9 @@ struct SqliteScoreStore::Impl {
     // fsync that guards against a power cut.
     writer.Exec("PRAGMA synchronous = NORMAL");
     writer.Exec(kCachePragmas);
+    // Posts rewrite the same hot index pages; checkpointing less often copies each of
+    // them back fewer times.
+    writer.Exec("PRAGMA wal_autocheckpoint = 20000");
     while (true) {
       std::deque<PendingPost> batch;
       {

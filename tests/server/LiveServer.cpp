@@ -9,20 +9,35 @@
 namespace bwtest {
 
 LiveServer::LiveServer(const std::string& backend, std::int64_t unixTime) : backend_(backend), unixTime_(unixTime) {
-  if (backend_ == "redis") redisAddress_ = SharedRedis().Address();
+  if (backend_ == "redis") {
+    redisAddress_ = SharedRedis().Address();
+    redisPrefix_ = dir_.path().filename().string();
+  }
   Start();
 }
 
+std::unique_ptr<LiveServer> LiveServer::SharingStoreWith(const LiveServer& other) {
+  if (other.backend_ != "redis") throw std::logic_error("only the Redis store is shared between processes");
+  auto second = std::unique_ptr<LiveServer>(new LiveServer("none", other.unixTime_));
+  second->backend_ = "redis";
+  second->redisAddress_ = other.redisAddress_;
+  second->redisPrefix_ = other.redisPrefix_;
+  second->Start();
+  return second;
+}
+
 LiveServer::~LiveServer() {
+  if (!server_) return;
   server_->Stop();
   if (thread_.joinable()) thread_.join();
 }
 
 void LiveServer::Start() {
+  if (backend_ == "none") return;
   if (backend_ == "sqlite") {
     store_ = std::make_unique<bws::SqliteScoreStore>((dir_ / "scores.db").string());
   } else {
-    store_ = MakeRedisStoreForTest(redisAddress_, dir_.path().filename().string());
+    store_ = MakeRedisStoreForTest(redisAddress_, redisPrefix_);
   }
   bws::ServerOptions options;
   options.host = "127.0.0.1";

@@ -17,6 +17,8 @@ class LiveServer {
  public:
   // backend: "sqlite" or "redis". Redis needs RedisAvailable().
   explicit LiveServer(const std::string& backend, std::int64_t unixTime = 1'700'000'000);
+  // Another stateless process over the same Redis keys as `other`.
+  static std::unique_ptr<LiveServer> SharingStoreWith(const LiveServer& other);
   ~LiveServer();
 
   std::string Host() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -33,6 +35,7 @@ class LiveServer {
   std::int64_t unixTime_;
   TempDir dir_;
   std::string redisAddress_;
+  std::string redisPrefix_;
   std::unique_ptr<bws::ScoreStore> store_;
   std::unique_ptr<bws::LeaderboardServer> server_;
   std::thread thread_;

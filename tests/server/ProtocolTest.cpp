@@ -231,3 +231,47 @@ INSTANTIATE_TEST_SUITE_P(Backends, Protocol, ::testing::Values("sqlite", "redis"
                          [](const auto& info) { return info.param; });
 
 }  // namespace
+
+namespace {
+
+// Two server processes over one Redis: what one stores, the other serves at once.
+TEST(SharedRedis, StatelessServersShareOneStore) {
+  if (!bwtest::RedisAvailable()) GTEST_SKIP() << "redis-server is not installed; shared store not tested";
+  auto prefs = bw::MakeMemoryPrefStore();
+  bw::SetPrefs(prefs.get());
+  Modules::ResetToDefaults();
+  bw::FixedDevice device{"shared-device", bw::SystemLanguage::English};
+  bw::SetCurrentDevice(&device);
+  bwtest::LiveServer a("redis");
+  auto b = bwtest::LiveServer::SharingStoreWith(a);
+  {
+    bw::CurlWebClient web;
+    bw::SetWeb(&web);
+    auto boardOf = [&](const bwtest::LiveServer& s) {
+      s.UseForGame();
+      auto r = online::FetchBoard(BoardKind::World);
+      EXPECT_TRUE(bwtest::AwaitWeb(web, [&] { return r->IsDone(); }));
+      auto rows = online::ParseBoard(online::AnswerText(*r)).value_or(std::vector<online::BoardRow>{});
+      return rows.empty() ? std::string("none") : rows[0].name + "=" + rows[0].score;
+    };
+    auto postTo = [&](const bwtest::LiveServer& s, float best) {
+      s.UseForGame();
+      Modules::totalScore = best;
+      Modules::fbName = "Sam";
+      auto p = online::PostScore();
+      EXPECT_TRUE(bwtest::AwaitWeb(web, [&] { return p->IsDone(); }));
+      return p->Finish();
+    };
+    EXPECT_EQ(boardOf(*b), "none");
+    ASSERT_TRUE(postTo(a, 300));
+    EXPECT_EQ(boardOf(*b), "Sam=300");
+    EXPECT_EQ(boardOf(a), "Sam=300");
+    ASSERT_TRUE(postTo(*b, 900));
+    EXPECT_EQ(boardOf(a), "Sam=900") << "a board cached by one process must not outlive another's post";
+    bw::SetWeb(nullptr);
+  }
+  bw::SetCurrentDevice(nullptr);
+  bw::SetPrefs(nullptr);
+}
+
+}  // namespace
