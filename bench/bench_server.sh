@@ -15,6 +15,7 @@ out="${OUT:-$root/bench/results-server.txt}"
 threads="${WRK_THREADS:-4}"
 connections="${WRK_CONNECTIONS:-50}"
 duration="${WRK_DURATION:-10s}"
+backends="${BACKENDS:-sqlite redis}"
 
 if [ ! -x "$build/server/brindlewick-server" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLEWICK_TESTS=OFF >/dev/null
@@ -110,5 +111,4 @@ run_backend() {
   echo "$backend   kill -9 during posts: $durability" | tee -a "$out"
 }
 
-run_backend sqlite
-run_backend redis
+for b in $backends; do run_backend "$b"; done

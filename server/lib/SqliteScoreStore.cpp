@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -180,6 +181,8 @@ struct SqliteScoreStore::Impl {
   std::deque<PendingPost> queue;
   bool stopping = false;
   std::thread writerThread;
+  std::thread checkpointThread;
+  std::condition_variable checkpointWake;  // its own, so a post's notify always reaches the writer
 
   std::mutex readersMutex;
   std::vector<std::unique_ptr<Reader>> idleReaders;
@@ -195,6 +198,7 @@ struct SqliteScoreStore::Impl {
     if (last.Step()) nextReached = last.Int(0) + 1;
     last.Reset();
     writerThread = std::thread([this] { WriteLoop(); });
+    checkpointThread = std::thread([this] { CheckpointLoop(); });
   }
 
   ~Impl() {
@@ -203,7 +207,22 @@ struct SqliteScoreStore::Impl {
       stopping = true;
     }
     queueReady.notify_all();
+    checkpointWake.notify_all();
     writerThread.join();
+    checkpointThread.join();
+  }
+
+  // Copies committed pages from the WAL back into the database a few times a second,
+  // beside the writer and the readers (a passive checkpoint waits for nobody).
+  void CheckpointLoop() {
+    Connection c(path);
+    std::unique_lock lock(queueMutex);
+    while (!stopping) {
+      checkpointWake.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping; });
+      lock.unlock();
+      sqlite3_wal_checkpoint_v2(c.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
   }
 
   // Sets the file up and hands its path on to the writer's connection.
@@ -235,9 +254,8 @@ struct SqliteScoreStore::Impl {
     // fsync that guards against a power cut.
     writer.Exec("PRAGMA synchronous = NORMAL");
     writer.Exec(kCachePragmas);
-    // Posts rewrite the same hot index pages; checkpointing less often copies each of
-    // them back fewer times.
-    writer.Exec("PRAGMA wal_autocheckpoint = 20000");
+    // Checkpoints run on their own thread (CheckpointLoop), never inside a post's commit.
+    writer.Exec("PRAGMA wal_autocheckpoint = 0");
     while (true) {
       std::deque<PendingPost> batch;
       {
