@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 
+#include "app/brindlewick/HeadlessRun.h"
 #include "engine/base/Paths.h"
 #include "engine/content/ContentChecker.h"
 #include "engine/base/Random.h"
@@ -47,6 +48,13 @@ int main(int argc, char** argv) {
   app.add_option("--data-dir", dataHome, "Folder of the saved state (default: the user's data folder)");
   app.add_option("--content", content, "Folder of the game's content (default: the shipped data/)");
   app.add_option("--seed", seed, "Seed of the random source");
+  HeadlessOptions play;
+  bool bot = false;
+  app.add_flag("--bot", bot, "With --headless: the built-in player plays whole runs, one JSON line per run");
+  app.add_option("--seconds", play.seconds, "Simulated seconds the player plays (default 600)");
+  app.add_option("--runs", play.runs, "Runs the player plays at most (default: as many as fit)");
+  app.add_option("--record", play.record, "Write the run to this file (seed, content digest, input by frame)");
+  app.add_option("--replay", play.replay, "Play a recorded run back headless and check that it ends the same");
   bool checkData = false;
   app.add_flag("--check-data", checkData, "Check every scene and prefab of the content and report what is wrong");
   CLI11_PARSE(app, argc, argv);
@@ -73,6 +81,13 @@ int main(int argc, char** argv) {
     AllLanguages::EnsureLoaded();
     Modules::ApplySettings();
     Modules::LoadDataSave();
+    if (headless && (bot || !play.replay.empty())) {
+      play.seed = seed ? seed : 1;
+      const int code = RunHeadless(play, std::cout);
+      bw::SetPrefs(nullptr);
+      bw::SetCurrentDevice(nullptr);
+      return code;
+    }
     if (!headless) std::cerr << "The window comes later; running headless.\n";
     PrintSummary(std::cout);
     bw::SetPrefs(nullptr);
