@@ -17,7 +17,9 @@
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
 #include "game/localisation/AllLanguages.h"
+#include "game/online/PageAchievement.h"
 #include "game/online/PictureFetch.h"
+#include "game/online/SocialBoxes.h"
 
 BW_REGISTER_COMPONENT(FacebookController)
 
@@ -48,7 +50,12 @@ std::string UserId() {
 void FacebookController::RegisterMethods(bw::MethodBinder<FacebookController>& m) {
   m.Add("FBlogin", &FacebookController::FBlogin);
   m.Add("InviteFriends", &FacebookController::InviteFriends);
+  m.Add("ShareLinkGame", &FacebookController::ShareLinkGame);
+  m.Add("InviteWithoutReward", &FacebookController::InviteWithoutReward);
 }
+
+void FacebookController::ShareLinkGame() { social::ClickShareFB(); }
+void FacebookController::InviteWithoutReward() { social::InviteWithReward(false); }
 
 void FacebookController::Awake() {
   world().DontDestroyOnLoad(&gameObject());
@@ -90,9 +97,9 @@ void FacebookController::LoginReadCallback(const bw::SocialLoginResult& result) 
       Modules::totalCoin += kLoginReward;
       Modules::SaveCoin();
       if (Modules::containAchievement && Modules::containAchievement->activeInHierarchy()) {
-        if (auto* coin = Modules::containAchievement->FindDescendant("textCoin")) {
-          if (auto* text = coin->GetComponent<bw::Text>()) text->SetPlainText(std::to_string(Modules::totalCoin));
-        }
+        auto* camera = Modules::containAchievement->FindChild("MainCamera");
+        auto* page = camera ? camera->GetComponent<PageAchievement>() : nullptr;
+        if (page && page->textCoin) page->textCoin->SetPlainText(std::to_string(Modules::totalCoin));
       }
     }
   } else {

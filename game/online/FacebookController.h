@@ -63,6 +63,9 @@ class FacebookController : public bw::Component {
 
   // The invitation dialog no code of the game calls, for scene controls.
   void InviteFriends();
+  // The main page's direct share, and its invitation once the day's coins are spent.
+  void ShareLinkGame();
+  void InviteWithoutReward();
 
   static std::vector<FriendScore> DeserializeScores(const std::string& response);
   // "/{id}/picture" and its query, as the network's address of a picture.

@@ -11,6 +11,7 @@ BW_REGISTER_COMPONENT(LoadListEnemy)
 
 void LoadListEnemy::RegisterMethods(bw::MethodBinder<LoadListEnemy>& m) {
   m.Add("CallStart", &LoadListEnemy::CallStart);
+  m.Add("LoadListEnemy", &LoadListEnemy::CallStart);  // what the run reset sends
   m.Add("PostScoreFBNew", &LoadListEnemy::PostScoreFBNew);
 }
 

@@ -9,6 +9,11 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/core/GameTypes.h"
+#include "game/core/EffectUpScore.h"
+#include "game/core/PageMainGame.h"
+#include "game/core/RunLinks.h"
+#include "game/core/UiHelpers.h"
+#include "game/runner/HeroController.h"
 #include "game/core/Modules.h"
 #include "game/localisation/AllLanguages.h"
 #include "game/online/FacebookController.h"
@@ -25,6 +30,16 @@ std::string Whole(float value) {
 
 void SetText(const bw::Handle<bw::Text>& text, const std::string& value) {
   if (text) text->SetPlainText(value);
+}
+
+// The big figures count up when they carry the counting effect.
+void CountUp(const bw::Handle<bw::Text>& text, float value) {
+  if (!text) return;
+  if (auto* effect = text->gameObject().GetComponent<EffectUpScore>()) {
+    effect->StartEffect(value);
+  } else {
+    text->SetPlainText(Whole(value));
+  }
 }
 
 void Show(const bw::Handle<bw::GameObject>& object, bool on) {
@@ -46,6 +61,30 @@ void PageAchievement::Fields(bw::FieldVisitor& v) {
   v("textCoin", textCoin);
   v("textHighScore", textHighScore);
   v("textHighCoin", textHighCoin);
+  v("pointShowHero", pointShowHero);
+  v("scaleShowHero", scaleShowHero);
+  v("mainCharacter", mainCharacter);
+  v("textPlay", textPlay);
+  v("textScore", textScore);
+  v("textDoubleCoin", textDoubleCoin);
+  v("textNoName", textNoName);
+  v("textTopFriendA", textTopFriendA);
+  v("textTopWorldA", textTopWorldA);
+  v("textTopMultiplayerA", textTopMultiplayerA);
+  v("textTopFriendB", textTopFriendB);
+  v("textTopCountryB", textTopCountryB);
+  v("textTopWorldB", textTopWorldB);
+  v("textTopMultiplayerB", textTopMultiplayerB);
+  v("textTopFriendC", textTopFriendC);
+  v("textTopCountryC", textTopCountryC);
+  v("textTopWorldC", textTopWorldC);
+  v("textTopMultiplayerC", textTopMultiplayerC);
+  v("textLoadingA", textLoadingA);
+  v("textLoadingB", textLoadingB);
+  v("textLoadingC", textLoadingC);
+  v("textLoadingD", textLoadingD);
+  v("textLoginFB", textLoginFB);
+  v("textNoteBonus", textNoteBonus);
   v("fbAvatar", fbAvatar);
   v("fbName", fbName);
   v("fbScore", fbScore);
@@ -83,6 +122,56 @@ void PageAchievement::RegisterMethods(bw::MethodBinder<PageAchievement>& m) {
   m.Add("GetBoardScoreFacebook", &PageAchievement::GetBoardScoreFacebook);
 }
 
+void PageAchievement::ChangeAllLanguage() {
+  const int l = Modules::indexLanguage;
+  auto set = [](const bw::Handle<bw::Text>& t, const std::string& value) { UiHelpers::SetTextFontA(t.get(), value); };
+  set(textPlay, AllLanguages::menuPlay[l]);
+  set(textScore, AllLanguages::topScore[l]);
+  set(textDoubleCoin, AllLanguages::topDoubleCoin[l]);
+  set(textNoName, AllLanguages::topNoName[l]);
+  for (auto* t : {&textTopFriendA, &textTopWorldA, &textTopMultiplayerA}) set(*t, AllLanguages::topTopFriend[l]);
+  for (auto* t : {&textTopFriendB, &textTopCountryB, &textTopWorldB, &textTopMultiplayerB}) {
+    set(*t, AllLanguages::topTopCountry[l]);
+  }
+  for (auto* t : {&textTopFriendC, &textTopCountryC, &textTopWorldC, &textTopMultiplayerC}) {
+    set(*t, AllLanguages::topTopWorld[l]);
+  }
+  for (auto* t : {&textLoadingA, &textLoadingB, &textLoadingC, &textLoadingD}) set(*t, AllLanguages::topLoading[l]);
+  set(textLoginFB, AllLanguages::topLoginFacebook[l]);
+  set(textNoteBonus, AllLanguages::topNoteGetStart[l] + " 10000 " + AllLanguages::topNoteGetEnd[l]);
+}
+
+void PageAchievement::ShowHero(bool afterRun) {
+  if (mainCharacter) world().Destroy(mainCharacter.get());
+  mainCharacter = nullptr;
+  for (const auto& t : Modules::listHeroUse) {
+    auto* hero = t ? t->GetComponent<HeroController>() : nullptr;
+    if (!hero || hero->idHero != Modules::codeHeroUse) continue;
+    bw::GameObject* copy = nullptr;
+    if (afterRun) {
+      if (hero->modelIdelStun) copy = world().Instantiate(*hero->modelIdelStun);
+    } else {
+      copy = world().Instantiate(*t);
+      if (auto* shown = copy->GetComponent<HeroController>()) {
+        shown->SetupShowMenu(2);
+        shown->CallAniMenu(shown->aniIdleMenu, 1, true);
+      }
+    }
+    if (!copy) return;
+    copy->SetParent(Modules::containAchievement.get(), false);
+    copy->transform().SetLocalPosition(pointShowHero);
+    copy->transform().SetLocalScale(scaleShowHero);
+    copy->transform().SetLocalEulerAngles(bw::Vec3(0, 180, 0));
+    copy->SetActive(true);
+    mainCharacter = copy;
+    return;
+  }
+}
+
+void PageAchievement::Update() {
+  if (IsOnScreen() && RunLinks::BackKeyPressed()) ButtonGoHomeClick();
+}
+
 void PageAchievement::OnDisable() {
   CancelInvoke();
   advertEvents_.Reset();
@@ -108,22 +197,25 @@ void PageAchievement::SetDoubleCoinState(bool offered) {
 }
 
 void PageAchievement::CallStart() {
-  if (Modules::showScorePlay) {
+  ChangeAllLanguage();
+  const bool afterRun = Modules::showScorePlay;
+  if (afterRun) {
     // A new run: its coins may be doubled once.
     doubleOffered_ = true;
     doublePaid_ = false;
     SetDoubleCoinState(true);
-    SetText(textHighScore, Whole(Modules::scorePlayer));
-    SetText(textHighCoin, std::to_string(Modules::coinPlayer));
+    CountUp(textHighScore, Modules::scorePlayer);
+    CountUp(textHighCoin, static_cast<float>(Modules::coinPlayer));
   } else {
     doubleOffered_ = false;
     SetDoubleCoinState(false);
-    SetText(textHighScore, Whole(Modules::totalScore));
-    SetText(textHighCoin, std::to_string(Modules::totalCoin));
+    CountUp(textHighScore, Modules::totalScore);
+    CountUp(textHighCoin, static_cast<float>(Modules::totalCoin));
   }
   SetText(textKey, std::to_string(Modules::totalKey));
   SetText(textCoin, std::to_string(Modules::totalCoin));
   SetText(fbScore, Whole(Modules::totalScore));
+  ShowHero(afterRun);
   Modules::showScorePlay = false;
 
   for (BoardArea* area : {&countryArea, &worldArea, &multiplayerArea}) {
@@ -228,24 +320,28 @@ void PageAchievement::GetBoardScoreFacebook() {
 
 // Each tab shows its own area and hides the others'.
 void PageAchievement::ButtonTopFacebookClick() {
+  Modules::PlayAudioClipFree(Modules::audioButton, false);
   Show(parentListFriend, true);
   Show(countryArea.parentList, false);
   Show(worldArea.parentList, false);
   Show(multiplayerArea.parentList, false);
 }
 void PageAchievement::ButtonTopCountryClick() {
+  Modules::PlayAudioClipFree(Modules::audioButton, false);
   Show(parentListFriend, false);
   Show(countryArea.parentList, true);
   Show(worldArea.parentList, false);
   Show(multiplayerArea.parentList, false);
 }
 void PageAchievement::ButtonTopWorldClick() {
+  Modules::PlayAudioClipFree(Modules::audioButton, false);
   Show(parentListFriend, false);
   Show(countryArea.parentList, false);
   Show(worldArea.parentList, true);
   Show(multiplayerArea.parentList, false);
 }
 void PageAchievement::ButtonTopMultiplayerClick() {
+  Modules::PlayAudioClipFree(Modules::audioButton, false);
   Show(parentListFriend, false);
   Show(countryArea.parentList, false);
   Show(worldArea.parentList, false);
@@ -253,33 +349,51 @@ void PageAchievement::ButtonTopMultiplayerClick() {
 }
 
 void PageAchievement::ButtonLoginFacebook() {
+  Modules::PlayAudioClipFree(Modules::audioButton, false);
   if (auto* controller = Controller()) controller->FBlogin();
 }
 
 namespace {
-void SendToPageOf(const ObjectLink& container, const char* method) {
-  if (!container) return;
-  if (auto* content = container->FindDescendant("CamContent")) content->SendMessage(method);
+void PlayButton() { Modules::PlayAudioClipFree(Modules::audioButton, false); }
+
+// The main page's controller: on "CamContent" under the main page's container.
+PageMainGame* MainPage() {
+  if (!Modules::containMainGame) return nullptr;
+  if (auto* content = Modules::containMainGame->FindDescendant("CamContent")) {
+    if (auto* page = content->GetComponent<PageMainGame>()) return page;
+  }
+  return Modules::containMainGame->GetComponentInChildren<PageMainGame>(true);
 }
 }  // namespace
 
 void PageAchievement::ButtonPlayClick() {
+  PlayButton();
   Modules::autoTapPlay = true;
   Show(Modules::containMainGame, true);
   Show(Modules::containAchievement, false);
-  SendToPageOf(Modules::containMainGame, Modules::statusGame == StatusGame::over ? "ResetGame" : "CheckTapNow");
+  if (auto* page = MainPage()) {
+    if (Modules::statusGame == StatusGame::over) {
+      page->ResetGame();
+    } else {
+      page->CheckTapNow();
+    }
+  }
 }
 
 void PageAchievement::ButtonGoHomeClick() {
+  PlayButton();
   Show(Modules::containMainGame, true);
   Show(Modules::containAchievement, false);
-  SendToPageOf(Modules::containMainGame, "ResetGame");
+  if (auto* page = MainPage()) page->ResetGame();
 }
 
 void PageAchievement::ButtonShopClick() {
+  PlayButton();
   Show(Modules::containShopItem, true);
   Show(Modules::containAchievement, false);
-  SendToPageOf(Modules::containShopItem, "CallStart");
+  if (Modules::containShopItem) {
+    if (auto* cam = Modules::containShopItem->FindChild("MainCamera")) cam->SendMessage("CallStart");
+  }
 }
 
 void PageAchievement::DoubleCoins() {
@@ -316,7 +430,7 @@ void PageAchievement::CallReward(bool watched) {
   Modules::totalCoin += Modules::coinPlayer;
   Modules::SaveCoin();
   SetText(textCoin, std::to_string(Modules::totalCoin));
-  SetText(textHighCoin, std::to_string(2 * Modules::coinPlayer));
+  CountUp(textHighCoin, static_cast<float>(2 * Modules::coinPlayer));
   SetDoubleCoinState(false);
 }
 

@@ -41,6 +41,15 @@ class PageAchievement : public bw::Component {
   BW_COMPONENT(PageAchievement, bw::Component)
  public:
   bw::Handle<bw::Text> textKey, textCoin, textHighScore, textHighCoin;
+  bw::Vec3 pointShowHero{0, 0, 0};
+  bw::Vec3 scaleShowHero{1, 1, 1};
+  bw::Handle<bw::GameObject> mainCharacter;  // the posed hero model
+  // Captions from the text table.
+  bw::Handle<bw::Text> textPlay, textScore, textDoubleCoin, textNoName, textLoginFB, textNoteBonus;
+  bw::Handle<bw::Text> textTopFriendA, textTopWorldA, textTopMultiplayerA;
+  bw::Handle<bw::Text> textTopFriendB, textTopCountryB, textTopWorldB, textTopMultiplayerB;
+  bw::Handle<bw::Text> textTopFriendC, textTopCountryC, textTopWorldC, textTopMultiplayerC;
+  bw::Handle<bw::Text> textLoadingA, textLoadingB, textLoadingC, textLoadingD;
   bw::Handle<bw::Image> fbAvatar;
   bw::Handle<bw::Text> fbName, fbScore, fbIndex;
   bw::Handle<bw::Button> doubleCoin;
@@ -57,6 +66,8 @@ class PageAchievement : public bw::Component {
   void Fields(bw::FieldVisitor& v) override;
   static void RegisterMethods(bw::MethodBinder<PageAchievement>& m);
   void OnDisable() override;
+  void Update() override;
+  void ChangeAllLanguage();
 
   void CallStart();
   void ButtonTopFacebookClick();
@@ -85,6 +96,7 @@ class PageAchievement : public bw::Component {
   void StartBoardFetches();
   void SetDoubleCoinState(bool offered);
   void ShowLoading(BoardArea& area);
+  void ShowHero(bool afterRun);
   FacebookController* Controller();
 
   bool doubleOffered_ = false;  // the page opened after a run whose coins can be doubled

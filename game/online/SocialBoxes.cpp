@@ -29,6 +29,7 @@ void Open(bw::Component& box) {
 }
 
 void Close(bw::Component& box) {
+  Modules::PlayAudioClipFree(Modules::audioButton, false);
   if (auto* animator = box.gameObject().GetComponent<bw::Animator>()) {
     animator->SetTrigger("TriClose");
   } else {
@@ -44,6 +45,8 @@ void MessageShareFB::Fields(bw::FieldVisitor& v) {
   v("textButton", textButton);
 }
 void MessageShareFB::RegisterMethods(bw::MethodBinder<MessageShareFB>& m) {
+  m.Add("CallStart", &MessageShareFB::StartShowMessage);
+  m.Add("StartShowMessage", &MessageShareFB::StartShowMessage);
   m.Add("ButtonShareClick", &MessageShareFB::ButtonShareClick);
   m.Add("ButtonCloseClick", &MessageShareFB::ButtonCloseClick);
 }
@@ -64,6 +67,8 @@ void MessageInviteFB::Fields(bw::FieldVisitor& v) {
   v("textButton", textButton);
 }
 void MessageInviteFB::RegisterMethods(bw::MethodBinder<MessageInviteFB>& m) {
+  m.Add("CallStart", &MessageInviteFB::StartShowMessage);
+  m.Add("StartShowMessage", &MessageInviteFB::StartShowMessage);
   m.Add("ButtonInviteClick", &MessageInviteFB::ButtonInviteClick);
   m.Add("ButtonCloseClick", &MessageInviteFB::ButtonCloseClick);
 }
@@ -81,6 +86,7 @@ void MessageInviteFB::ButtonCloseClick() { Close(*this); }
 namespace social {
 
 void ButtonShareFacebook(MessageShareFB* box) {
+  Modules::PlayAudioClipFree(Modules::audioButton, false);
   if (CheckReceivedFB() || !box) {
     ClickShareFB();
     return;
@@ -90,6 +96,7 @@ void ButtonShareFacebook(MessageShareFB* box) {
 }
 
 void ButtonInviteFacebook(MessageInviteFB* box) {
+  Modules::PlayAudioClipFree(Modules::audioButton, false);
   if (Modules::coinMaxInvite < 1 || !box) {
     InviteWithReward(false);
     return;
