@@ -85,8 +85,6 @@ class PageAchievement : public bw::Component {
   void GetBoardScoreFacebook();
 
   bool IsOnScreen() const;
-  // True once this run's coins were doubled.
-  bool DoubleCoinsPaid() const { return doublePaid_; }
 
  private:
   bw::Routine PostAndFetchBoards();
