@@ -228,6 +228,7 @@ struct SqliteScoreStore::Impl {
   // Sets the file up and hands its path on to the writer's connection.
   static std::string Open(const std::string& p) {
     Connection c(p);
+    c.Exec("PRAGMA page_size = 1024");  // new files only: a post rewrites a few small pages
     c.Exec("PRAGMA journal_mode = WAL");
     c.Exec(kSchema);
     // The first start fills the offers; an operator who empties a list keeps it empty.
