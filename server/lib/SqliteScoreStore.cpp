@@ -212,13 +212,13 @@ struct SqliteScoreStore::Impl {
     checkpointThread.join();
   }
 
-  // Copies committed pages from the WAL back into the database a few times a second,
+  // Copies committed pages from the WAL back into the database every 50 ms, in small steps,
   // beside the writer and the readers (a passive checkpoint waits for nobody).
   void CheckpointLoop() {
     Connection c(path);
     std::unique_lock lock(queueMutex);
     while (!stopping) {
-      checkpointWake.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping; });
+      checkpointWake.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping; });
       lock.unlock();
       sqlite3_wal_checkpoint_v2(c.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
       lock.lock();
