@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 
+#include "app/brindlewick/Windowed.h"
 #include "engine/base/Paths.h"
 #include "engine/content/ContentChecker.h"
 #include "engine/base/Random.h"
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
   app.add_option("--data-dir", dataHome, "Folder of the saved state (default: the user's data folder)");
   app.add_option("--content", content, "Folder of the game's content (default: the shipped data/)");
   app.add_option("--seed", seed, "Seed of the random source");
+  WindowedOptions windowed;
+  app.add_option("--scene", windowed.scene, "Scene the window shows");
+  app.add_option("--screenshot", windowed.screenshot, "Draw --frames frames in a hidden window and write the last as PNG");
+  app.add_option("--frames", windowed.frames, "Frames to run in the window (0: until it closes)");
   bool checkData = false;
   app.add_flag("--check-data", checkData, "Check every scene and prefab of the content and report what is wrong");
   CLI11_PARSE(app, argc, argv);
@@ -73,10 +78,18 @@ int main(int argc, char** argv) {
     AllLanguages::EnsureLoaded();
     Modules::ApplySettings();
     Modules::LoadDataSave();
-    if (!headless) std::cerr << "The window comes later; running headless.\n";
-    PrintSummary(std::cout);
+    int code = 0;
+    if (!headless && WindowedBuilt() && DisplayAvailable()) {
+      code = RunWindowed(windowed);
+    } else {
+      if (!headless)
+        std::cerr << (WindowedBuilt() ? "No display to open a window on; running headless.\n"
+                                      : "Built without the window (-DBRINDLEWICK_RENDER=ON); running headless.\n");
+      PrintSummary(std::cout);
+    }
     bw::SetPrefs(nullptr);
     bw::SetCurrentDevice(nullptr);
+    if (code) return code;
   } catch (const std::exception& e) {
     std::cerr << "brindlewick: " << e.what() << "\n";
     return 1;

@@ -1,0 +1,94 @@
+#include "app/brindlewick/Windowed.h"
+
+#ifdef BRINDLEWICK_RENDER
+
+#include <iostream>
+#include <memory>
+
+#include "engine/animation/AnimationSystem.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/content/ContentLibrary.h"
+#include "engine/content/SceneManager.h"
+#include "engine/graphics/ParticleSystem.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/GameWindow.h"
+#include "engine/render/OpenAlDevice.h"
+#include "engine/scene/World.h"
+#include "engine/time/Time.h"
+#include "engine/ui/UiSystem.h"
+
+bool WindowedBuilt() { return true; }
+bool DisplayAvailable() { return bw::GlWindow::DisplayAvailable(); }
+
+int RunWindowed(const WindowedOptions& o) {
+  bw::Input input;
+  bw::SetCurrentInput(&input);
+  int code = 0;
+  {
+    bw::World world;
+    bw::World::SetCurrent(&world);
+    // The frame's systems in the order the frame wants them: input first.
+    bw::InputSystem inputSystem(&input);
+    world.AddSystem(&inputSystem);
+    bw::PhysicsWorld physics(world);
+    bw::UiSystem ui(world);
+    ui.SetInput(&input);
+    bw::AnimationSystem animation;
+    world.AddSystem(&animation);
+    bw::ParticleUpdateSystem particles;
+    world.AddSystem(&particles);
+    // Sound when a device opens; silence (the null device) otherwise.
+    std::unique_ptr<bw::OpenAlDevice> speakers = bw::OpenAlDevice::Open();
+    if (!speakers) std::cerr << "brindlewick: no sound device; playing silently\n";
+    bw::AudioSystem audio(speakers.get());
+    world.AddSystem(&audio);
+    bw::ContentLibrary library(world);
+    bw::SceneManager scenes(world, library);
+
+    bw::WindowOptions wo;
+    wo.hidden = !o.screenshot.empty();
+    wo.vsync = o.screenshot.empty() && !o.fixedStep;
+    std::unique_ptr<bw::GameWindow> window;
+    try {
+      window = std::make_unique<bw::GameWindow>(world, input, wo);
+    } catch (const std::exception& e) {
+      std::cerr << "brindlewick: " << e.what() << "\n";
+      bw::World::SetCurrent(nullptr);
+      bw::SetCurrentInput(nullptr);
+      return 1;
+    }
+    window->SetUi(&ui);
+    bw::ContentErrors errors;
+    if (!scenes.LoadScene(o.scene, &errors)) {
+      std::cerr << "brindlewick: the scene \"" << o.scene << "\" does not load\n";
+      errors.Print(std::cerr);
+      code = 1;
+    } else {
+      bw::RealFrameClock real;
+      for (int frame = 0; o.frames <= 0 || frame < o.frames; ++frame)
+        if (!window->Frame(o.fixedStep || !o.screenshot.empty() ? 1.0f / 60.0f : real.NextDelta())) break;
+      if (!o.screenshot.empty()) {
+        std::string why;
+        if (!window->SaveScreenshot(o.screenshot, &why)) {
+          std::cerr << "brindlewick: " << why << "\n";
+          code = 1;
+        }
+      }
+    }
+    window.reset();
+    audio.StopAll();
+    bw::World::SetCurrent(nullptr);
+  }
+  bw::SetCurrentInput(nullptr);
+  return code;
+}
+
+#else
+
+bool WindowedBuilt() { return false; }
+bool DisplayAvailable() { return false; }
+int RunWindowed(const WindowedOptions&) { return 1; }
+
+#endif
