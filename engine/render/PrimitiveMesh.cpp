@@ -81,7 +81,10 @@ void Sphere(MeshData& m, float radius, float lowerCentre, float upperCentre) {
   std::vector<Vec2> profile, normals;
   for (int r = 0; r <= kRings; ++r) {
     const float t = -glm::half_pi<float>() + glm::pi<float>() * static_cast<float>(r) / kRings;
-    const float y = std::sin(t), x = std::cos(t);
+    // The poles sit exactly on the axis: a radius a hair below zero would turn
+    // their triangles inside out.
+    const bool pole = r == 0 || r == kRings;
+    const float y = pole ? (r == 0 ? -1.0f : 1.0f) : std::sin(t), x = pole ? 0.0f : std::cos(t);
     if (r * 2 == kRings && upperCentre != lowerCentre) {
       profile.push_back({radius, lowerCentre});
       normals.push_back({1, 0});

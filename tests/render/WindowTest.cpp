@@ -1,0 +1,270 @@
+// Pictures drawn in a real (hidden) window. Run under a display: scripts/test-window.sh
+// starts Xvfb; without a display these tests are skipped.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "engine/content/ContentLibrary.h"
+#include "engine/content/SceneManager.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/ParticleSystem.h"
+#include "engine/graphics/RenderSettings.h"
+#include "engine/image/ImageCodec.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
+#include "engine/model/ModelRenderer.h"
+#include "engine/render/GameWindow.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using bw::Color;
+using bw::Vec3;
+
+float Luma(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+bool Near(Color a, Color b, float tolerance = 0.08f) {
+  return std::abs(a.r - b.r) < tolerance && std::abs(a.g - b.g) < tolerance && std::abs(a.b - b.b) < tolerance;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!bw::GlWindow::DisplayAvailable()) GTEST_SKIP() << "no display (scripts/test-window.sh runs these under Xvfb)";
+    world.AddSystem(&inputSystem);
+    ui = std::make_unique<bw::UiSystem>(world);
+    ui->SetInput(&input);
+    world.AddSystem(&particles);
+    bw::WindowOptions o;
+    o.hidden = true;
+    o.vsync = false;
+    window = std::make_unique<bw::GameWindow>(world, input, o);
+    window->SetUi(ui.get());
+  }
+  void TearDown() override {
+    window.reset();
+    ui.reset();
+  }
+
+  // A lit box of that colour and material.
+  bw::ModelRenderer* Box(Vec3 at, Vec3 scale, std::shared_ptr<bw::Material> m) {
+    auto model = bw::ModelDescription::Create("box");
+    model->AddPart("Box", bw::PrimitiveShape::Box, {}, Vec3(0), Vec3(0), scale);
+    auto* r = world.CreateObject("box")->AddComponent<bw::ModelRenderer>();
+    r->transform().SetPosition(at);
+    r->SetModel(model);
+    r->SetSharedMaterial(std::move(m));
+    return r;
+  }
+  bw::Camera* MainCamera(Vec3 at, Vec3 euler, Color background) {
+    auto* cam = world.CreateObject("cam")->AddComponent<bw::Camera>();
+    cam->gameObject().SetTag("MainCamera");
+    cam->transform().SetPosition(at);
+    cam->transform().SetEulerAngles(euler);
+    cam->backgroundColor = background;
+    return cam;
+  }
+  std::shared_ptr<bw::Texture> Shot(int frames = 2) {
+    for (int i = 0; i < frames; ++i) window->Frame(1.0f / 60.0f);
+    return window->Capture();
+  }
+
+  bw::Input input{480, 800};
+  bw::World world;
+  bw::InputSystem inputSystem{&input};
+  bw::ParticleUpdateSystem particles;
+  std::unique_ptr<bw::UiSystem> ui;
+  std::unique_ptr<bw::GameWindow> window;
+};
+
+TEST_F(WindowTest, ThreeLanesSeenFromAboveShowAsThreeBandsWithTheLightOnThem) {
+  const Color sky{0.1f, 0.1f, 0.3f, 1};
+  MainCamera({0, 20, 0}, {90, 0, 0}, sky);  // straight down, +z up the screen
+  const Color lanes[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+  for (int i = 0; i < 3; ++i) {
+    auto m = bw::Material::Create("lane", lanes[i]);
+    m->shading = bw::MaterialShading::Unlit;
+    Box({-3.0f + 3.0f * static_cast<float>(i), 0, 0}, {2, 0.2f, 40}, m);
+  }
+  auto shot = Shot();
+  ASSERT_EQ(shot->Width(), 480);
+  ASSERT_EQ(shot->Height(), 800);
+  // A row across the middle crosses red, green, blue from left to right, with the
+  // sky between them.
+  std::vector<int> order;
+  for (int x = 0; x < 480; ++x) {
+    const Color c = shot->GetPixel(x, 400);
+    for (int i = 0; i < 3; ++i)
+      if (Near(c, lanes[i]) && (order.empty() || order.back() != i)) order.push_back(i);
+  }
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(Near(shot->GetPixel(2, 400), sky));
+  EXPECT_TRUE(Near(shot->GetPixel(240 + 36, 400), sky));  // the gap between two lanes
+}
+
+TEST_F(WindowTest, FogCoversFarThingsAndTheBendMovesThemSideways) {
+  const Color fog{0.9f, 0.9f, 0.9f, 1};
+  auto* settings = world.CreateObject("look")->AddComponent<bw::RenderSettings>();
+  settings->look.fog = true;
+  settings->look.fogColor = fog;
+  settings->look.fogStartDistance = 10;
+  settings->look.fogEndDistance = 40;
+  MainCamera({0, 0, 0}, {0, 0, 0}, fog);
+  auto red = bw::Material::Create("red", {1, 0, 0, 1});
+  red->shading = bw::MaterialShading::Unlit;
+  Box({0, 2, 8}, {1, 1, 1}, red);    // before the fog starts
+  Box({0, -2, 80}, {6, 6, 1}, red);  // past its end
+  auto shot = Shot();
+  auto at = [&](Vec3 p) {
+    const Vec3 v = bw::Camera::Main(world)->WorldToViewportPoint(p, 480.0f / 800.0f);
+    return shot->GetPixel(static_cast<int>(v.x * 480), static_cast<int>(v.y * 800));
+  };
+  EXPECT_TRUE(Near(at({0, 2, 8}), {1, 0, 0, 1}));
+  EXPECT_TRUE(Near(at({0, -2, 80}), fog));
+
+  // Bent: the far box leaves its place, the near one (inside the bias) stays.
+  settings->look.fog = false;
+  settings->look.bend = {2, 0};
+  settings->look.bias = {20, 20};
+  shot = Shot();
+  EXPECT_TRUE(Near(at({0, 2, 8}), {1, 0, 0, 1}));
+  EXPECT_FALSE(Near(at({0, -2, 80}), {1, 0, 0, 1}));
+  const Vec3 moved = Vec3(0, -2, 80) + bw::CurvedOffset(settings->look, 80);
+  EXPECT_TRUE(Near(at(moved), {1, 0, 0, 1}));
+}
+
+TEST_F(WindowTest, TransparencyBlendsOverWhatIsBehindAndTheBlobShadowDarkensTheGround) {
+  MainCamera({0, 10, 0}, {90, 0, 0}, {0, 0, 0, 1});
+  auto white = bw::Material::Create("white", {1, 1, 1, 1});
+  white->shading = bw::MaterialShading::Unlit;
+  Box({0, 0, 0}, {20, 0.1f, 30}, white);
+  auto glass = bw::Material::Create("glass", {0, 0, 1, 0.5f});
+  glass->shading = bw::MaterialShading::Unlit;
+  glass->blend = bw::MaterialBlend::Transparent;
+  Box({-2, 2, 0}, {1.5f, 0.1f, 1.5f}, glass);
+  auto blob = bw::Material::Create("blob", {0, 0, 0, 0.8f});
+  blob->shading = bw::MaterialShading::BlobShadow;
+  blob->blend = bw::MaterialBlend::Transparent;
+  auto quad = bw::ModelDescription::Create("quad");
+  quad->AddPart("Q", bw::PrimitiveShape::Quad, {}, Vec3(0), Vec3(90, 0, 0), Vec3(2));
+  auto* shadow = world.CreateObject("shadow")->AddComponent<bw::ModelRenderer>();
+  shadow->transform().SetPosition({2, 0.06f, 0});
+  shadow->SetModel(quad);
+  shadow->SetSharedMaterial(blob);
+  auto shot = Shot();
+  auto at = [&](Vec3 p) {
+    const Vec3 v = bw::Camera::Main(world)->WorldToViewportPoint(p, 480.0f / 800.0f);
+    return shot->GetPixel(static_cast<int>(v.x * 480), static_cast<int>(v.y * 800));
+  };
+  EXPECT_TRUE(Near(at({-2, 2, 0}), {0.5f, 0.5f, 1, 1}));  // half blue over white
+  const Color centre = at({2, 0.06f, 0}), rim = at({2.8f, 0.06f, 0}), outside = at({3.3f, 0.06f, 0});
+  EXPECT_LT(Luma(centre), 0.4f);
+  EXPECT_GT(Luma(rim), Luma(centre));  // soft towards the edge
+  EXPECT_TRUE(Near(outside, {1, 1, 1, 1}));
+}
+
+TEST_F(WindowTest, ACameraWithATargetDrawsIntoItsRenderTexture) {
+  MainCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+  auto target = std::make_shared<bw::RenderTexture>(60, 80);
+  auto* race = world.CreateObject("race")->AddComponent<bw::Camera>();
+  race->transform().SetPosition({0, 0, -5});
+  race->backgroundColor = {0, 0, 1, 1};
+  race->targetTexture = target;
+  race->depth = -1;
+  auto red = bw::Material::Create("red", {1, 0, 0, 1});
+  red->shading = bw::MaterialShading::Unlit;
+  Box({0, 0, 0}, {1, 1, 1}, red);
+  Shot(1);
+  EXPECT_TRUE(Near(target->GetPixel(30, 40), {1, 0, 0, 1}));
+  EXPECT_TRUE(Near(target->GetPixel(1, 1), {0, 0, 1, 1}));
+}
+
+TEST_F(WindowTest, TheHudTextStandsOutFromItsPanel) {
+  MainCamera({0, 0, 0}, {0, 0, 0}, {0.2f, 0.4f, 0.8f, 1});
+  bw::GameObject* canvas = world.CreateObject("Canvas");
+  canvas->AddComponent<bw::Canvas>();
+  canvas->AddComponent<bw::CanvasScaler>();
+  bw::GameObject* panel = world.CreateObject("Panel", canvas);
+  auto* rt = panel->AddComponent<bw::RectTransform>();
+  rt->anchorMin = {0, 1};
+  rt->anchorMax = {1, 1};
+  rt->pivot = {0.5f, 1};
+  rt->sizeDelta = {0, 80};
+  panel->AddComponent<bw::Image>()->color = {0, 0, 0, 1};
+  bw::GameObject* label = world.CreateObject("Label", panel);
+  label->AddComponent<bw::RectTransform>()->FillParent();
+  auto* text = label->AddComponent<bw::Text>();
+  text->text = "<color=#FFFF00>Score</color> 123 مرحبا 日本";
+  text->fontSize = 40;
+  text->alignment = bw::TextAnchor::MiddleCenter;
+  auto shot = Shot();
+  int lit = 0, dark = 0, yellow = 0;
+  for (int y = 720; y < 800; ++y)
+    for (int x = 0; x < 480; ++x) {
+      const Color c = shot->GetPixel(x, y);
+      if (Luma(c) > 0.6f) ++lit;
+      if (Luma(c) < 0.05f) ++dark;
+      if (c.r > 0.8f && c.g > 0.8f && c.b < 0.3f) ++yellow;
+    }
+  EXPECT_GT(lit, 300);
+  EXPECT_GT(dark, 480 * 80 / 2);
+  EXPECT_GT(yellow, 50);
+  // Below the panel the scene's background shows.
+  EXPECT_TRUE(Near(shot->GetPixel(240, 400), {0.2f, 0.4f, 0.8f, 1}));
+}
+
+// The program itself: --screenshot on our test scene writes a picture with the
+// lanes and the HUD in it.
+TEST_F(WindowTest, TheProgramWritesAScreenshotOfTheScene) {
+  bwtest::TempDir dir;
+  const auto content = dir / "content";
+  std::filesystem::copy(BW_TEST_SOURCE_DIR "/data", content, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(BW_TEST_SOURCE_DIR "/tests/render/data", content,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  const auto png = dir / "shot.png";
+  const std::string cmd = std::string("\"") + BW_TEST_APP + "\" --content \"" + content.string() + "\" --data-dir \"" +
+                          (dir / "home").string() + "\" --scene LookTest --frames 20 --screenshot \"" + png.string() +
+                          "\" > \"" + (dir / "log").string() + "\" 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << std::ifstream(dir / "log").rdbuf();
+  std::ifstream in(png, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const bw::ImageResult img = bw::DecodeImage(bytes);
+  ASSERT_TRUE(img.texture) << "not a picture";
+  const bw::Texture& t = *img.texture;
+  ASSERT_EQ(t.Width(), 480);
+  ASSERT_EQ(t.Height(), 800);
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < t.Height(); y += 4)
+    for (int x = 0; x < t.Width(); x += 4) {
+      const Color c = t.GetPixel(x, y);
+      colours.insert((bw::ToByte(c.r) << 16) | (bw::ToByte(c.g) << 8) | bw::ToByte(c.b));
+    }
+  EXPECT_GT(colours.size(), 200u);
+  // The top bar: dark panel with light score text.
+  int lit = 0;
+  for (int y = 740; y < 790; ++y)
+    for (int x = 0; x < 200; ++x) lit += Luma(t.GetPixel(x, y)) > 0.8f;
+  EXPECT_GT(lit, 100);
+  EXPECT_LT(Luma(t.GetPixel(230, 795)), Luma(t.GetPixel(230, 700)) - 0.3f);  // the bar against the sky
+  // The road's grey and its white stripes cross the row under the hero.
+  int grey = 0, white = 0;
+  for (int x = 0; x < 480; ++x) {
+    const Color c = t.GetPixel(x, 20);
+    const bool neutral = std::abs(c.r - c.g) < 0.06f && std::abs(c.g - c.b) < 0.08f;
+    grey += neutral && c.r > 0.2f && c.r < 0.6f;
+    white += neutral && c.r > 0.85f;
+  }
+  EXPECT_GT(grey, 100);
+  EXPECT_GT(white, 3);
+}
+
+}  // namespace
