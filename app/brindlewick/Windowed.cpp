@@ -2,8 +2,12 @@
 
 #ifdef BRINDLEWICK_RENDER
 
+#include <algorithm>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/animation/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
@@ -18,6 +22,25 @@
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "engine/ui/UiSystem.h"
+
+namespace {
+// The most memory the process has held, in KiB (0 when the system does not say).
+long PeakMemoryKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+bool WriteFrameTimes(const std::string& file, const std::vector<double>& ms) {
+  std::ofstream out(file, std::ios::trunc);
+  out << "{\"frameMs\": [";
+  for (std::size_t i = 0; i < ms.size(); ++i) out << (i ? ", " : "") << ms[i];
+  out << "], \"peakMemoryKb\": " << PeakMemoryKb() << "}\n";
+  return static_cast<bool>(out);
+}
+}  // namespace
 
 bool WindowedBuilt() { return true; }
 bool DisplayAvailable() { return bw::GlWindow::DisplayAvailable(); }
@@ -49,7 +72,8 @@ int RunWindowed(const WindowedOptions& o) {
 
     bw::WindowOptions wo;
     wo.hidden = !o.screenshot.empty();
-    wo.vsync = o.screenshot.empty() && !o.fixedStep;
+    const bool fixed = o.fixedStep || !o.screenshot.empty() || !o.frameTimes.empty();
+    wo.vsync = !fixed;
     std::unique_ptr<bw::GameWindow> window;
     try {
       window = std::make_unique<bw::GameWindow>(world, input, wo);
@@ -67,8 +91,17 @@ int RunWindowed(const WindowedOptions& o) {
       code = 1;
     } else {
       bw::RealFrameClock real;
-      for (int frame = 0; o.frames <= 0 || frame < o.frames; ++frame)
-        if (!window->Frame(o.fixedStep || !o.screenshot.empty() ? 1.0f / 60.0f : real.NextDelta())) break;
+      std::vector<double> frameMs;
+      if (!o.frameTimes.empty()) frameMs.reserve(static_cast<std::size_t>(std::max(o.frames, 0)));
+      for (int frame = 0; o.frames <= 0 || frame < o.frames; ++frame) {
+        if (!window->Frame(fixed ? 1.0f / 60.0f : real.NextDelta())) break;
+        const bw::FrameTimes& t = window->lastFrameTimes();
+        if (!o.frameTimes.empty()) frameMs.push_back((t.update + t.draw) * 1000.0);
+      }
+      if (!o.frameTimes.empty() && !WriteFrameTimes(o.frameTimes, frameMs)) {
+        std::cerr << "brindlewick: cannot write " << o.frameTimes << "\n";
+        code = 1;
+      }
       if (!o.screenshot.empty()) {
         std::string why;
         if (!window->SaveScreenshot(o.screenshot, &why)) {

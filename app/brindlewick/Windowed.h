@@ -7,6 +7,7 @@ struct WindowedOptions {
   std::string screenshot;          // with frames > 0: write the last frame here as PNG, then quit
   int frames = 0;                  // 0: until the window closes
   bool fixedStep = false;          // 1/60 s a frame instead of the real clock
+  std::string frameTimes;          // write each frame's time and the peak memory here (JSON)
 };
 
 // Whether the windowed mode was built into this program.

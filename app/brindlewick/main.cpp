@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   app.add_option("--scene", windowed.scene, "Scene the window shows");
   app.add_option("--screenshot", windowed.screenshot, "Draw --frames frames in a hidden window and write the last as PNG");
   app.add_option("--frames", windowed.frames, "Frames to run in the window (0: until it closes)");
+  app.add_option("--frame-times", windowed.frameTimes, "Write each frame's time and the peak memory to this file (JSON)");
   bool checkData = false;
   app.add_flag("--check-data", checkData, "Check every scene and prefab of the content and report what is wrong");
   CLI11_PARSE(app, argc, argv);
