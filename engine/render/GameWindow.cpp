@@ -15,6 +15,7 @@
 #include "engine/render/TextEngine.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/scene/World.h"
+#include "engine/ui/TextMeasure.h"
 #include "engine/ui/UiSystem.h"
 
 namespace bw {
@@ -72,6 +73,15 @@ struct GameWindow::Impl {
     try {
       text = std::make_unique<TextEngine>();
       uiRenderer = std::make_unique<UiRenderer>(window.isES(), textures, *text);
+      // Layouts measure texts with the faces that draw them (canvas units: one pixel a unit).
+      SetTextMeasure([engine = text.get()](const Text& t, float maxWidth) {
+        TextStyle style;
+        style.pixelSize = static_cast<float>(t.fontSize);
+        style.lineSpacing = t.lineSpacing;
+        style.bold = t.fontStyle == FontStyle::Bold || t.fontStyle == FontStyle::BoldAndItalic;
+        style.italic = t.fontStyle == FontStyle::Italic || t.fontStyle == FontStyle::BoldAndItalic;
+        return engine->Measure(t.runs(), style, maxWidth);
+      });
     } catch (const std::exception& e) {
       textProblem = e.what();  // the scene still draws; the interface does not
     }
@@ -80,6 +90,7 @@ struct GameWindow::Impl {
       if (SDL_IsGameController(i)) controller = SDL_GameControllerOpen(i);
   }
   ~Impl() {
+    if (text) SetTextMeasure({});
     uiRenderer.reset();
     scene.reset();
     if (controller) SDL_GameControllerClose(controller);
