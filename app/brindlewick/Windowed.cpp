@@ -84,6 +84,13 @@ int RunWindowed(const WindowedOptions& o) {
       return 1;
     }
     window->SetUi(&ui);
+    // Losing focus pauses a run that is going (P is the pause key); a paused game
+    // (time scale 0) is left as it is, so the key cannot resume it.
+    window->SetFocusLostHandler([&] {
+      if (world.time().timeScale == 0) return;
+      input.QueueKey(bw::Key::P, true);
+      input.QueueKey(bw::Key::P, false);
+    });
     bw::ContentErrors errors;
     if (!scenes.LoadScene(o.scene, &errors)) {
       std::cerr << "brindlewick: the scene \"" << o.scene << "\" does not load\n";

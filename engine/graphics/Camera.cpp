@@ -87,11 +87,16 @@ bool Camera::DrawsLayer(int layer) const {
 
 std::vector<Camera*> Camera::AllByDepth(World& world) {
   std::vector<Camera*> out;
+  AllByDepth(world, out);
+  return out;
+}
+
+void Camera::AllByDepth(World& world, std::vector<Camera*>& out) {
+  out.clear();
   const ComponentType& type = StaticType();
   for (Component* c : world.components())
     if (c && c->isActiveAndEnabled() && !c->isDestroying() && c->type().IsA(type)) out.push_back(static_cast<Camera*>(c));
   std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-  return out;
 }
 
 Camera* Camera::Main(World& world) {

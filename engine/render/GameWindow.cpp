@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <vector>
 
 #include "engine/image/ImageCodec.h"
 #include "engine/input/Input.h"
@@ -255,8 +256,13 @@ std::shared_ptr<Texture> GameWindow::Capture() const {
   auto t = std::make_shared<Texture>(w, h, PixelFormat::RGB8);
   // The picture just shown is the front buffer; draw it again into the back one to read it.
   impl_->Draw();
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, t->Data().data());
+  // RGBA is the one read-back format OpenGL ES always has.
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  std::uint8_t* out = t->Data().data();
+  for (std::size_t i = 0, n = rgba.size() / 4; i < n; ++i)
+    for (int k = 0; k < 3; ++k) out[i * 3 + static_cast<std::size_t>(k)] = rgba[i * 4 + static_cast<std::size_t>(k)];
   return t;
 }
 

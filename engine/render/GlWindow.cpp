@@ -49,13 +49,14 @@ bool GlWindow::DisplayAvailable() {
 GlWindow::GlWindow(const WindowOptions& options) : impl_(std::make_unique<Impl>()) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
     throw std::runtime_error(std::string("no window system: ") + SDL_GetError());
-  if (!TryContext(*impl_, options, false)) {
-    if (!TryContext(*impl_, options, true)) {
+  es_ = options.openGlEs;
+  if (!TryContext(*impl_, options, es_)) {
+    es_ = !es_;
+    if (!TryContext(*impl_, options, es_)) {
       const std::string why = SDL_GetError();
       SDL_Quit();
       throw std::runtime_error("no OpenGL 3.3 or OpenGL ES 3.0 context: " + why);
     }
-    es_ = true;
   }
   SDL_GL_MakeCurrent(impl_->window, impl_->context);
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);

@@ -15,6 +15,7 @@ struct WindowOptions {
   int height = 800;
   bool hidden = false;     // for screenshots: draw without showing a window
   bool vsync = true;
+  bool openGlEs = false;   // ask for OpenGL ES 3.0 first (as phones have it)
 };
 
 class GlWindow {

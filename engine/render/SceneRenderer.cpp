@@ -79,6 +79,7 @@ struct SceneRenderer::Impl {
   std::unordered_map<const RenderTexture*, Target> targets;
   DrawList list;
   DrawList::CameraOrder order;
+  std::vector<Camera*> cameras;
 
   Impl(bool es, GlTextureCache& t)
       : textures(t),
@@ -343,7 +344,8 @@ void SceneRenderer::Draw(World& world, PixelRect screen) {
   glCullFace(GL_BACK);
   // The view flips z, so faces wound counter-clockwise in the world show clockwise.
   glFrontFace(GL_CW);
-  for (Camera* cam : Camera::AllByDepth(world)) {
+  Camera::AllByDepth(world, s.cameras);
+  for (Camera* cam : s.cameras) {
     PixelRect vp;
     RenderTexture* target = cam->targetTexture.get();
     if (target) {
@@ -372,7 +374,7 @@ void SceneRenderer::Draw(World& world, PixelRect screen) {
     s.DrawCamera(*cam, look, static_cast<float>(vp.w) / static_cast<float>(vp.h), stats_);
     glDisable(GL_SCISSOR_TEST);
     if (target) {
-      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glPixelStorei(GL_PACK_ALIGNMENT, 4);
       glReadPixels(0, 0, target->Width(), target->Height(), GL_RGBA, GL_UNSIGNED_BYTE, target->Pixels().data());
     }
   }

@@ -93,7 +93,7 @@ struct UiRenderer::Impl {
   std::vector<UiVertex> vertices;
   std::vector<Command> commands;
   std::unordered_map<const Text*, CachedText> layouts;
-  std::vector<GlyphQuad> scratch;
+  std::string key;  // kept between texts so building it allocates only when it grows
   std::uint64_t frame = 0;
   int drawCalls = 0;
 
@@ -212,7 +212,7 @@ struct UiRenderer::Impl {
     style.bold = t.fontStyle == FontStyle::Bold || t.fontStyle == FontStyle::BoldAndItalic;
     style.italic = t.fontStyle == FontStyle::Italic || t.fontStyle == FontStyle::BoldAndItalic;
     const UiRect& box = item.screenRect;
-    std::string key = t.text;
+    key.assign(t.text);
     key += t.richText ? '\1' : '\2';
     const Color c = item.color;
     for (float v : {c.r, c.g, c.b, c.a, style.pixelSize, style.scale, style.lineSpacing, box.width, box.height}) {
@@ -226,7 +226,7 @@ struct UiRenderer::Impl {
     if (cached.key != key || cached.generation != text.atlasGeneration()) {
       cached.quads.clear();
       text.Layout(t.runs(), style, UiRect{0, 0, box.width, box.height}, cached.quads);
-      cached.key = std::move(key);
+      cached.key = key;
       cached.generation = text.atlasGeneration();
     }
     cached.frame = frame;

@@ -38,15 +38,20 @@ bool Near(Color a, Color b, float tolerance = 0.08f) {
 
 class WindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Open(false); }
+  void Open(bool es) {
     if (!bw::GlWindow::DisplayAvailable()) GTEST_SKIP() << "no display (scripts/test-window.sh runs these under Xvfb)";
-    world.AddSystem(&inputSystem);
-    ui = std::make_unique<bw::UiSystem>(world);
-    ui->SetInput(&input);
-    world.AddSystem(&particles);
+    if (!ui) {
+      world.AddSystem(&inputSystem);
+      ui = std::make_unique<bw::UiSystem>(world);
+      ui->SetInput(&input);
+      world.AddSystem(&particles);
+    }
     bw::WindowOptions o;
     o.hidden = true;
     o.vsync = false;
+    o.openGlEs = es;
+    window.reset();
     window = std::make_unique<bw::GameWindow>(world, input, o);
     window->SetUi(ui.get());
   }
@@ -109,6 +114,22 @@ TEST_F(WindowTest, ThreeLanesSeenFromAboveShowAsThreeBandsWithTheLightOnThem) {
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
   EXPECT_TRUE(Near(shot->GetPixel(2, 400), sky));
   EXPECT_TRUE(Near(shot->GetPixel(240 + 36, 400), sky));  // the gap between two lanes
+}
+
+// Phones have OpenGL ES 3.0: the same shaders build there and draw the same picture.
+TEST_F(WindowTest, TheShadersBuildAndDrawUnderOpenGlEsToo) {
+  Open(true);
+  ASSERT_TRUE(window->window().isES()) << window->Describe();
+  MainCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+  auto red = bw::Material::Create("red", {1, 0, 0, 1});
+  Box({0, 0, 0}, {2, 2, 2}, red);
+  auto* fx = world.CreateObject("fx")->AddComponent<bw::ParticleSystem>();
+  fx->transform().SetPosition({0, 0, -2});
+  auto shot = Shot();
+  const Color centre = shot->GetPixel(240, 400);
+  EXPECT_GT(centre.r, 0.3f);
+  EXPECT_LT(centre.g, 0.3f);
+  EXPECT_TRUE(Near(shot->GetPixel(5, 5), {0, 0, 0, 1}));
 }
 
 TEST_F(WindowTest, FogCoversFarThingsAndTheBendMovesThemSideways) {
