@@ -68,7 +68,8 @@ void DrawList::OrderFor(const Camera& camera, CameraOrder& out) const {
     out.models.push_back(i);
   }
   auto transparent = [&](std::uint32_t i) { return models_[i].material->isTransparent(); };
-  const auto split = std::stable_partition(out.models.begin(), out.models.end(), [&](auto i) { return !transparent(i); });
+  // Both halves are sorted fully below, so a partition that needs no buffer will do.
+  const auto split = std::partition(out.models.begin(), out.models.end(), [&](auto i) { return !transparent(i); });
   out.opaqueCount = static_cast<std::uint32_t>(split - out.models.begin());
   std::sort(out.models.begin(), split, [&](std::uint32_t a, std::uint32_t b) {
     const ModelDraw &x = models_[a], &y = models_[b];
