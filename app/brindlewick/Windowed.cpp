@@ -100,7 +100,9 @@ int RunWindowed(const WindowedOptions& o) {
       bw::RealFrameClock real;
       std::vector<double> frameMs;
       if (!o.frameTimes.empty()) frameMs.reserve(static_cast<std::size_t>(std::max(o.frames, 0)));
-      for (int frame = 0; o.frames <= 0 || frame < o.frames; ++frame) {
+      // A screenshot needs at least one frame drawn; otherwise 0 frames means until closed.
+      const int frames = !o.screenshot.empty() && o.frames <= 0 ? 1 : o.frames;
+      for (int frame = 0; frames <= 0 || frame < frames; ++frame) {
         if (!window->Frame(fixed ? 1.0f / 60.0f : real.NextDelta())) break;
         const bw::FrameTimes& t = window->lastFrameTimes();
         if (!o.frameTimes.empty()) frameMs.push_back((t.update + t.draw) * 1000.0);

@@ -149,6 +149,7 @@ struct UiRenderer::Impl {
 
   void AddImage(const Image& image, const UiDrawItem& item, Command base) {
     UiRect r = item.screenRect;
+    UiRect whole = r;  // what a radial fill turns about
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     if (image.sprite && image.sprite->texture) {
       const Texture& t = *image.sprite->texture;
@@ -159,7 +160,21 @@ struct UiRenderer::Impl {
       v0 = static_cast<float>(pr.y) / static_cast<float>(t.Height());
       u1 = static_cast<float>(pr.x + pr.w) / static_cast<float>(t.Width());
       v1 = static_cast<float>(pr.y + pr.h) / static_cast<float>(t.Height());
+      if (image.preserveAspect && pr.w > 0 && pr.h > 0 && r.width > 0 && r.height > 0) {
+        // The largest rectangle of the sprite's shape, centred in the element.
+        const float aspect = static_cast<float>(pr.w) / static_cast<float>(pr.h);
+        if (r.width / r.height > aspect) {
+          const float w = r.height * aspect;
+          r.x += (r.width - w) * 0.5f;
+          r.width = w;
+        } else {
+          const float h = r.width / aspect;
+          r.y += (r.height - h) * 0.5f;
+          r.height = h;
+        }
+      }
     }
+    whole = r;
     if (image.imageType == ImageType::Filled) {
       const float f = image.clampedFillAmount();
       if (f <= 0) return;
@@ -187,7 +202,7 @@ struct UiRenderer::Impl {
       }
     }
     Begin(base);
-    Quad(r, u0, v0, u1, v1, item.color, item.screenRect);
+    Quad(r, u0, v0, u1, v1, item.color, whole);
   }
 
   void AddRawImage(const RawImage& image, const UiDrawItem& item, Command base) {

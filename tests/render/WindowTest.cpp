@@ -243,6 +243,53 @@ TEST_F(WindowTest, TheHudTextStandsOutFromItsPanel) {
   EXPECT_TRUE(Near(shot->GetPixel(240, 400), {0.2f, 0.4f, 0.8f, 1}));
 }
 
+TEST_F(WindowTest, ImagesFillTexturesShowAndMasksClip) {
+  MainCamera({0, 0, 0}, {0, 0, 0}, {0, 0, 0, 1});
+  bw::GameObject* canvas = world.CreateObject("Canvas");
+  canvas->AddComponent<bw::Canvas>();
+  canvas->AddComponent<bw::CanvasScaler>();
+  // An element at (x, y) of the 480 x 800 reference, w x h, from the lower left.
+  auto element = [&](const char* name, bw::GameObject* parent, float x, float y, float w, float h) {
+    bw::GameObject* g = world.CreateObject(name, parent);
+    auto* rt = g->AddComponent<bw::RectTransform>();
+    rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+    rt->anchoredPosition = {x, y};
+    rt->sizeDelta = {w, h};
+    return g;
+  };
+  auto* half = element("half", canvas, 0, 700, 200, 50)->AddComponent<bw::Image>();
+  half->color = {1, 0, 0, 1};
+  half->imageType = bw::ImageType::Filled;
+  half->fillMethod = bw::FillMethod::Horizontal;
+  half->fillAmount = 0.5f;
+  auto* radial = element("radial", canvas, 300, 600, 100, 100)->AddComponent<bw::Image>();
+  radial->color = {0, 1, 0, 1};
+  radial->imageType = bw::ImageType::Filled;
+  radial->fillMethod = bw::FillMethod::Radial360;
+  radial->fillOrigin = 2;  // from the top, clockwise: a quarter covers the upper right
+  radial->fillAmount = 0.25f;
+  auto tex = std::make_shared<bw::Texture>(2, 1, bw::PixelFormat::RGB8);
+  tex->SetPixel(0, 0, {0, 1, 0, 1});
+  tex->SetPixel(1, 0, {0, 0, 1, 1});
+  auto* raw = element("raw", canvas, 0, 500, 200, 50)->AddComponent<bw::RawImage>();
+  raw->texture = tex;
+  bw::GameObject* mask = element("mask", canvas, 0, 300, 100, 100);
+  mask->AddComponent<bw::RectMask>();
+  element("big", mask, -50, -50, 400, 200)->AddComponent<bw::Image>()->color = {1, 1, 0, 1};
+  auto shot = Shot();
+  // Canvas units are pixels on a 480 x 800 window.
+  EXPECT_TRUE(Near(shot->GetPixel(50, 725), {1, 0, 0, 1}));
+  EXPECT_TRUE(Near(shot->GetPixel(150, 725), {0, 0, 0, 1}));
+  EXPECT_TRUE(Near(shot->GetPixel(375, 675), {0, 1, 0, 1}));  // upper right quarter
+  EXPECT_TRUE(Near(shot->GetPixel(325, 625), {0, 0, 0, 1}));  // lower left: not yet filled
+  EXPECT_TRUE(Near(shot->GetPixel(325, 675), {0, 0, 0, 1}));  // upper left: not yet filled
+  EXPECT_TRUE(Near(shot->GetPixel(10, 525), {0, 1, 0, 1}, 0.15f));
+  EXPECT_TRUE(Near(shot->GetPixel(190, 525), {0, 0, 1, 1}, 0.15f));
+  EXPECT_TRUE(Near(shot->GetPixel(50, 350), {1, 1, 0, 1}));
+  EXPECT_TRUE(Near(shot->GetPixel(150, 350), {0, 0, 0, 1}));  // the mask cut it off
+  EXPECT_TRUE(Near(shot->GetPixel(50, 280), {0, 0, 0, 1}));
+}
+
 // The program itself: --screenshot on our test scene writes a picture with the
 // lanes and the HUD in it.
 TEST_F(WindowTest, TheProgramWritesAScreenshotOfTheScene) {
