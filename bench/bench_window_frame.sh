@@ -24,14 +24,17 @@ xvfb-run -a -s "-screen 0 480x800x24" "$build/app/brindlewick" --content "$work/
 python3 - "$work/times.json" <<'PY'
 import json, sys
 d = json.load(open(sys.argv[1]))
-ms = sorted(d["frameMs"][60:])  # the first second warms caches and uploads
+skip = 60  # the first second warms caches and uploads
+ms = sorted(u + w for u, w in zip(d["updateMs"][skip:], d["drawMs"][skip:]))
 if not ms:
     sys.exit("no frames measured")
-def pct(p):
-    return ms[min(len(ms) - 1, int(round(p / 100 * (len(ms) - 1))))]
-med, p99, mem = pct(50), pct(99), d["peakMemoryKb"] / 1024
+def pct(values, p):
+    return values[min(len(values) - 1, int(round(p / 100 * (len(values) - 1))))]
+med, p99, mem = pct(ms, 50), pct(ms, 99), d["peakMemoryKb"] / 1024
+update, draw = sorted(d["updateMs"][skip:]), sorted(d["drawMs"][skip:])
 print(f"frames measured : {len(ms)}")
 print(f"median frame    : {med:6.2f} ms  (target <= 8 ms)    {'ok' if med <= 8 else 'OVER'}")
 print(f"p99 frame       : {p99:6.2f} ms  (target <= 16.7 ms) {'ok' if p99 <= 16.7 else 'OVER'}")
 print(f"peak memory     : {mem:6.1f} MB  (target <= 150 MB)  {'ok' if mem <= 150 else 'OVER'}")
+print(f"  of the median : update {pct(update, 50):.2f} ms, draw and swap {pct(draw, 50):.2f} ms")
 PY

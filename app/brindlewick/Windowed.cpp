@@ -33,11 +33,18 @@ long PeakMemoryKb() {
   return 0;
 }
 
-bool WriteFrameTimes(const std::string& file, const std::vector<double>& ms) {
+// Milliseconds of each frame: the world's tick and the drawing with the swap.
+bool WriteFrameTimes(const std::string& file, const std::vector<bw::FrameTimes>& frames) {
   std::ofstream out(file, std::ios::trunc);
-  out << "{\"frameMs\": [";
-  for (std::size_t i = 0; i < ms.size(); ++i) out << (i ? ", " : "") << ms[i];
-  out << "], \"peakMemoryKb\": " << PeakMemoryKb() << "}\n";
+  const char* names[2] = {"updateMs", "drawMs"};
+  out << "{";
+  for (int k = 0; k < 2; ++k) {
+    out << "\"" << names[k] << "\": [";
+    for (std::size_t i = 0; i < frames.size(); ++i)
+      out << (i ? ", " : "") << (k == 0 ? frames[i].update : frames[i].draw) * 1000.0;
+    out << "], ";
+  }
+  out << "\"peakMemoryKb\": " << PeakMemoryKb() << "}\n";
   return static_cast<bool>(out);
 }
 }  // namespace
@@ -98,14 +105,13 @@ int RunWindowed(const WindowedOptions& o) {
       code = 1;
     } else {
       bw::RealFrameClock real;
-      std::vector<double> frameMs;
+      std::vector<bw::FrameTimes> frameMs;
       if (!o.frameTimes.empty()) frameMs.reserve(static_cast<std::size_t>(std::max(o.frames, 0)));
       // A screenshot needs at least one frame drawn; otherwise 0 frames means until closed.
       const int frames = !o.screenshot.empty() && o.frames <= 0 ? 1 : o.frames;
       for (int frame = 0; frames <= 0 || frame < frames; ++frame) {
         if (!window->Frame(fixed ? 1.0f / 60.0f : real.NextDelta())) break;
-        const bw::FrameTimes& t = window->lastFrameTimes();
-        if (!o.frameTimes.empty()) frameMs.push_back((t.update + t.draw) * 1000.0);
+        if (!o.frameTimes.empty()) frameMs.push_back(window->lastFrameTimes());
       }
       if (!o.frameTimes.empty() && !WriteFrameTimes(o.frameTimes, frameMs)) {
         std::cerr << "brindlewick: cannot write " << o.frameTimes << "\n";

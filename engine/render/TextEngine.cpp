@@ -5,7 +5,6 @@
 #include FT_SYNTHESIS_H
 #include <fontconfig/fontconfig.h>
 #include <fribidi.h>
-#include <hb-ft.h>
 #include <hb.h>
 
 #include <algorithm>
@@ -33,11 +32,6 @@ std::u32string Decode(std::string_view s) {
   return out;
 }
 
-struct SizedFace {
-  FT_Face face = nullptr;
-  hb_font_t* font = nullptr;
-};
-
 struct Glyph {
   int x = 0, y = 0, w = 0, h = 0;  // in the atlas
   int left = 0, top = 0;           // bitmap placement from the pen
@@ -55,13 +49,17 @@ struct Char {
 
 struct TextEngine::Impl {
   FT_Library ft = nullptr;
+  // One of each per font file: FreeType draws the glyphs (its size switched as
+  // needed), HarfBuzz shapes from the same file mapped once, at any size.
   struct FaceFile {
     std::string file;
     int index = 0;
-    FT_Face probe = nullptr;  // for coverage checks, at no particular size
+    FT_Face face = nullptr;
+    int pixels = 0;  // the size FreeType is set to
+    hb_face_t* shaping = nullptr;
   };
   std::vector<FaceFile> faces;
-  std::map<std::pair<int, int>, SizedFace> sized;  // (face, pixel size)
+  std::map<std::pair<int, int>, hb_font_t*> sized;  // (face, pixel size)
   std::unordered_map<char32_t, int> fallbackFor;   // characters no listed face has
   std::map<std::tuple<int, int, unsigned, int>, Glyph> glyphs;  // face, size, glyph, style
   std::vector<std::uint8_t> atlas = std::vector<std::uint8_t>(static_cast<std::size_t>(kAtlasSize) * kAtlasSize, 0);
@@ -76,11 +74,11 @@ struct TextEngine::Impl {
   }
 
   ~Impl() {
-    for (auto& [_, s] : sized) {
-      hb_font_destroy(s.font);
-      FT_Done_Face(s.face);
+    for (auto& [_, font] : sized) hb_font_destroy(font);
+    for (FaceFile& f : faces) {
+      hb_face_destroy(f.shaping);
+      FT_Done_Face(f.face);
     }
-    for (FaceFile& f : faces) FT_Done_Face(f.probe);
     FT_Done_FreeType(ft);
   }
 
@@ -107,9 +105,12 @@ struct TextEngine::Impl {
       for (std::size_t i = 0; i < faces.size(); ++i)
         if (faces[i].file == path && faces[i].index == index) added = static_cast<int>(i);
       if (added < 0 && static_cast<int>(faces.size()) < kMaxFaces) {
-        FT_Face probe = nullptr;
-        if (FT_New_Face(ft, path.c_str(), index, &probe) == 0) {
-          faces.push_back({path, index, probe});
+        FT_Face face = nullptr;
+        if (FT_New_Face(ft, path.c_str(), index, &face) == 0) {
+          hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
+          hb_face_t* shaping = hb_face_create(blob, static_cast<unsigned>(index));
+          hb_blob_destroy(blob);
+          faces.push_back({path, index, face, 0, shaping});
           added = static_cast<int>(faces.size()) - 1;
         }
       }
@@ -120,7 +121,7 @@ struct TextEngine::Impl {
     return added;
   }
 
-  bool Has(int face, char32_t c) const { return FT_Get_Char_Index(faces[static_cast<std::size_t>(face)].probe, c) != 0; }
+  bool Has(int face, char32_t c) const { return FT_Get_Char_Index(faces[static_cast<std::size_t>(face)].face, c) != 0; }
 
   int FaceFor(char32_t c, int previous) {
     // Spaces, marks and punctuation stay in the face before them when it has them.
@@ -136,19 +137,26 @@ struct TextEngine::Impl {
     return f;
   }
 
-  SizedFace& Sized(int face, int px) {
+  // The shaping font of a face at a size; positions come out in 1/64 pixel.
+  hb_font_t* Shaper(int face, int px) {
     px = std::clamp(px, 1, kMaxPixelSize);
-    auto [it, isNew] = sized.try_emplace({face, px});
+    auto [it, isNew] = sized.try_emplace({face, px}, nullptr);
     if (isNew) {
-      const FaceFile& f = faces[static_cast<std::size_t>(face)];
-      if (FT_New_Face(ft, f.file.c_str(), f.index, &it->second.face) != 0) {
-        sized.erase(it);
-        throw std::runtime_error("cannot open " + f.file);
-      }
-      FT_Set_Pixel_Sizes(it->second.face, 0, static_cast<FT_UInt>(px));
-      it->second.font = hb_ft_font_create_referenced(it->second.face);
+      it->second = hb_font_create(faces[static_cast<std::size_t>(face)].shaping);
+      hb_font_set_scale(it->second, px * 64, px * 64);
     }
     return it->second;
+  }
+
+  // FreeType's face set to the size.
+  FT_Face AtSize(int face, int px) {
+    FaceFile& f = faces[static_cast<std::size_t>(face)];
+    px = std::clamp(px, 1, kMaxPixelSize);
+    if (f.pixels != px) {
+      FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(px));
+      f.pixels = px;
+    }
+    return f.face;
   }
 
   void ClearAtlas() {
@@ -164,17 +172,17 @@ struct TextEngine::Impl {
   const Glyph* GlyphFor(int face, int px, unsigned gid, int style) {
     const auto key = std::make_tuple(face, px, gid, style);
     if (auto it = glyphs.find(key); it != glyphs.end()) return &it->second;
-    SizedFace& s = Sized(face, px);
-    if (FT_Load_Glyph(s.face, gid, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return nullptr;
-    if (style & 1) FT_GlyphSlot_Embolden(s.face->glyph);
-    if (style & 2) FT_GlyphSlot_Oblique(s.face->glyph);
-    if (FT_Render_Glyph(s.face->glyph, FT_RENDER_MODE_NORMAL) != 0) return nullptr;
-    const FT_Bitmap& bm = s.face->glyph->bitmap;
+    FT_Face f = AtSize(face, px);
+    if (FT_Load_Glyph(f, gid, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return nullptr;
+    if (style & 1) FT_GlyphSlot_Embolden(f->glyph);
+    if (style & 2) FT_GlyphSlot_Oblique(f->glyph);
+    if (FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0) return nullptr;
+    const FT_Bitmap& bm = f->glyph->bitmap;
     Glyph g;
     g.w = static_cast<int>(bm.width);
     g.h = static_cast<int>(bm.rows);
-    g.left = s.face->glyph->bitmap_left;
-    g.top = s.face->glyph->bitmap_top;
+    g.left = f->glyph->bitmap_left;
+    g.top = f->glyph->bitmap_top;
     if (g.w + 2 > kAtlasSize || g.h + 2 > kAtlasSize) return nullptr;
     if (shelfX + g.w + 1 > kAtlasSize) {
       shelfX = 1;
@@ -228,14 +236,14 @@ struct TextEngine::Impl {
     const Char& c0 = chars[item.from];
     const TextRun& run = runs[static_cast<std::size_t>(c0.run)];
     const int px = PixelsOf(run, st);
-    SizedFace& s = Sized(c0.face, px);
+    hb_font_t* font = Shaper(c0.face, px);
     hb_buffer_t* buf = hb_buffer_create();
     std::vector<std::uint32_t> codes;
     for (std::size_t i = item.from; i < item.to; ++i) codes.push_back(static_cast<std::uint32_t>(chars[i].code));
     hb_buffer_add_utf32(buf, codes.data(), static_cast<int>(codes.size()), 0, static_cast<int>(codes.size()));
     hb_buffer_set_direction(buf, (item.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buf);
-    hb_shape(s.font, buf, nullptr, 0);
+    hb_shape(font, buf, nullptr, 0);
     unsigned n = 0;
     hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
     hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
@@ -377,9 +385,9 @@ struct TextEngine::Impl {
 
   // Line height and ascent of the primary face at the text's size.
   void Metrics(const TextStyle& st, float& height, float& ascent) {
-    SizedFace& s = Sized(0, std::clamp(static_cast<int>(std::lround(st.pixelSize)), 1, kMaxPixelSize));
-    ascent = static_cast<float>(s.face->size->metrics.ascender) / 64.0f;
-    const float descent = static_cast<float>(-s.face->size->metrics.descender) / 64.0f;
+    FT_Face f = AtSize(0, static_cast<int>(std::lround(st.pixelSize)));
+    ascent = static_cast<float>(f->size->metrics.ascender) / 64.0f;
+    const float descent = static_cast<float>(-f->size->metrics.descender) / 64.0f;
     height = (ascent + descent) * std::max(0.1f, st.lineSpacing);
   }
 
