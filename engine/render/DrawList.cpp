@@ -88,12 +88,22 @@ void DrawList::OrderFor(const Camera& camera, CameraOrder& out) const {
     for (std::uint32_t i = from; i < to;) {
       std::uint32_t j = i + 1;
       const ModelDraw& first = models_[out.models[i]];
-      while (j < to && models_[out.models[j]].material == first.material && models_[out.models[j]].shape == first.shape) ++j;
-      into.push_back({i, j - i});
+      float nearest = depth_[out.models[i]];
+      while (j < to && models_[out.models[j]].material == first.material && models_[out.models[j]].shape == first.shape) {
+        nearest = std::min(nearest, depth_[out.models[j]]);
+        ++j;
+      }
+      into.push_back({i, j - i, nearest});
       i = j;
     }
   };
   batch(0, out.opaqueCount, out.opaque);
+  // Nearer groups first, so the depth test turns away what they hide before it is shaded.
+  std::sort(out.opaque.begin(), out.opaque.end(), [&](const DrawBatch& a, const DrawBatch& b) {
+    const int qa = models_[out.models[a.first]].material->renderQueue, qb = models_[out.models[b.first]].material->renderQueue;
+    if (qa != qb) return qa < qb;
+    return a.nearest != b.nearest ? a.nearest < b.nearest : a.first < b.first;
+  });
   batch(out.opaqueCount, static_cast<std::uint32_t>(out.models.size()), out.transparent);
 
   for (std::uint32_t i = 0; i < particles_.size(); ++i)

@@ -35,6 +35,7 @@ struct ParticleDraw {
 struct DrawBatch {
   std::uint32_t first = 0;
   std::uint32_t count = 0;
+  float nearest = 0;  // distance of its nearest part from the camera
 };
 
 // White, lit and opaque: what a renderer without a material shows.
@@ -50,7 +51,7 @@ class DrawList {
   // them; then the particle systems it sees, back to front.
   struct CameraOrder {
     std::vector<std::uint32_t> models;
-    std::vector<DrawBatch> opaque;       // batches over models[0, opaqueCount)
+    std::vector<DrawBatch> opaque;       // batches over models[0, opaqueCount), nearest first
     std::vector<DrawBatch> transparent;  // batches over the rest
     std::uint32_t opaqueCount = 0;
     std::vector<std::uint32_t> particles;
