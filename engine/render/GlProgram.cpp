@@ -31,8 +31,8 @@ std::string GlProgram::Preamble(bool es) {
   return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
 }
 
-GlProgram::GlProgram(const char* vertexSource, const char* fragmentSource, bool es) {
-  const std::string pre = Preamble(es);
+GlProgram::GlProgram(const char* vertexSource, const char* fragmentSource, bool es, const std::string& defines) {
+  const std::string pre = Preamble(es) + defines;
   GLuint v = Compile(GL_VERTEX_SHADER, pre + vertexSource);
   GLuint f = 0;
   try {

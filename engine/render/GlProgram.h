@@ -9,7 +9,8 @@ class GlProgram {
  public:
   GlProgram() = default;
   // Throws std::runtime_error with the compiler's log on failure.
-  GlProgram(const char* vertexSource, const char* fragmentSource, bool es);
+  // `defines` ("#define X 1\n"...) go after the version line of both sources.
+  GlProgram(const char* vertexSource, const char* fragmentSource, bool es, const std::string& defines = {});
   ~GlProgram();
   GlProgram(GlProgram&& o) noexcept : id_(o.id_) { o.id_ = 0; }
   GlProgram& operator=(GlProgram&& o) noexcept;

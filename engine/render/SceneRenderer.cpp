@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -42,7 +43,7 @@ struct Mesh {
 // Uniform locations of one program.
 struct SceneUniforms {
   GLint view, projection, bend, fog, fogColor, color, hasTexture, texture;
-  GLint yaw = -1, shading = -1, lightDirection = -1, lightColor = -1, ambient = -1, emitter = -1;
+  GLint yaw = -1, lightDirection = -1, lightColor = -1, ambient = -1, emitter = -1;
 };
 
 struct Target {
@@ -66,10 +67,21 @@ void SetBlend(MaterialBlend blend) {
 
 }  // namespace
 
+// A model program for one kind of material: lit, unlit or blob shadow, with a
+// texture or without.
+struct ModelVariant {
+  GlProgram program;
+  SceneUniforms u{};
+  bool framed = false;  // this camera's uniforms are set
+};
+constexpr int kVariants = 6;
+int VariantOf(const Material& m, bool textured) { return static_cast<int>(m.shading) * 2 + (textured ? 1 : 0); }
+
 struct SceneRenderer::Impl {
   GlTextureCache& textures;
-  GlProgram modelProgram, particleProgram;
-  SceneUniforms mu{}, pu{};
+  std::array<ModelVariant, kVariants> variants;
+  GlProgram particleProgram;
+  SceneUniforms pu{};
   std::array<Mesh, kShapeCount> meshes{};
   Mesh particleQuad;
   GLuint instanceVbo = 0, particleVbo = 0;
@@ -82,9 +94,7 @@ struct SceneRenderer::Impl {
   std::vector<Camera*> cameras;
 
   Impl(bool es, GlTextureCache& t)
-      : textures(t),
-        modelProgram(shaders::kModelVertex, shaders::kModelFragment, es),
-        particleProgram(shaders::kParticleVertex, shaders::kParticleFragment, es) {
+      : textures(t), particleProgram(shaders::kParticleVertex, shaders::kParticleFragment, es) {
     auto common = [](const GlProgram& p, SceneUniforms& u) {
       u.view = p.Uniform("uView");
       u.projection = p.Uniform("uProjection");
@@ -95,12 +105,17 @@ struct SceneRenderer::Impl {
       u.hasTexture = p.Uniform("uHasTexture");
       u.texture = p.Uniform("uTexture");
     };
-    common(modelProgram, mu);
-    mu.yaw = modelProgram.Uniform("uYaw");
-    mu.shading = modelProgram.Uniform("uShading");
-    mu.lightDirection = modelProgram.Uniform("uLightDirection");
-    mu.lightColor = modelProgram.Uniform("uLightColor");
-    mu.ambient = modelProgram.Uniform("uAmbient");
+    for (int v = 0; v < kVariants; ++v) {
+      ModelVariant& mv = variants[static_cast<std::size_t>(v)];
+      const std::string defines =
+          "#define SHADING " + std::to_string(v / 2) + "\n#define TEXTURED " + std::to_string(v % 2) + "\n";
+      mv.program = GlProgram(shaders::kModelVertex, shaders::kModelFragment, es, defines);
+      common(mv.program, mv.u);
+      mv.u.yaw = mv.program.Uniform("uYaw");
+      mv.u.lightDirection = mv.program.Uniform("uLightDirection");
+      mv.u.lightColor = mv.program.Uniform("uLightColor");
+      mv.u.ambient = mv.program.Uniform("uAmbient");
+    }
     common(particleProgram, pu);
     pu.emitter = particleProgram.Uniform("uEmitter");
 
@@ -212,19 +227,15 @@ struct SceneRenderer::Impl {
     return t;
   }
 
-  void SetMaterial(const SceneUniforms& u, const Material& m, bool model) {
+  void SetMaterial(const SceneUniforms& u, const Material& m, GLuint tex, bool model) {
     glUniform4f(u.color, m.color.r, m.color.g, m.color.b, m.color.a);
-    const GLuint tex = textures.Get(m.mainTexture);
-    glUniform1i(u.hasTexture, tex ? 1 : 0);
+    if (u.hasTexture >= 0) glUniform1i(u.hasTexture, tex ? 1 : 0);
     if (tex) {
       glActiveTexture(GL_TEXTURE0);
       glBindTexture(GL_TEXTURE_2D, tex);
       glUniform1i(u.texture, 0);
     }
-    if (model) {
-      glUniform1i(u.shading, static_cast<int>(m.shading));
-      glUniform1f(u.yaw, glm::radians(m.GetFloat("_Rotation")));
-    }
+    if (model) glUniform1f(u.yaw, glm::radians(m.GetFloat("_Rotation")));
     SetBlend(m.blend);
     if (m.shading == MaterialShading::BlobShadow) {
       glEnable(GL_POLYGON_OFFSET_FILL);
@@ -261,19 +272,27 @@ struct SceneRenderer::Impl {
     }
     Stream(instanceVbo, instanceCapacity, instances.data(), instances.size() * sizeof(ModelInstance));
 
-    Frame(mu, modelProgram, view, proj, look, false);
     const Vec3 light = glm::length(look.lightDirection) > 0 ? glm::normalize(look.lightDirection) : Vec3(0, -1, 0);
-    glUniform3f(mu.lightDirection, light.x, light.y, light.z);
-    glUniform3f(mu.lightColor, look.lightColor.r, look.lightColor.g, look.lightColor.b);
-    glUniform3f(mu.ambient, look.ambientLight.r, look.ambientLight.g, look.ambientLight.b);
+    for (ModelVariant& v : variants) v.framed = false;
     const Material* bound = nullptr;
     for (const auto* batches : {&order.opaque, &order.transparent})
       for (const DrawBatch& b : *batches) {
         const ModelDraw& first = list.models()[order.models[b.first]];
         if (first.material != bound) {
-          SetMaterial(mu, *first.material, true);
+          const GLuint tex = textures.Get(first.material->mainTexture);
+          ModelVariant& v = variants[static_cast<std::size_t>(VariantOf(*first.material, tex != 0))];
+          if (!v.framed) {
+            Frame(v.u, v.program, view, proj, look, false);
+            glUniform3f(v.u.lightDirection, light.x, light.y, light.z);
+            glUniform3f(v.u.lightColor, look.lightColor.r, look.lightColor.g, look.lightColor.b);
+            glUniform3f(v.u.ambient, look.ambientLight.r, look.ambientLight.g, look.ambientLight.b);
+            v.framed = true;
+          } else {
+            v.program.Use();
+          }
+          SetMaterial(v.u, *first.material, tex, true);
           // Added light fades to nothing in the fog rather than to the fog's colour.
-          glUniform4f(mu.fog, look.fog ? 1.0f : 0.0f, look.fogStartDistance, look.fogEndDistance,
+          glUniform4f(v.u.fog, look.fog ? 1.0f : 0.0f, look.fogStartDistance, look.fogEndDistance,
                       first.material->blend == MaterialBlend::Additive ? 1.0f : 0.0f);
           bound = first.material;
         }
@@ -312,7 +331,7 @@ struct SceneRenderer::Impl {
     for (std::uint32_t i : order.particles) {
       const ParticleDraw& d = list.particles()[i];
       const std::size_t n = d.system->particles().size();
-      SetMaterial(pu, *d.material, false);
+      SetMaterial(pu, *d.material, textures.Get(d.material->mainTexture), false);
       if (!d.material->isTransparent()) SetBlend(MaterialBlend::Transparent);
       glUniform4f(pu.fog, look.fog ? 1.0f : 0.0f, look.fogStartDistance, look.fogEndDistance,
                   d.material->blend == MaterialBlend::Additive ? 1.0f : 0.0f);

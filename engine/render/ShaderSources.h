@@ -57,9 +57,10 @@ inline constexpr const char* kModelFragment =
     "in vec2 vUv;\n"
     "in vec4 vColor;\n"
     "in float vDistance;\n"
+    // SHADING (0 lit, 1 unlit, 2 blob shadow) and TEXTURED are defined for each
+    // variant: a software rasteriser runs both sides of a branch, so each material
+    // kind gets a program without the others' work.
     "uniform vec4 uColor;\n"
-    "uniform int uShading;\n"  // 0 lit, 1 unlit, 2 blob shadow
-    "uniform int uHasTexture;\n"
     "uniform sampler2D uTexture;\n"
     "uniform vec3 uLightDirection;\n"
     "uniform vec3 uLightColor;\n"
@@ -68,16 +69,18 @@ inline constexpr const char* kModelFragment =
     "out vec4 oColor;\n"
     "void main() {\n"
     "  vec4 base = vColor * uColor;\n"
-    "  if (uHasTexture != 0) base *= texture(uTexture, vUv);\n"
+    "#if TEXTURED\n"
+    "  base *= texture(uTexture, vUv);\n"
+    "#endif\n"
     "  vec3 rgb = base.rgb;\n"
     "  float a = base.a;\n"
-    "  if (uShading == 0) {\n"
-    "    vec3 n = normalize(vNormal);\n"
-    "    if (!gl_FrontFacing) n = -n;\n"
-    "    rgb *= uAmbient + uLightColor * max(dot(n, -uLightDirection), 0.0);\n"
-    "  } else if (uShading == 2) {\n"
-    "    a *= 1.0 - smoothstep(0.25, 1.0, length(vUv - vec2(0.5)) * 2.0);\n"
-    "  }\n"
+    "#if SHADING == 0\n"
+    "  vec3 n = normalize(vNormal);\n"
+    "  if (!gl_FrontFacing) n = -n;\n"
+    "  rgb *= uAmbient + uLightColor * max(dot(n, -uLightDirection), 0.0);\n"
+    "#elif SHADING == 2\n"
+    "  a *= 1.0 - smoothstep(0.25, 1.0, length(vUv - vec2(0.5)) * 2.0);\n"
+    "#endif\n"
     "  oColor = vec4(Fog(rgb, vDistance), a);\n"
     "}\n";
 
@@ -133,28 +136,40 @@ inline constexpr const char* kUiVertex =
     "  vColor = aColor;\n"
     "}\n";
 
-// Radial fills follow Image::IsFilledAt.
 inline constexpr const char* kUiFragment =
     "in vec2 vUv;\n"
     "in vec2 vLocal;\n"
     "in vec4 vColor;\n"
     "uniform int uMode;\n"  // 0 colour, 1 picture, 2 glyph coverage in red
     "uniform sampler2D uTexture;\n"
-    "uniform vec4 uRadial;\n"  // centre x, centre y, start degrees, span degrees (0: no radial fill)
-    "uniform vec2 uRadialFill;\n"  // clockwise, amount
     "out vec4 oColor;\n"
     "void main() {\n"
-    "  if (uRadial.w > 0.0) {\n"
-    "    vec2 d = vLocal - uRadial.xy;\n"
-    "    if (d.x != 0.0 || d.y != 0.0) {\n"
-    "      float angle = degrees(atan(d.y, d.x));\n"
-    "      float turned = mod(uRadialFill.x > 0.5 ? uRadial.z - angle : angle - uRadial.z, 360.0);\n"
-    "      if (turned > uRadialFill.y * uRadial.w + 1e-3) discard;\n"
-    "    }\n"
-    "  }\n"
     "  vec4 c = vColor;\n"
     "  if (uMode == 1) c *= texture(uTexture, vUv);\n"
     "  else if (uMode == 2) c.a *= texture(uTexture, vUv).r;\n"
+    "  oColor = c;\n"
+    "}\n";
+
+// Radial fills, as Image::IsFilledAt reads them; a program of their own, so the
+// angle is worked out only for the few elements that need it.
+inline constexpr const char* kUiRadialFragment =
+    "in vec2 vUv;\n"
+    "in vec2 vLocal;\n"
+    "in vec4 vColor;\n"
+    "uniform int uMode;\n"
+    "uniform sampler2D uTexture;\n"
+    "uniform vec4 uRadial;\n"      // centre x, centre y, start degrees, span degrees
+    "uniform vec2 uRadialFill;\n"  // clockwise, amount
+    "out vec4 oColor;\n"
+    "void main() {\n"
+    "  vec2 d = vLocal - uRadial.xy;\n"
+    "  if (d.x != 0.0 || d.y != 0.0) {\n"
+    "    float angle = degrees(atan(d.y, d.x));\n"
+    "    float turned = mod(uRadialFill.x > 0.5 ? uRadial.z - angle : angle - uRadial.z, 360.0);\n"
+    "    if (turned > uRadialFill.y * uRadial.w + 1e-3) discard;\n"
+    "  }\n"
+    "  vec4 c = vColor;\n"
+    "  if (uMode == 1) c *= texture(uTexture, vUv);\n"
     "  oColor = c;\n"
     "}\n";
 

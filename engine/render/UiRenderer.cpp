@@ -85,8 +85,9 @@ void RadialParams(const Image& image, Command& c) {
 struct UiRenderer::Impl {
   GlTextureCache& textures;
   TextEngine& text;
-  GlProgram program;
-  GLint uScreen, uMode, uTexture, uRadial, uRadialFill;
+  GlProgram program, radialProgram;
+  GLint uScreen, uMode, uTexture;
+  GLint rScreen, rMode, rTexture, uRadial, uRadialFill;
   GLuint vao = 0, vbo = 0, atlas = 0;
   std::size_t capacity = 0;
   std::uint64_t atlasVersion = 0;
@@ -98,12 +99,18 @@ struct UiRenderer::Impl {
   int drawCalls = 0;
 
   Impl(bool es, GlTextureCache& t, TextEngine& e)
-      : textures(t), text(e), program(shaders::kUiVertex, shaders::kUiFragment, es) {
+      : textures(t),
+        text(e),
+        program(shaders::kUiVertex, shaders::kUiFragment, es),
+        radialProgram(shaders::kUiVertex, shaders::kUiRadialFragment, es) {
     uScreen = program.Uniform("uScreen");
     uMode = program.Uniform("uMode");
     uTexture = program.Uniform("uTexture");
-    uRadial = program.Uniform("uRadial");
-    uRadialFill = program.Uniform("uRadialFill");
+    rScreen = radialProgram.Uniform("uScreen");
+    rMode = radialProgram.Uniform("uMode");
+    rTexture = radialProgram.Uniform("uTexture");
+    uRadial = radialProgram.Uniform("uRadial");
+    uRadialFill = radialProgram.Uniform("uRadialFill");
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
     glGenBuffers(1, &vbo);
@@ -312,15 +319,27 @@ void UiRenderer::Draw(const UiSystem& ui, PixelRect area) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  s.program.Use();
-  glUniform2f(s.uScreen, static_cast<float>(area.w), static_cast<float>(area.h));
-  glUniform1i(s.uTexture, 0);
+  for (const GlProgram* p : {&s.radialProgram, &s.program}) {
+    p->Use();
+    glUniform2f(p == &s.program ? s.uScreen : s.rScreen, static_cast<float>(area.w), static_cast<float>(area.h));
+    glUniform1i(p == &s.program ? s.uTexture : s.rTexture, 0);
+  }
   glActiveTexture(GL_TEXTURE0);
+  bool radial = false;
   for (const Command& c : s.commands) {
     if (c.count == 0) continue;
-    glUniform1i(s.uMode, c.mode);
-    glUniform4f(s.uRadial, c.radial[0], c.radial[1], c.radial[2], c.radial[3]);
-    glUniform2f(s.uRadialFill, c.radialFill[0], c.radialFill[1]);
+    const bool wantsRadial = c.radial[3] > 0;
+    if (wantsRadial != radial) {
+      (wantsRadial ? s.radialProgram : s.program).Use();
+      radial = wantsRadial;
+    }
+    if (radial) {
+      glUniform1i(s.rMode, c.mode);
+      glUniform4f(s.uRadial, c.radial[0], c.radial[1], c.radial[2], c.radial[3]);
+      glUniform2f(s.uRadialFill, c.radialFill[0], c.radialFill[1]);
+    } else {
+      glUniform1i(s.uMode, c.mode);
+    }
     if (c.mode != kColor) glBindTexture(GL_TEXTURE_2D, c.texture);
     if (c.clipped) {
       glEnable(GL_SCISSOR_TEST);
