@@ -2,6 +2,8 @@
 // starts Xvfb; without a display these tests are skipped.
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,7 +82,11 @@ class WindowTest : public ::testing::Test {
   }
   std::shared_ptr<bw::Texture> Shot(int frames = 2) {
     for (int i = 0; i < frames; ++i) window->Frame(1.0f / 60.0f);
-    return window->Capture();
+    auto shot = window->Capture();
+    // Nothing the renderer asked of GL was refused (a wrong enum or a format the
+    // context lacks shows here before it shows as a wrong picture).
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    return shot;
   }
 
   bw::Input input{480, 800};
