@@ -16,4 +16,4 @@ export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2
 # name (so no suppression can match it); the address checks stay on.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 exec xvfb-run -a -s "-screen 0 1024x1024x24" \
-  ctest --test-dir "$build" -R '^(DrawList|PrimitiveMesh|Letterbox|SwipeMapper|TextEngine|OpenAlDevice|SteadyFrame|Window|WindowInput)' --output-on-failure "$@"
+  ctest --test-dir "$build" -R '^(DrawList|PrimitiveMesh|TextAtlas|Letterbox|SwipeMapper|TextEngine|OpenAlDevice|SteadyFrame|Window|WindowInput)' --output-on-failure "$@"

@@ -168,28 +168,31 @@ struct TextEngine::Impl {
     ++generation;
   }
 
-  // The glyph's place in the atlas, drawn on first use.
+  // The glyph's place in the atlas, drawn on first use. A glyph that cannot be drawn
+  // is kept as an empty one (it shows as nothing, and is not tried again); null
+  // means the atlas is full.
   const Glyph* GlyphFor(int face, int px, unsigned gid, int style) {
     const auto key = std::make_tuple(face, px, gid, style);
     if (auto it = glyphs.find(key); it != glyphs.end()) return &it->second;
+    static const Glyph kNothing;
     FT_Face f = AtSize(face, px);
-    if (FT_Load_Glyph(f, gid, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return nullptr;
+    if (FT_Load_Glyph(f, gid, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return &glyphs.emplace(key, kNothing).first->second;
     if (style & 1) FT_GlyphSlot_Embolden(f->glyph);
     if (style & 2) FT_GlyphSlot_Oblique(f->glyph);
-    if (FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0) return nullptr;
+    if (FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0) return &glyphs.emplace(key, kNothing).first->second;
     const FT_Bitmap& bm = f->glyph->bitmap;
     Glyph g;
     g.w = static_cast<int>(bm.width);
     g.h = static_cast<int>(bm.rows);
     g.left = f->glyph->bitmap_left;
     g.top = f->glyph->bitmap_top;
-    if (g.w + 2 > kAtlasSize || g.h + 2 > kAtlasSize) return nullptr;
+    if (g.w + 2 > kAtlasSize || g.h + 2 > kAtlasSize) return &glyphs.emplace(key, kNothing).first->second;
     if (shelfX + g.w + 1 > kAtlasSize) {
       shelfX = 1;
       shelfY += shelfH + 1;
       shelfH = 0;
     }
-    if (shelfY + g.h + 1 > kAtlasSize) return nullptr;  // full: the caller clears and lays out again
+    if (shelfY + g.h + 1 > kAtlasSize) return nullptr;
     g.x = shelfX;
     g.y = shelfY;
     shelfX += g.w + 1;
@@ -468,8 +471,9 @@ void TextEngine::Layout(const std::vector<TextRun>& runs, const TextStyle& style
       }
       baseline -= lineHeight;
     }
-    if (!full) return;
-    // The atlas ran out: start it afresh and place this text's glyphs again.
+    // The atlas ran out: start it afresh and place this text's glyphs again. A text
+    // too large for even an empty atlas shows what fitted.
+    if (!full || attempt == 1) return;
     out.resize(first);
     s.ClearAtlas();
   }

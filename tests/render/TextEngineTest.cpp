@@ -118,3 +118,31 @@ TEST_F(TextEngineTest, BrokenBytesAndEmptyTextDoNotBreakTheLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextAtlasTest, AFullAtlasStartsAfreshAndTextsLaidOutBeforeAreToldToLayOutAgain) {
+  TextEngine engine;
+  TextStyle big;
+  big.pixelSize = 200;
+  std::vector<GlyphQuad> q;
+  engine.Layout(bw::PlainTextRuns("Hi", {}), big, {0, 0, 4000, 300}, q);
+  const auto generation = engine.atlasGeneration();
+  // Forty large different characters cannot all sit in one atlas.
+  std::string many;
+  for (char32_t c = U'\u4E00'; c < U'\u4E00' + 40; ++c) {
+    char utf8[4] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (c & 0x3F)), 0};
+    many += utf8;
+  }
+  q.clear();
+  engine.Layout(bw::PlainTextRuns(many, {}), big, {0, 0, 100000, 300}, q);
+  EXPECT_GT(engine.atlasGeneration(), generation);
+  EXPECT_FALSE(q.empty());
+  // Everything still lays out afterwards.
+  q.clear();
+  engine.Layout(bw::PlainTextRuns("ok", {}), TextStyle{}, {0, 0, 100, 20}, q);
+  EXPECT_EQ(q.size(), 2u);
+}
+
+}  // namespace
