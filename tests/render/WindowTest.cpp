@@ -9,6 +9,8 @@
 #include <fstream>
 #include <set>
 
+#include "engine/animation/Animation.h"
+#include "engine/animation/AnimationSystem.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/SceneManager.h"
 #include "engine/graphics/Camera.h"
@@ -197,6 +199,38 @@ TEST_F(WindowTest, TransparencyBlendsOverWhatIsBehindAndTheBlobShadowDarkensTheG
   EXPECT_LT(Luma(centre), 0.4f);
   EXPECT_GT(Luma(rim), Luma(centre));  // soft towards the edge
   EXPECT_TRUE(Near(outside, {1, 1, 1, 1}));
+}
+
+// A clip poses the parts of a model by name; the picture follows the pose.
+TEST_F(WindowTest, APartPosedByAClipIsDrawnWhereTheClipPutsIt) {
+  bw::AnimationSystem animation;
+  world.AddSystem(&animation);
+  MainCamera({0, 0, -10}, {0, 0, 0}, {0, 0, 0, 1});
+  auto model = bw::ModelDescription::Create("arm");
+  model->AddPart("Body", bw::PrimitiveShape::Box, {0, 0, 1, 1});
+  model->AddPart("Hand", bw::PrimitiveShape::Box, {1, 1, 0, 1}, Vec3(0, 2, 0));
+  auto unlit = bw::Material::Create("unlit");
+  unlit->shading = bw::MaterialShading::Unlit;
+  auto* r = world.CreateObject("arm")->AddComponent<bw::ModelRenderer>();
+  r->SetModel(model);
+  r->SetSharedMaterial(unlit);
+  auto clip = bw::AnimationClip::Create("wave", 1, bw::WrapMode::ClampForever);
+  clip->Track("Hand").PositionKey(0, {0, 2, 0}).PositionKey(0.5f, {3, 0, 0});
+  clip->Finish();
+  auto* anim = r->gameObject().AddComponent<bw::Animation>();
+  anim->AddClip(clip);
+  auto at = [&](const std::shared_ptr<bw::Texture>& shot, Vec3 p) {
+    const Vec3 v = bw::Camera::Main(world)->WorldToViewportPoint(p, 480.0f / 800.0f);
+    return shot->GetPixel(static_cast<int>(v.x * 480), static_cast<int>(v.y * 800));
+  };
+  auto before = Shot();
+  EXPECT_TRUE(Near(at(before, {0, 2, 0}), {1, 1, 0, 1}));
+  ASSERT_TRUE(anim->Play("wave"));
+  auto after = Shot(45);
+  EXPECT_TRUE(Near(at(after, {3, 0, 0}), {1, 1, 0, 1}));
+  EXPECT_TRUE(Near(at(after, {0, 2, 0}), {0, 0, 0, 1}));
+  EXPECT_TRUE(Near(at(after, {0, 0, 0}), {0, 0, 1, 1}));
+  world.RemoveSystem(&animation);
 }
 
 TEST_F(WindowTest, ACameraWithATargetDrawsIntoItsRenderTexture) {
