@@ -2,8 +2,10 @@
 // the components it links, and every letter and mission item has its model.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
+#include "engine/content/ContentChecker.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/model/ModelRenderer.h"
 #include "engine/scene/Transform.h"
@@ -15,6 +17,11 @@
 #include "game/progression/ShopEntries.h"
 #include "game/runner/HeroController.h"
 #include "tests/game/progression/ProgressionRig.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -146,6 +153,42 @@ TEST_F(ContentPagesTest, TheShippedMissionsBoxReachesItsControllerOnTheMainPage)
   Click(box, "ButtonClose");
   rig.Seconds(0.5f);
   EXPECT_FALSE(box->activeSelf()) << "the close animation hides the box";
+}
+
+TEST_F(ContentPagesTest, TheCheckerRefusesABoxPageWhoseBoxHasNoAnimatorAndAShopPriceThatIsNoNumber) {
+  bwtest::TempDir dir;
+  const auto prefabs = dir / "prefabs";
+  std::filesystem::create_directories(prefabs);
+  std::filesystem::copy(BW_TEST_SOURCE_DIR "/data/prefabs/progression", prefabs / "progression",
+                        std::filesystem::copy_options::recursive);
+  bw::ContentErrors clean;
+  bw::CheckContent(dir.path(), clean);
+  EXPECT_EQ(clean.ToString(), "");
+
+  const auto edit = [&](const std::string& file, const std::function<void(nlohmann::json&)>& change) {
+    const auto path = prefabs / "progression" / file;
+    nlohmann::json j = nlohmann::json::parse(std::ifstream(path));
+    change(j);
+    std::ofstream(path, std::ios::trunc) << j.dump(1);
+  };
+  edit("MysteryBoxPage.json", [](nlohmann::json& j) {
+    for (auto& t : j["children"][1]["children"])
+      if (t["name"] == "ClosedBox") t["components"].erase(1);  // its Animator
+  });
+  edit("ShopPage.json", [](nlohmann::json& j) {
+    for (auto& c : j["children"][0]["children"])
+      if (c["name"] == "PanelBuyItem")
+        for (auto& item : c["children"])
+          if (item["name"] == "Item4")
+            for (auto& part : item["children"])
+              if (part["name"] == "TextCost") part["components"][1]["fields"]["text"] = "-200";
+  });
+  bw::ContentErrors errors;
+  bw::CheckContent(dir.path(), errors);
+  const std::string report = errors.ToString();
+  EXPECT_NE(report.find("mysteryBox has no Animator"), std::string::npos) << report;
+  EXPECT_NE(report.find("the cost label must hold a plain number"), std::string::npos) << report;
+  EXPECT_NE(report.find("MysteryBoxPage.json"), std::string::npos) << report;
 }
 
 }  // namespace
