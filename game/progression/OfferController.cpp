@@ -126,10 +126,11 @@ bw::Routine OfferController::Fetch() {
   options.maxBytes = kMaxRecordBytes;
   request_ = bw::Web().PostForm(Link(), {{"table", Table()}}, options);
   const std::shared_ptr<bw::WebRequest> request = request_;
+  const float poll = std::max(0.01f, requestTime);
   float elapsed = 0;
   while (!request->IsDone() && elapsed < maxTime) {
-    co_await bw::Seconds(requestTime);
-    elapsed += requestTime;
+    co_await bw::Seconds(poll);
+    elapsed += poll;
   }
   fetching_ = false;
   request_.reset();

@@ -210,6 +210,26 @@ TEST_F(OfferBoxesTest, AFetchEndsAtItsLimitAndALateReplyIsNeverRead) {
   EXPECT_TRUE(Modules::dataMissionsNew.empty());
 }
 
+TEST_F(OfferBoxesTest, AFetchEndsWithThePageThatOwnsIt) {
+  Answer(Modules::linkGetMissions, "m1;x;0;2;1;3", 2);
+  missions->StartShowMessage(false);
+  rig.Seconds(0.5f);
+  page->SetActive(false);
+  EXPECT_FALSE(missions->fetching());
+  EXPECT_EQ(rig.web.InFlight(), 0u);
+  rig.Seconds(3);
+  EXPECT_TRUE(Modules::dataMissionsUse.empty());
+  page->SetActive(true);
+  rig.web.Route(Modules::linkGetMissions, FakeWebClient::Answer::Text("m2;x;0;2;1;3").After(0.5));
+  missions->StartShowMessage(false);
+  EXPECT_TRUE(missions->fetching());
+  EXPECT_EQ(rig.web.Calls().size(), 2u);
+  rig.Seconds(1);
+  EXPECT_FALSE(missions->fetching());
+  EXPECT_EQ(Modules::dataMissionsNew, "m2;x;0;2;1;3");
+  EXPECT_EQ(Modules::dataMissionsUse, "m2;x;0;2;1;3");
+}
+
 TEST_F(OfferBoxesTest, AnotherRunResetDuringAFetchKeepsOneFetchAndItsReply) {
   Answer(Modules::linkGetMissions, "m1;old;0;2;1;3", 5);
   Answer(Modules::linkGetMissions, "m2;new;1;2;1;3", 1);
