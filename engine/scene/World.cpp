@@ -692,7 +692,25 @@ std::size_t World::routineCount() const {
 void World::RunScheduler() {
   // Delayed calls due by now, earliest first. Calls scheduled by these calls wait for
   // the next frame even when they are due at once.
-  {
+  // A frame run from inside a delayed call leaves the calls to the frame running them.
+  if (!runningInvokes_) {
+    runningInvokes_ = true;
+    // Held-back calls go back into the heap at the end, also when a call throws.
+    struct Finish {
+      World& w;
+      ~Finish() {
+        for (const InvokeKey& key : w.invokesDeferred_) {
+          if (w.invokeSlots_[key.slot].cancelled) {
+            w.FreeInvokeSlot(key.slot);
+            continue;
+          }
+          w.invokeHeap_.push_back(key);
+          std::push_heap(w.invokeHeap_.begin(), w.invokeHeap_.end(), LaterInvoke());
+        }
+        w.invokesDeferred_.clear();
+        w.runningInvokes_ = false;
+      }
+    } finish{*this};
     const std::uint64_t firstNew = sequence_;
     invokesDeferred_.clear();
     while (!invokeHeap_.empty() && invokeHeap_.front().due <= time_.time + kTimeSlack) {
@@ -732,15 +750,6 @@ void World::RunScheduler() {
       }
       if (invoker && !c->destroying_) (*invoker)(*c, MessageArg{});
     }
-    for (const InvokeKey& key : invokesDeferred_) {
-      if (invokeSlots_[key.slot].cancelled) {
-        FreeInvokeSlot(key.slot);
-        continue;
-      }
-      invokeHeap_.push_back(key);
-      std::push_heap(invokeHeap_.begin(), invokeHeap_.end(), LaterInvoke());
-    }
-    invokesDeferred_.clear();
   }
 
   // Routines whose wait is over (not those that suspended during this frame).

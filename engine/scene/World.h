@@ -255,6 +255,7 @@ class World {
   std::vector<std::uint32_t> freeInvokeSlots_;
   std::vector<InvokeKey> invokeHeap_;
   std::vector<InvokeKey> invokesDeferred_;  // came up in the frame they were scheduled in
+  bool runningInvokes_ = false;
   std::size_t liveInvokes_ = 0;
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
   std::vector<TimedDestroy> timedDestroys_;  // a heap on (due, order)

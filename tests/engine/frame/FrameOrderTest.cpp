@@ -2,6 +2,7 @@
 // only for classes that override them, delayed calls by due time.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,34 @@ TEST(DelayedCallTest, ARepeatingCallCanStopItselfAndScheduleAnother) {
   for (int i = 0; i < 3; ++i) world.Tick(0.1f);
   EXPECT_EQ(s->ticks, 3);
   EXPECT_EQ(s->lasts, 1);
+  EXPECT_EQ(world.invokeCount(), 0u);
+}
+
+// Schedules a call, then fails.
+class Thrower : public bw::Component {
+  BW_COMPONENT(Thrower, bw::Component)
+ public:
+  int afters = 0;
+  void Boom() {
+    Invoke("After", 0);
+    throw std::runtime_error("boom");
+  }
+  void After() { ++afters; }
+  static void RegisterMethods(bw::MethodBinder<Thrower>& m) { m.Add("Boom", &Thrower::Boom).Add("After", &Thrower::After); }
+};
+BW_DEFINE_COMPONENT_TYPE(Thrower)
+
+TEST(DelayedCallTest, ACallThatThrowsLeavesTheOthersWaiting) {
+  bw::World world;
+  auto* t = world.CreateObject("t")->AddComponent<Thrower>();
+  t->Invoke("Boom", 0.1f);
+  t->Invoke("After", 0.3f);
+  EXPECT_THROW(world.Tick(0.1f), std::runtime_error);
+  EXPECT_EQ(world.invokeCount(), 2u);
+  world.Tick(0.1f);
+  EXPECT_EQ(t->afters, 1) << "the call the failed one scheduled";
+  world.Tick(0.1f);
+  EXPECT_EQ(t->afters, 2);
   EXPECT_EQ(world.invokeCount(), 0u);
 }
 
