@@ -53,6 +53,10 @@ std::unique_ptr<HouseAdverts> HouseAdverts::ForThisDesktop() {
 
 HouseAdverts::~HouseAdverts() { CloseOverlay(); }
 
+GameObject* HouseAdverts::Overlay() const { return overlay_.get(); }
+Button* HouseAdverts::CloseButton() const { return closeButton_.get(); }
+Text* HouseAdverts::CountdownText() const { return countdown_.get(); }
+
 void HouseAdverts::Post(AdFormat format, AdEventKind kind, std::string error) {
   AdEvent e{format, kind, Slot(format).unitId, std::move(error), {}};
   if (kind == AdEventKind::Rewarded) e.reward = {"reward", 1};

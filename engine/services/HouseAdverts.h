@@ -64,9 +64,9 @@ class HouseAdverts final : public Adverts {
   bool ShowRewarded() override;
 
   // The overlay on screen, if any (tests press its button).
-  GameObject* Overlay() const { return overlay_.get(); }
-  Button* CloseButton() const { return closeButton_.get(); }
-  Text* CountdownText() const { return countdown_.get(); }
+  GameObject* Overlay() const;
+  Button* CloseButton() const;
+  Text* CountdownText() const;
   // The overlay's close button, as a player's tap.
   void PressClose();
 
