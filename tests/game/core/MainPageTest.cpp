@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "engine/base/Random.h"
 #include "engine/device/Device.h"
@@ -12,6 +13,7 @@
 #include "engine/services/ServiceFakes.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Text.h"
+#include "game/core/ButtonItemBuy.h"
 #include "game/core/EffectUpScore.h"
 #include "game/core/Gradient.h"
 #include "game/core/MessagePauseGame.h"
@@ -243,6 +245,44 @@ TEST_F(MainPageTest, TheRivalsPictureIsFetchedOnlyFromTheWebWithinLimitsAndForTh
   EXPECT_EQ(avatar->sprite, nullptr) << "the wait gives up after maxTime";
   EXPECT_EQ(web.InFlight(), 0u);
   bw::SetWeb(nullptr);
+}
+
+TEST_F(MainPageTest, ItemButtonsStackHeadStartsBelowBoostersAndLockTheHeadStart) {
+  bw::GameObject* holder = world.CreateObject("ContainButtonBuy");
+  bw::GameObject* tmpl = world.CreateObject("PanelShowBuyItems");
+  tmpl->AddComponent<ButtonItemBuy>();
+  world.CreateObject("Icon", tmpl)->AddComponent<bw::Image>();
+  world.CreateObject("Number", tmpl)->AddComponent<bw::Text>();
+  world.CreateObject("IconLock", tmpl)->AddComponent<bw::Image>();
+  tmpl->SetActive(false);
+  page->containButtonBuy = Modules::containButtonBuy = bw::Handle<bw::GameObject>(holder);
+  page->panelShowBuyItems = bw::Handle<bw::GameObject>(tmpl);
+  struct Case {
+    int headStarts, boosters;
+    std::vector<std::tuple<std::string, float, std::string>> buttons;  // code, y, number
+  };
+  const Case cases[] = {{2, 0, {{"headStart", 0, "2"}}},
+                        {0, 1, {{"scoreBooster", 0, "1"}}},
+                        {1, 3, {{"headStart", 0, "1"}, {"scoreBooster", 120, "3"}}},
+                        {0, 0, {}}};
+  for (const Case& c : cases) {
+    Modules::totalHeadStart = c.headStarts;
+    Modules::totalScoreBooster = c.boosters;
+    Modules::allowUseHoverbike = true;
+    page->ReCreateButtonItemBuys();
+    std::vector<std::tuple<std::string, float, std::string>> seen;
+    for (auto& b : holder->children()) {
+      if (b->isDestroying()) continue;
+      seen.emplace_back(b->GetComponent<ButtonItemBuy>()->codeItem, b->transform().localPosition().y,
+                        b->FindChild("Number")->GetComponent<bw::Text>()->text);
+      if (b->GetComponent<ButtonItemBuy>()->codeItem == "headStart") {
+        EXPECT_TRUE(b->FindChild("IconLock")->GetComponent<bw::Image>()->enabled()) << "locked until the ground allows";
+      }
+    }
+    EXPECT_EQ(seen, c.buttons) << c.headStarts << " " << c.boosters;
+    EXPECT_FALSE(Modules::allowUseHoverbike);
+    Frames(1);
+  }
 }
 
 TEST(EffectUpScoreTest, CountsInTenStepsAndNeverPastItsTarget) {
