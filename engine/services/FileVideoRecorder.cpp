@@ -366,15 +366,26 @@ bool FileVideoRecorder::StopRecording() {
   return true;
 }
 
+std::int64_t FileVideoRecorder::FrameNumber(double seconds) const {
+  const Impl& m = *impl_;
+  const int fps = m.options.framesPerSecond;
+  // After a start or a resume the next frame follows the last one without a gap.
+  const double offset = m.offset ? *m.offset : seconds - static_cast<double>(m.lastPts + 1) / fps;
+  return static_cast<std::int64_t>(std::floor((seconds - offset) * fps + 1e-6));
+}
+
+bool FileVideoRecorder::WantsFrame(double seconds) const {
+  return mode_ == Mode::Recording && impl_->take && std::isfinite(seconds) && FrameNumber(seconds) > impl_->lastPts;
+}
+
 bool FileVideoRecorder::SubmitFrame(const Texture& frame, double seconds) {
   Impl& m = *impl_;
   if (mode_ != Mode::Recording || !m.take) return false;
   const int w = frame.Width(), h = frame.Height();
   if (w < 2 || h < 2 || w > kMaxFrameSide || h > kMaxFrameSide || !std::isfinite(seconds)) return false;
-  const int fps = m.options.framesPerSecond;
-  if (!m.offset) m.offset = seconds - static_cast<double>(m.lastPts + 1) / fps;
-  const auto pts = static_cast<std::int64_t>(std::floor((seconds - *m.offset) * fps + 1e-6));
+  const std::int64_t pts = FrameNumber(seconds);
   if (pts <= m.lastPts) return false;  // sooner than the next frame of the video
+  if (!m.offset) m.offset = seconds - static_cast<double>(m.lastPts + 1) / m.options.framesPerSecond;
   QueuedFrame q;
   q.width = w;
   q.height = h;

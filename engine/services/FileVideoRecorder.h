@@ -5,6 +5,7 @@
 // it. Encoding runs on a worker thread; the frame only copies pixels into a bounded
 // queue, and a frame that finds the queue full is dropped rather than waited for.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -50,6 +51,9 @@ class FileVideoRecorder final : public VideoRecorder {
   // caller's unscaled clock. Frames closer together than one frame of the video rate are
   // skipped. False when not taken (not recording, paused, skipped, queue full, refused).
   bool SubmitFrame(const Texture& frame, double seconds);
+  // Whether a frame at `seconds` would be taken: the caller reads the window's pixels
+  // back only then.
+  bool WantsFrame(double seconds) const;
 
   // The encoder in use ("libvpx-vp9", "libx264", "mpeg4"), empty when none.
   const std::string& EncoderName() const;
@@ -64,6 +68,7 @@ class FileVideoRecorder final : public VideoRecorder {
   struct Impl;
   enum class Mode { Idle, Recording, Paused };
 
+  std::int64_t FrameNumber(double seconds) const;
   void FinishTakeIfDone(bool wait);
   void CompleteShare();
 

@@ -110,11 +110,15 @@ TEST_F(FileVideoRecorderTest, RecordsSyntheticFramesToAFileThatDecodes) {
   int taken = 0;
   for (int i = 0; i < 12; ++i) taken += rec->SubmitFrame(Synthetic(64, 48, i), i * 0.1);
   ASSERT_TRUE(rec->PauseRecording());
+  EXPECT_FALSE(rec->WantsFrame(5.0));
   EXPECT_FALSE(rec->SubmitFrame(Synthetic(64, 48, 50), 5.0)) << "paused: no frame taken";
   ASSERT_TRUE(rec->ResumeRecording());
   for (int i = 0; i < 6; ++i) taken += rec->SubmitFrame(Synthetic(64, 48, i), 20.0 + i * 0.1);
-  // Sooner than one video frame after the last: skipped.
+  // Sooner than one video frame after the last: skipped, and the caller is told not to
+  // read the window back.
+  EXPECT_FALSE(rec->WantsFrame(20.52));
   EXPECT_FALSE(rec->SubmitFrame(Synthetic(64, 48, 0), 20.52));
+  EXPECT_TRUE(rec->WantsFrame(20.6));
   EXPECT_EQ(taken, 18);
   ASSERT_TRUE(rec->StopRecording());
   rec->WaitUntilFinished();
