@@ -32,6 +32,7 @@ void CooldownReward::Fields(bw::FieldVisitor& v) {
 
 void CooldownReward::RegisterMethods(bw::MethodBinder<CooldownReward>& m) {
   m.Add("ShowMessageBox", &CooldownReward::ShowMessageBox);
+  m.Add("CallStart", &CooldownReward::ShowMessageBox);  // how the main page opens its boxes
   m.Add("UpdateTime", &CooldownReward::UpdateTime);
   m.Add("ButtonViewAdsClick", &CooldownReward::ButtonViewAdsClick);
   m.Add("CallReward", &CooldownReward::CallReward);

@@ -26,6 +26,7 @@ class CooldownReward : public bw::Component {
   void Fields(bw::FieldVisitor& v) override;
   void OnDisable() override;
 
+  // Also "CallStart", the main page's name for opening a box.
   void ShowMessageBox();
   void UpdateTime();
   void ButtonViewAdsClick();

@@ -19,6 +19,7 @@ void MessageRate::Fields(bw::FieldVisitor& v) {
 
 void MessageRate::RegisterMethods(bw::MethodBinder<MessageRate>& m) {
   m.Add("StartShowMessage", &MessageRate::StartShowMessage);
+  m.Add("CallStart", &MessageRate::StartShowMessage);  // how the main page opens its boxes
   m.Add("ButtonRateClick", &MessageRate::ButtonRateClick);
   m.Add("ButtonCloseClick", &MessageRate::ButtonCloseClick);
 }

@@ -101,7 +101,7 @@ class RateBoxTest : public RewardsFixture {
 
 TEST_F(RateBoxTest, RatingOpensTheStoreOnceAndIsRemembered) {
   Modules::indexLanguage = 3;
-  rate->StartShowMessage();
+  ASSERT_TRUE(rate->gameObject().SendMessage("CallStart")) << "the main page opens it by this name";
   EXPECT_EQ(rate->textTitle->text, AllLanguages::menuRate[3]);
   EXPECT_EQ(rate->textNote->text, AllLanguages::menuNoteRate[3]);
   EXPECT_EQ(rate->textButton->text, AllLanguages::menuButtonRate[3]);

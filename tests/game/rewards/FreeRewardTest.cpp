@@ -89,7 +89,7 @@ class FreeRewardBoxTest : public RewardsFixture {
 
 TEST_F(FreeRewardBoxTest, TheBarFillsOverTheCoolDownAndOnlyThenTheVideoButtonWorks) {
   StampAt("GetKey", now);
-  keyBox->ShowMessageBox();
+  ASSERT_TRUE(keyBox->gameObject().SendMessage("CallStart")) << "the main page opens it by this name";
   EXPECT_EQ(keyBox->textTitle->text, AllLanguages::menuGetKeys[0]);
   EXPECT_EQ(keyBox->textInfo->text, AllLanguages::menuNoteKeys[0]);
   EXPECT_EQ(keyBox->textStatus->text, AllLanguages::menuPleaseWait[0]);
