@@ -88,6 +88,8 @@ class Take {
   }
   std::size_t Encoded() const { return encoded_.load(); }
   bool Failed() const { return failed_.load(); }
+  // What went wrong first (after Join): the worker keeps it for the main thread to log.
+  const std::string& Error() const { return error_; }
   // The last frame encoded as a top-down RGBA still (after Join).
   const VideoThumbnail& LastStill() const { return still_; }
   int Width() const { return width_; }
@@ -117,7 +119,7 @@ class Take {
     width_ = std::max(2, width & ~1);
     height_ = std::max(2, height & ~1);
     if (avformat_alloc_output_context2(&format_, nullptr, nullptr, file_.string().c_str()) < 0 || !format_) {
-      DebugLog("Video: no container for " + file_.string());
+      Fail("Video: no container for " + file_.string());
       return false;
     }
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder_.codec);
@@ -144,18 +146,18 @@ class Take {
     int rc = avcodec_open2(codecContext_, codec, &opts);
     av_dict_free(&opts);
     if (rc < 0) {
-      DebugLog("Video: the encoder did not open: " + AvError(rc));
+      Fail("Video: the encoder did not open: " + AvError(rc));
       return false;
     }
     if (avcodec_parameters_from_context(stream_->codecpar, codecContext_) < 0) return false;
     stream_->time_base = codecContext_->time_base;
     if (!(format_->oformat->flags & AVFMT_NOFILE) &&
         (rc = avio_open(&format_->pb, file_.string().c_str(), AVIO_FLAG_WRITE)) < 0) {
-      DebugLog("Video: cannot write " + file_.string() + ": " + AvError(rc));
+      Fail("Video: cannot write " + file_.string() + ": " + AvError(rc));
       return false;
     }
     if ((rc = avformat_write_header(format_, nullptr)) < 0) {
-      DebugLog("Video: header not written: " + AvError(rc));
+      Fail("Video: header not written: " + AvError(rc));
       return false;
     }
     headerWritten_ = true;
@@ -185,6 +187,10 @@ class Take {
   }
 
   // Every `step`-th pixel, so the still fits within the largest thumbnail.
+  void Fail(std::string why) {
+    if (error_.empty()) error_ = std::move(why);
+  }
+
   void KeepStill(const QueuedFrame& f) {
     const int step = (std::max(f.width, f.height) + kMaxThumbnailSide - 1) / kMaxThumbnailSide;
     still_.width = f.width / step;
@@ -203,7 +209,7 @@ class Take {
   bool Send(AVFrame* frame) {
     int rc = avcodec_send_frame(codecContext_, frame);
     if (rc < 0) {
-      DebugLog("Video: encoding failed: " + AvError(rc));
+      Fail("Video: encoding failed: " + AvError(rc));
       return false;
     }
     while ((rc = avcodec_receive_packet(codecContext_, packet_)) >= 0) {
@@ -211,7 +217,7 @@ class Take {
       packet_->stream_index = stream_->index;
       rc = av_interleaved_write_frame(format_, packet_);
       if (rc < 0) {
-        DebugLog("Video: writing failed: " + AvError(rc));
+        Fail("Video: writing failed: " + AvError(rc));
         return false;
       }
     }
@@ -256,6 +262,7 @@ class Take {
   int width_ = 0, height_ = 0;
   VideoThumbnail still_;
   QueuedFrame last_;
+  std::string error_;
 
   std::thread worker_;
 };
@@ -294,6 +301,7 @@ FileVideoRecorder::FileVideoRecorder(FileVideoRecorderOptions options) : impl_(s
   if (impl_->options.framesPerSecond < 1) impl_->options.framesPerSecond = 30;
   if (impl_->options.queueFrames < 1) impl_->options.queueFrames = 1;
   if (impl_->options.shareFolder.empty()) impl_->options.shareFolder = impl_->options.folder / "shared";
+  av_log_set_level(AV_LOG_ERROR);  // the libraries speak only of errors
   impl_->encoder = ChooseEncoder();
   if (impl_->encoder) impl_->encoderName = impl_->encoder->codec;
   std::error_code ec;
@@ -414,7 +422,8 @@ void FileVideoRecorder::FinishTakeIfDone(bool wait) {
   m.encoded = m.take->Encoded();
   m.hasRecording = !m.take->Failed() && m.encoded > 0;
   m.still = m.take->LastStill();
-  if (m.take->Failed()) DebugLog("Video: the take " + m.lastFile.string() + " could not be written");
+  if (m.take->Failed() || !m.take->Error().empty())
+    DebugLog("Video: the take " + m.lastFile.string() + " could not be written: " + m.take->Error());
   m.take.reset();
   if (m.pendingShare) CompleteShare();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Records frames of the game view to a video file on this machine (VP9 in WebM, else
-// H.264 in MP4, else MPEG-4 Part 2 in MP4, whichever the installed libraries can
+// H.264 in MP4, else plain MPEG-4 video in MP4, whichever the installed libraries can
 // encode) and "shares" a take by saving a copy with its metadata in a JSON file beside
 // it. Encoding runs on a worker thread; the frame only copies pixels into a bounded
 // queue, and a frame that finds the queue full is dropped rather than waited for.
