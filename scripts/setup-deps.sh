@@ -11,6 +11,8 @@ packages=(
   libbullet-dev libpng-dev libturbojpeg0-dev libenet-dev
   redis-server libhiredis-dev wrk nginx-light chromium
 )
+# The desktop video recorder (FFmpeg's libraries) and desktop notifications.
+packages+=(libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libnotify-bin)
 if [ "${BRINDLEWICK_RENDER:-OFF}" = "ON" ]; then
   packages+=(libsdl2-dev libepoxy-dev libopenal-dev libfreetype-dev libharfbuzz-dev
              libfribidi-dev libfontconfig-dev fonts-noto-core fonts-noto-cjk
