@@ -34,22 +34,25 @@ struct EnetRoomClient::Link {
   }
 };
 
-EnetRoomClient::EnetRoomClient() = default;
+EnetRoomClient::EnetRoomClient() : EnetRoomClient(roomwire::kDefaultRelayHost, roomwire::kDefaultRelayPort) {}
+EnetRoomClient::EnetRoomClient(std::string relayHost, int relayPort)
+    : relayHost_(std::move(relayHost)), relayPort_(relayPort) {}
 EnetRoomClient::~EnetRoomClient() = default;
 
 bool EnetRoomClient::Connect(const ConnectSettings& settings) {
+  const std::string host = settings.host.empty() ? relayHost_ : settings.host;
+  const int port = settings.port > 0 ? settings.port : relayPort_;
   if (state_ != RoomClientState::Disconnected || !IsValidNetName(settings.appVersion) ||
-      settings.appVersion.empty() || settings.port <= 0 || settings.port > 65535)
+      settings.appVersion.empty() || host.empty() || port <= 0 || port > 65535)
     return false;
   InitEnetOnce();
   auto link = std::make_unique<Link>();
   link->host = enet_host_create(nullptr, 1, 1, 0, 0);
   if (!link->host) return false;
   ENetAddress address{};
-  const std::string host = settings.host.empty() ? "127.0.0.1" : settings.host;
   if (enet_address_set_host_ip(&address, host.c_str()) != 0 && enet_address_set_host(&address, host.c_str()) != 0)
     return false;
-  address.port = static_cast<enet_uint16>(settings.port);
+  address.port = static_cast<enet_uint16>(port);
   link->peer = enet_host_connect(link->host, &address, 1, 0);
   if (!link->peer) return false;
   enet_host_flush(link->host);

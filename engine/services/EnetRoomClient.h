@@ -19,7 +19,9 @@ struct Note;
 
 class EnetRoomClient final : public RoomClient {
  public:
+  // The relay to use when Connect's settings name none.
   EnetRoomClient();
+  EnetRoomClient(std::string relayHost, int relayPort);
   // A client destroyed while connected tells the relay it has gone.
   ~EnetRoomClient() override;
   EnetRoomClient(const EnetRoomClient&) = delete;
@@ -28,7 +30,7 @@ class EnetRoomClient final : public RoomClient {
   // Handles what arrived (waiting for nothing), then runs one send tick.
   void Pump() override;
 
-  // settings.host and settings.port name the relay; an empty host is the loopback.
+  // settings.host and settings.port name the relay; when empty, the constructor's.
   bool Connect(const ConnectSettings& settings) override;
   void Disconnect() override;
   RoomClientState State() const override { return state_; }
@@ -76,6 +78,8 @@ class EnetRoomClient final : public RoomClient {
   bool CanAskForRoom() const;
   void SendTick();
 
+  std::string relayHost_;
+  int relayPort_;
   std::unique_ptr<Link> link_;
   RoomClientState state_ = RoomClientState::Disconnected;
   ConnectSettings settings_;

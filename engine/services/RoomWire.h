@@ -13,6 +13,9 @@
 
 namespace bw::roomwire {
 
+// Where the relay listens unless told otherwise (loopback).
+inline constexpr const char* kDefaultRelayHost = "127.0.0.1";
+inline constexpr int kDefaultRelayPort = 5055;
 // Raised on every change of the message layout; a client of another layout is refused.
 inline constexpr std::uint32_t kProtocolVersion = 1;
 // Room names the relay makes up start with this, so a typed name never clashes.

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <iostream>
 
+#include "engine/services/RoomWire.h"
 #include "server/rooms/RoomRelay.h"
 
 namespace {
@@ -15,9 +16,10 @@ void OnSignal(int) { stopRequested = 1; }
 
 int main(int argc, char** argv) {
   CLI::App app{"Brindlewick room relay"};
-  std::string listen = "127.0.0.1:5055";
+  std::string listen =
+      std::string(bw::roomwire::kDefaultRelayHost) + ":" + std::to_string(bw::roomwire::kDefaultRelayPort);
   std::uint32_t timeoutMs = 0;
-  app.add_option("--listen", listen, "Address to listen on, HOST:PORT (default 127.0.0.1:5055)");
+  app.add_option("--listen", listen, "Address to listen on, HOST:PORT (default: the loopback)");
   app.add_option("--timeout-ms", timeoutMs, "Drop a peer silent for this long (default: the transport's own)");
   CLI11_PARSE(app, argc, argv);
 

@@ -15,7 +15,7 @@ namespace bw::rooms {
 
 struct RelayOptions {
   std::string host = "127.0.0.1";
-  std::uint16_t port = 0;  // 0: any free port (see RoomRelay::Port)
+  std::uint16_t port = 0;  // 0: any free port (see RoomRelay::Port); the program passes its own
   std::size_t maxClients = 4095;
   // A peer that answers nothing for this long is dropped (ENet's own timeout otherwise).
   std::uint32_t peerTimeoutMs = 0;
