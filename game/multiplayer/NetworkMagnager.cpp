@@ -1,5 +1,7 @@
 #include "game/multiplayer/NetworkMagnager.h"
 
+#include <utility>
+
 #include "engine/base/Log.h"
 #include "engine/graphics/Camera.h"
 #include "engine/image/ImageCodec.h"
@@ -152,7 +154,7 @@ void NetworkMagnager::OnCreated() {
   // Only a room that matchmaking asked for is given up when its box has closed since;
   // a room made from the lobby is kept.
   if (fromMatchmaking && box && box->isClose) {
-    CancelRoom();
+    leaveOnJoin_ = true;  // the room is entered just after it is made
     return;
   }
   Modules::listNamePlayer = {Modules::namePlayOnline};
@@ -162,6 +164,10 @@ void NetworkMagnager::OnCreated() {
 void NetworkMagnager::OnJoined() {
   bw::DebugLog("join room");
   ClearRoomState();
+  if (std::exchange(leaveOnJoin_, false)) {
+    CancelRoom();
+    return;
+  }
   if (Client().IsMasterClient()) return;
   Client().SendRemoteCall(kViewId, "AskJoinRoom", bw::RpcTarget::Master, {Modules::namePlayOnline});
 }

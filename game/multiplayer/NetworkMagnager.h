@@ -111,6 +111,7 @@ class NetworkMagnager : public bw::Component {
   int writeObjectId_ = 0;
   std::set<int> askedToJoin_;
   bool matchCreatePending_ = false;
+  bool leaveOnJoin_ = false;
   bool starting_ = false;
   bool syncServerDone_ = false;
   bool syncClientDone_ = false;
