@@ -1,5 +1,6 @@
 #include "engine/services/RoomWire.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace bw::roomwire {
@@ -434,6 +435,24 @@ std::optional<Note> DecodeNote(const std::uint8_t* data, std::size_t size) {
   e.properties = rd.Props();
   if (!rd.ok() || !rd.AtEnd()) return std::nullopt;
   return n;
+}
+
+bool ParseHostPort(std::string_view text, std::string& host, int& port) {
+  const auto colon = text.rfind(':');
+  const std::string_view h = colon == std::string_view::npos ? text : text.substr(0, colon);
+  int p = port;
+  if (colon != std::string_view::npos) {
+    const std::string_view digits = text.substr(colon + 1);
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || value > 65535)
+      return false;
+    p = static_cast<int>(value);
+  }
+  if (h.empty() && host.empty()) return false;
+  if (!h.empty()) host = std::string(h);
+  port = p;
+  return true;
 }
 
 }  // namespace bw::roomwire

@@ -73,6 +73,11 @@ std::vector<std::uint8_t> Encode(const Note& note);
 std::optional<Request> DecodeRequest(const std::uint8_t* data, std::size_t size);
 std::optional<Note> DecodeNote(const std::uint8_t* data, std::size_t size);
 
+// "HOST:PORT", ":PORT" or "HOST" into its parts; the parts not given keep their value
+// (port 0: any free one, for a listener).
+// False when malformed (then neither is changed).
+bool ParseHostPort(std::string_view text, std::string& host, int& port);
+
 // The owner chooses its objects' ids: player id x 1000 + a count from 1 to 999.
 inline bool IsObjectIdOf(int objectId, int playerId) {
   return playerId > 0 && objectId > playerId * 1000 && objectId <= playerId * 1000 + kMaxObjectsPerPlayer;

@@ -24,10 +24,12 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   bw::rooms::RelayOptions options;
-  if (!bw::rooms::ParseHostPort(listen, options.host, options.port)) {
+  int port = bw::roomwire::kDefaultRelayPort;
+  if (!bw::roomwire::ParseHostPort(listen, options.host, port)) {
     std::cerr << "brindlewick-rooms: bad --listen address: " << listen << "\n";
     return 2;
   }
+  options.port = static_cast<std::uint16_t>(port);
   options.peerTimeoutMs = timeoutMs;
   bw::rooms::RoomRelay relay(options);
   if (!relay.Start()) {

@@ -3,7 +3,6 @@
 #include <enet/enet.h>
 
 #include <algorithm>
-#include <charconv>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -570,20 +569,6 @@ bool RoomRelay::DropClient(const std::string& nickName) {
     }
   }
   return false;
-}
-
-bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& port) {
-  const auto colon = text.rfind(':');
-  std::string h = colon == std::string::npos ? text : text.substr(0, colon);
-  if (colon != std::string::npos) {
-    const std::string p = text.substr(colon + 1);
-    unsigned value = 0;
-    auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), value);
-    if (p.empty() || ec != std::errc() || end != p.data() + p.size() || value > 65535) return false;
-    port = static_cast<std::uint16_t>(value);
-  }
-  if (!h.empty()) host = h;
-  return !host.empty();
 }
 
 }  // namespace bw::rooms

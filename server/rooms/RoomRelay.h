@@ -53,7 +53,4 @@ class RoomRelay {
   std::string error_;
 };
 
-// "HOST:PORT" (or ":PORT", or "HOST") into its parts; false when malformed.
-bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& port);
-
 }  // namespace bw::rooms

@@ -386,17 +386,18 @@ TEST(RoomRelayAddressTest, HostAndPortAreReadFromOneText) {
     const char* text;
     bool ok;
     const char* host;
-    std::uint16_t port;
+    int port;
   };
   const Case cases[] = {
       {"127.0.0.1:5055", true, "127.0.0.1", 5055}, {":6000", true, "127.0.0.1", 6000},
       {"localhost", true, "localhost", 5055},      {"127.0.0.1:", false, "", 0},
       {"127.0.0.1:70000", false, "", 0},           {"127.0.0.1:12a", false, "", 0},
+      {"127.0.0.1:0", true, "127.0.0.1", 0},
   };
   for (const auto& c : cases) {
     std::string host = "127.0.0.1";
-    std::uint16_t port = 5055;
-    EXPECT_EQ(bw::rooms::ParseHostPort(c.text, host, port), c.ok) << c.text;
+    int port = 5055;
+    EXPECT_EQ(bw::roomwire::ParseHostPort(c.text, host, port), c.ok) << c.text;
     if (c.ok) {
       EXPECT_EQ(host, c.host) << c.text;
       EXPECT_EQ(port, c.port) << c.text;
