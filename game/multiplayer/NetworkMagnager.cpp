@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/graphics/Camera.h"
 #include "engine/image/ImageCodec.h"
 #include "engine/image/Sprite.h"
@@ -90,9 +91,16 @@ void NetworkMagnager::Update() {
 
 void NetworkMagnager::Connect() {
   bw::Prefs().DeleteKey(kBestRegionKey);
+  // A name kept from before the checks may hold what the player list cannot carry.
+  if (!OnlineNames::IsValid(Modules::namePlayOnline)) {
+    std::string name = OnlineNames::Clean(Modules::namePlayOnline);
+    if (name.empty()) name = "Play" + std::to_string(bw::CurrentRandom().Range(0, 1000));
+    Modules::namePlayOnline = name;
+    Modules::SaveNetworkNamePlay();
+  }
   bw::RoomClient& c = Client();
   if (c.State() != bw::RoomClientState::Disconnected) return;
-  c.SetNickName(OnlineNames::IsValid(Modules::namePlayOnline) ? Modules::namePlayOnline : std::string());
+  c.SetNickName(Modules::namePlayOnline);
   bw::ConnectSettings s;
   s.appVersion = kGameVersion;
   c.Connect(s);

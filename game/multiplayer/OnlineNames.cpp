@@ -12,6 +12,15 @@ bool IsValid(std::string_view name) {
   return true;
 }
 
+std::string Clean(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (out.size() >= kMaxLength) break;
+    if (c != ';' && SaveLoadData::AlphabetIndex(c) >= 0) out += c;
+  }
+  return out;
+}
+
 std::string Trim(std::string_view text) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
   std::size_t b = 0, e = text.size();

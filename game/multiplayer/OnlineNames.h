@@ -12,6 +12,8 @@ inline constexpr std::size_t kMaxLength = 16;
 
 // Digits, letters and "-.,/", 1 to kMaxLength of them.
 bool IsValid(std::string_view name);
+// The name's letters that may stand in a name, cut to kMaxLength; "" when none.
+std::string Clean(std::string_view name);
 // Without leading and trailing white space.
 std::string Trim(std::string_view text);
 

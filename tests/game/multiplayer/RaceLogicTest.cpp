@@ -98,20 +98,39 @@ class RaceLogicTest : public ::testing::Test {
   std::unique_ptr<RaceDevice> ann, bob;
 };
 
-TEST_F(RaceLogicTest, AJoinerWhoseNameCouldBreakTheListIsNotAdded) {
-  for (const char* name : {"Bo;b", "<i>Bob</i>", "Bob Lee"}) {
-    SCOPED_TRACE(name);
+TEST_F(RaceLogicTest, AStoredNameIsCleanedBeforeItTravelsAndAReceivedOneIsChecked) {
+  struct Case {
+    const char* stored;
+    const char* listed;
+  };
+  const Case cases[] = {{"Bo;b", "Bob"}, {"<i>Bob</i>", "iBob/i"}, {"Bob Lee", "BobLee"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
     TearDown();
     SetUp();
-    bob->Run([&] { Modules::namePlayOnline = name; });
-    ann->OpenFindBox();
-    ASSERT_TRUE(PumpUntil([&] { return annClient->InRoom(); }));
-    bob->OpenFindBox();
-    ASSERT_TRUE(PumpUntil([&] { return annClient->Players().size() == 2; }));
-    for (int i = 0; i < 5; ++i) Round();
-    ann->With([] { EXPECT_EQ(Modules::listNamePlayer, (std::vector<std::string>{"Ann"})); });
-    bob->With([] { EXPECT_TRUE(Modules::listNamePlayer.empty()); });
+    bob->Run([&] { Modules::namePlayOnline = c.stored; });
+    Meet();
+    ann->With([&] { EXPECT_EQ(Modules::listNamePlayer, (std::vector<std::string>{"Ann", c.listed})); });
+    bob->With([&] { EXPECT_EQ(Modules::namePlayOnline, c.listed); });
   }
+
+  // A joiner without the game's own checks: a name that would split the list is not
+  // taken; a sound one is, once.
+  TearDown();
+  SetUp();
+  ann->OpenFindBox();
+  ASSERT_TRUE(PumpUntil([&] { return annClient->InRoom(); }));
+  bw::FakeRoomClient eve(cloud);
+  bw::ConnectSettings s;
+  s.appVersion = NetworkMagnager::kGameVersion;
+  ASSERT_TRUE(eve.Connect(s));
+  eve.Pump();
+  ASSERT_TRUE(eve.JoinRoom(annClient->CurrentRoom()->name));
+  eve.Pump();
+  for (const char* name : {"Eve;Mal", "[b]Eve", "Eve", "Mal"})
+    eve.SendRemoteCall(1, "AskJoinRoom", bw::RpcTarget::Master, {std::string(name)});
+  for (int i = 0; i < 3; ++i) ann->Frames(1);
+  ann->With([] { EXPECT_EQ(Modules::listNamePlayer, (std::vector<std::string>{"Ann", "Eve"})); });
 }
 
 TEST_F(RaceLogicTest, TheCountDownEndsWithItsRoomAndStartsNothing) {
@@ -177,6 +196,42 @@ TEST_F(RaceLogicTest, ALostLinkWhileWaitingCountsNothingAndDuringTheRaceALossAnd
     EXPECT_EQ(Modules::loseNow, 1);
   });
   bob->With([] { EXPECT_EQ(Modules::winNow, 1); });
+}
+
+TEST_F(RaceLogicTest, FallingOffTheTrackEndsTheRunLocallyAndGivesTheOpponentTheWin) {
+  Meet();
+  ASSERT_TRUE(PumpUntil([&] { return Racing(*ann) && Racing(*bob); }));
+  // What the hero's fall-out check does: the race flag off, the room left, the run over.
+  ann->Run([&] {
+    Modules::startViewOnline = false;
+    Modules::statusGame = StatusGame::over;
+    annClient->LeaveRoom();
+  });
+  ASSERT_TRUE(PumpUntil([&] { return !Racing(*bob); }));
+  bob->With([] { EXPECT_EQ(Modules::winNow, 1); });
+  ann->With([] {
+    EXPECT_EQ(Modules::loseNow + Modules::winNow + Modules::failNow, 0) << "no race result for a fall";
+    EXPECT_FALSE(Modules::resultOnlineBox->activeSelf());
+  });
+}
+
+TEST_F(RaceLogicTest, TheMastersHandShakeCallsRepeatedChangeNothing) {
+  Meet();
+  ASSERT_TRUE(PumpUntil([&] { return Racing(*ann) && Racing(*bob); }));
+  const auto objectsBefore = cloud.Rooms().size();
+  ann->Run([&] {
+    for (const char* call : {"SendSyncServer", "SendStartGame"})
+      annClient->SendRemoteCall(1, call, bw::RpcTarget::All);
+    annClient->SendRemoteCall(1, "SendJoinRoom", bw::RpcTarget::Others, {std::string("Ann;Bob;Eve")});
+    ann->manager->StartGame();
+  });
+  for (int i = 0; i < 5; ++i) Round();
+  EXPECT_EQ(cloud.Rooms().size(), objectsBefore);
+  EXPECT_EQ(annClient->Objects().size(), 2u) << "one stream object each, no more";
+  EXPECT_EQ(bobClient->Objects().size(), 2u);
+  bob->With([] { EXPECT_EQ(Modules::listNamePlayer, (std::vector<std::string>{"Ann", "Bob"})); });
+  EXPECT_TRUE(Racing(*ann));
+  EXPECT_TRUE(Racing(*bob));
 }
 
 TEST_F(RaceLogicTest, APictureFromTheOtherPlayerIsDecodedOnlyWithinItsLimits) {
