@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
@@ -13,6 +14,9 @@
 #include "game/core/UiHelpers.h"
 #include "game/multiplayer/NetworkMagnager.h"
 #include "game/multiplayer/OnlineNames.h"
+#include "game/online/BoardView.h"
+#include "game/online/LeaderboardClient.h"
+#include "game/online/PictureFetch.h"
 
 BW_REGISTER_COMPONENT(MessageNetwork)
 BW_REGISTER_COMPONENT(ButtonRoom)
@@ -34,6 +38,8 @@ void MessageNetwork::Fields(bw::FieldVisitor& v) {
   v("textContentMessage", textContentMessage);
   v("panelNetwork", panelNetwork);
   v("panelRanking", panelRanking);
+  v("listTempMultiPlayer", listTempMultiPlayer);
+  v("pointListMultiPlayer", pointListMultiPlayer);
 }
 
 void MessageNetwork::RegisterMethods(bw::MethodBinder<MessageNetwork>& m) {
@@ -48,6 +54,7 @@ void MessageNetwork::RegisterMethods(bw::MethodBinder<MessageNetwork>& m) {
   m.Add("ButtonCloseBox", &MessageNetwork::ButtonCloseBox);
   m.Add("ButtonNetwork", &MessageNetwork::ButtonNetwork);
   m.Add("ButtonRanking", &MessageNetwork::ButtonRanking);
+  m.Add("StartLoadRanking", &MessageNetwork::StartLoadRanking);
 }
 
 void MessageNetwork::CallStart() {
@@ -179,7 +186,51 @@ void MessageNetwork::ButtonRanking() {
   Modules::SetShown(panelRanking.get(), true);
   Modules::SetShown(contentFullB.get(), false);
   Modules::SetShown(loadingTextB.get(), true);
+  StartLoadRanking();
   Modules::PlayAudioClipFree(Modules::audioButton, false);
+}
+
+void MessageNetwork::StartLoadRanking() {
+  statusPost = false;
+  StartCoroutine(PostDataMultiplayer(++rankingGeneration_));
+}
+
+bw::Routine MessageNetwork::PostDataMultiplayer(int generation) {
+  auto post = online::PostScore();
+  co_await *post;
+  // The board is read once the post has ended, stored or not: a failed post must not
+  // leave the tab loading for ever (its races wait for the next post).
+  statusPost = post->Finish();
+  if (generation != rankingGeneration_) co_return;
+  auto request = online::FetchBoard(online::BoardKind::Multiplayer);
+  co_await request;
+  const std::string text = online::AnswerText(*request);
+  request->Release();
+  if (generation != rankingGeneration_) co_return;
+  const auto rows = online::ParseBoard(text);
+  if (!rows || !listTempMultiPlayer || !contentFullB) co_return;  // the loading text stays
+  std::vector<online::BoardLine> lines;
+  for (const auto& r : *rows) lines.push_back({r.name, r.score, std::to_string(r.rank)});
+  if (panelTopMultiPlayer) world().Destroy(panelTopMultiPlayer.get());
+  auto built = online::BuildBoard(*listTempMultiPlayer, lines);
+  built.board->SetParent(contentFullB.get(), false);
+  built.board->transform().SetLocalPosition(pointListMultiPlayer);
+  built.board->SetActive(true);
+  panelTopMultiPlayer = built.board;
+  Modules::SetShown(loadingTextB.get(), false);
+  Modules::SetShown(contentFullB.get(), true);
+  // Row pictures only while the leaderboard page is up, as its own rows.
+  for (std::size_t i = 0; i < rows->size() && i < built.avatars.size(); ++i) {
+    if (Modules::containAchievement && Modules::containAchievement->activeInHierarchy())
+      StartCoroutine(LoadImageMultiplayer(built.avatars[i], (*rows)[i].avatar, generation));
+  }
+}
+
+bw::Routine MessageNetwork::LoadImageMultiplayer(bw::Handle<bw::Image> slot, std::string url, int generation) {
+  auto fetch = std::make_shared<online::PictureFetch>(url);
+  while (!fetch->IsDone()) co_await bw::SecondsRealtime(0.1f);
+  auto sprite = fetch->Take();
+  if (sprite && slot && generation == rankingGeneration_) slot->sprite = sprite;
 }
 
 // ---- room list entry -----------------------------------------------------------------

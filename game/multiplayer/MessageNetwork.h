@@ -7,9 +7,11 @@
 #include "engine/base/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/Routine.h"
 
 namespace bw {
 class GameObject;
+class Image;
 class InputField;
 class Text;
 }  // namespace bw
@@ -29,6 +31,11 @@ class MessageNetwork : public bw::Component {
   bw::Handle<bw::Text> textContentMessage;
   bw::Color originColorPlay, originColorRoom;
   bw::Handle<bw::GameObject> panelNetwork, panelRanking;
+  // The ranking tab: the multiplayer board built from its template under contentFullB.
+  bw::Handle<bw::GameObject> listTempMultiPlayer;
+  bw::Vec3 pointListMultiPlayer{0, 0, 0};
+  bw::Handle<bw::GameObject> panelTopMultiPlayer;
+  bool statusPost = false;
 
   void Fields(bw::FieldVisitor& v) override;
   static void RegisterMethods(bw::MethodBinder<MessageNetwork>& m);
@@ -47,8 +54,13 @@ class MessageNetwork : public bw::Component {
   void ButtonCloseBox();
   void ButtonNetwork();
   void ButtonRanking();
+  // Posts the score (which carries the race counters), then fetches the board.
+  void StartLoadRanking();
 
  private:
+  bw::Routine PostDataMultiplayer(int generation);
+  bw::Routine LoadImageMultiplayer(bw::Handle<bw::Image> slot, std::string url, int generation);
+  int rankingGeneration_ = 0;
   bool CheckAndSave(bw::InputField* input, std::string& into, void (*save)(), const char* restore);
   bool shownOnce_ = false;
 };

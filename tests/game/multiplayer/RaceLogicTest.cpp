@@ -15,6 +15,8 @@
 #include "engine/scene/GameObject.h"
 #include "engine/services/FakeRoomClient.h"
 #include "engine/ui/InputField.h"
+#include "engine/web/FakeWebClient.h"
+#include "engine/web/WebClient.h"
 #include "game/core/SaveLoadData.h"
 #include "game/multiplayer/MessageNetwork.h"
 #include "game/multiplayer/OnlineNames.h"
@@ -387,6 +389,61 @@ TEST_F(RaceLogicTest, TheLobbyListsTenRoomsAndSavesTrimmedNames) {
   });
   ASSERT_TRUE(annClient->InRoom());
   EXPECT_EQ(annClient->CurrentRoom()->name, " Track7 ") << "the room keeps the name as typed";
+}
+
+TEST_F(RaceLogicTest, TheRankingTabShowsTheBoardOnceThePostHasEnded) {
+  using Answer = bw::FakeWebClient::Answer;
+  struct Case {
+    const char* what;
+    Answer post, board;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"stored post", Answer::Text("Done"), Answer::Text("Ann;Null;3\nBob;Null;1"), true},
+      {"refused post: the board still comes", Answer::Text("Error"), Answer::Text("Ann;Null;3"), true},
+      {"no board yet", Answer::Text("Done"), Answer::Text("null"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    double now = 0;
+    bw::FakeWebClient web([&] { return now; });
+    ann->services.web = &web;
+    bw::SetWeb(&web);
+    MessageNetwork* lobby = nullptr;
+    ann->Run([&] {
+      Modules::linkPost = "http://scores.test/PostScoreKx.php";
+      Modules::linkGetDataMultiplayer = "http://scores.test/GetDataMultiplayerKx.php";
+      web.Route(Modules::linkPost, c.post);
+      web.Route(Modules::linkGetDataMultiplayer, c.board);
+      bw::World& w = *ann->world;
+      bw::GameObject* o = w.CreateObject("MessageNetwork");
+      lobby = o->AddComponent<MessageNetwork>();
+      lobby->contentFullB = w.CreateObject("ContentFullB", o);
+      lobby->loadingTextB = w.CreateObject("LoadingTextB", o);
+      bw::GameObject* board = w.CreateObject("ListTempMultiPlayer");
+      bw::GameObject* content = w.CreateObject("Content", board);
+      bw::GameObject* item = w.CreateObject("Item", content);
+      for (const char* name : {"Name", "Score", "Index"}) w.CreateObject(name, item)->AddComponent<bw::Text>();
+      board->SetActive(false);
+      lobby->listTempMultiPlayer = board;
+      lobby->ButtonRanking();
+    });
+    for (int i = 0; i < 20; ++i) {
+      now += 0.1;
+      ann->Run([&] { web.Poll(); }, 1);
+    }
+    ann->With([&] {
+      EXPECT_EQ(static_cast<bool>(lobby->panelTopMultiPlayer), c.shown);
+      EXPECT_EQ(lobby->loadingTextB->activeSelf(), !c.shown);
+      EXPECT_EQ(lobby->contentFullB->activeSelf(), c.shown);
+      if (c.shown) {
+        EXPECT_EQ(lobby->panelTopMultiPlayer->parent(), lobby->contentFullB.get());
+      }
+    });
+    ann->services.web = nullptr;
+    bw::SetWeb(nullptr);
+    ann->Run([&] { ann->world->Destroy(&lobby->gameObject()); }, 1);
+  }
 }
 
 }  // namespace
