@@ -12,6 +12,7 @@
 #include "engine/image/Texture.h"
 #include "engine/scene/GameObject.h"
 #include "engine/services/EnetRoomClient.h"
+#include "game/multiplayer/OnlineRaceRun.h"
 #include "server/rooms/RoomRelay.h"
 
 namespace {
@@ -48,14 +49,17 @@ class RaceOnRelayTest : public ::testing::Test {
     return d.With([] { return Modules::startViewOnline; });
   }
   static bool ResultShown(RaceDevice& d) {
-    return d.With([] { return Modules::resultOnlineBox && Modules::resultOnlineBox->activeSelf(); });
+    return d.With([] { return OnlineRaceRun::Result() != OnlineRaceRun::Outcome::None; });
+  }
+  static std::string ResultOf(RaceDevice& d) {
+    return d.With([] { return std::string(OnlineRaceRun::ResultName(OnlineRaceRun::Result())); });
   }
   // Both meet through matchmaking and the race starts on both; the count-down figures
   // the master's box showed are kept.
   void MeetAndStart() {
-    ann->OpenFindBox();
+    ASSERT_TRUE(ann->With([] { return OnlineRaceRun::Begin(); }));
     ASSERT_TRUE(PumpUntil([&] { return annClient->InRoom(); }));
-    bob->OpenFindBox();
+    ASSERT_TRUE(bob->With([] { return OnlineRaceRun::Begin(); }));
     std::string last;
     ASSERT_TRUE(PumpUntil([&] {
       const std::string now = ann->countText->text;
@@ -141,9 +145,11 @@ TEST_F(RaceOnRelayTest, TheFirstToCrashLosesAndTheOtherWinsInBothOrders) {
     });
     EXPECT_FALSE(annClient->InRoom());
     EXPECT_FALSE(bobClient->InRoom());
+    EXPECT_EQ(ResultOf(loser), "lose");
+    EXPECT_EQ(ResultOf(winner), "win");
     // The result box banks each run once.
     for (RaceDevice* d : {&loser, &winner}) {
-      d->ClickResultOkay();
+      d->Run([] { OnlineRaceRun::Finish(); });
       d->ClickResultOkay();
     }
     loser.With([] { EXPECT_EQ(Modules::totalCoin, 7); });
