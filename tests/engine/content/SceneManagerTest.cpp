@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "engine/content/SceneManager.h"
+#include "engine/device/Application.h"
+#include "engine/device/Device.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/services/ServiceFakes.h"
 #include "tests/engine/content/ContentFixture.h"
 
 namespace ctest {
@@ -189,6 +193,14 @@ TEST_F(SceneManagerTest, LoadsQueueUpInOrder) {
 }
 
 TEST(ShippedScenes, LoadingAndMainGameLoadAndSwitch) {
+  // The game's loading scene reads the saved state and reaches the outside services.
+  auto store = bw::MakeMemoryPrefStore();
+  bw::SetPrefs(store.get());
+  bw::FixedDevice device{"scenetest0001", bw::SystemLanguage::English};
+  bw::SetCurrentDevice(&device);
+  bw::RecordingApplication app;
+  bw::SetApp(&app);
+  bw::ScopedServiceFakes services;
   bw::World world;
   bw::ContentLibrary library(world);
   bw::SceneManager scenes(world, library);
@@ -204,6 +216,10 @@ TEST(ShippedScenes, LoadingAndMainGameLoadAndSwitch) {
   EXPECT_TRUE(op->errors().empty()) << op->errors().ToString();
   EXPECT_EQ(world.sceneName(), "MainGame");
   EXPECT_TRUE(world.FindWithTag("MainCamera"));
+  world.UnloadScene();
+  bw::SetApp(nullptr);
+  bw::SetCurrentDevice(nullptr);
+  bw::SetPrefs(nullptr);
 }
 
 }  // namespace
