@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -188,7 +189,12 @@ TEST_F(RaceOnRelayTest, ForgedCallsFromTheSecondPlayerAreIgnored) {
   bobClient->SendRemoteCall(1, "AskJoinRoom", bw::RpcTarget::Master, {std::string("Eve")});
   bobClient->SendRemoteCall(1, "AskJoinRoom", bw::RpcTarget::Master, {42});
   int seen = 0;
-  auto count = annClient->Subscribe([&](const bw::RoomEvent& e) { seen += e.kind == bw::RoomEventKind::RemoteCall && e.senderId == bobClient->LocalPlayerId(); });
+  const std::set<std::string> forged = {"SendKickPlayer", "SendStartGame", "SendSyncServer", "SendJoinRoom",
+                                         "AskJoinRoom"};
+  auto count = annClient->Subscribe([&](const bw::RoomEvent& e) {
+    seen += e.kind == bw::RoomEventKind::RemoteCall && e.senderId == bobClient->LocalPlayerId() &&
+            forged.contains(e.method);
+  });
   ASSERT_TRUE(PumpUntil([&] { return seen >= calls; }, 1000));
   EXPECT_TRUE(annClient->InRoom()) << "a kick from the second player is not obeyed";
   ann->With([] {
