@@ -190,6 +190,8 @@ void NetworkMagnager::OnOtherLeft() {
 
 void NetworkMagnager::OnDisconnected() {
   bw::DebugLog("disconnected from the room service");
+  matchCreatePending_ = false;
+  leaveOnJoin_ = false;
   if (Modules::startViewOnline) ++Modules::failNow;
   ResetRoom();
 }
