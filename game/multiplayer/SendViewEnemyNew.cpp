@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/image/ImageCodec.h"
 #include "engine/image/RenderTexture.h"
 #include "engine/image/Sprite.h"
 #include "engine/services/RoomClient.h"
 #include "engine/ui/Graphic.h"
 #include "game/core/Modules.h"
+#include "game/multiplayer/LiveFrames.h"
 #include "game/multiplayer/NetworkMagnager.h"
 
 BW_REGISTER_COMPONENT(SendViewEnemyNew)
@@ -44,18 +44,8 @@ void SendViewEnemyNew::UpdateSendImage() {
   if (!isWriting || !Modules::startViewOnline || !myRender || !sendImage) return;
   NetworkMagnager* manager = NetworkMagnager::Current();
   if (!manager || manager->Client().PingMs() > maxPing) return;
-  const auto captured = myRender->ReadPixels(rectImage);
-  if (!captured || captured->Width() != sendImage->Width() || captured->Height() != sendImage->Height()) return;
-  // RGBA of the target into the RGB capture buffer, which is kept for every frame.
-  const auto& from = captured->Data();
-  auto& to = sendImage->Data();
-  for (std::size_t p = 0, n = to.size() / 3; p < n; ++p) {
-    to[p * 3] = from[p * 4];
-    to[p * 3 + 1] = from[p * 4 + 1];
-    to[p * 3 + 2] = from[p * 4 + 2];
-  }
-  auto jpeg = bw::EncodeJpeg(*sendImage, kJpegQuality);
-  if (jpeg.empty() || jpeg.size() > kMaxFrameBytes) return;
+  auto jpeg = LiveFrames::Capture(*myRender, rectImage, *sendImage);
+  if (jpeg.empty()) return;
   byteImage = std::move(jpeg);
   statusSend = true;  // a newer capture replaces one not yet sent
 }
@@ -76,18 +66,8 @@ void SendViewEnemyNew::OnSerializeView(bw::NetStream& stream) {
 }
 
 bool SendViewEnemyNew::ShowFrame(const std::vector<std::uint8_t>& bytes) {
-  if (bytes.empty() || bytes.size() > kMaxFrameBytes || !receiveImage) return false;
-  bw::ImageLimits limits;
-  limits.maxBytes = kMaxFrameBytes;
-  limits.maxWidth = widthImage;
-  limits.maxHeight = heighImage;
-  limits.maxPixels = static_cast<std::size_t>(widthImage) * heighImage;
-  const bw::ImageResult decoded = bw::DecodeImage(bytes, limits);
-  if (!decoded || decoded.texture->Width() != widthImage || decoded.texture->Height() != heighImage ||
-      decoded.texture->Format() != bw::PixelFormat::RGB8)
-    return false;
+  if (!receiveImage || !LiveFrames::Decode(bytes, *receiveImage)) return false;
   byteImage = bytes;
-  receiveImage->Data() = decoded.texture->Data();
   if (!liveSprite_) liveSprite_ = bw::Sprite::Create(receiveImage, rectImage, bw::Vec2(0.5f, 0.5f), 100.0f);
   myImage->sprite = liveSprite_;
   ++framesShown_;

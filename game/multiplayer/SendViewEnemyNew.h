@@ -2,7 +2,7 @@
 // The live picture of a race: the owner's copy captures the race camera's target every
 // 0.1 s while the ping allows and writes the JPEG into the object's stream; the
 // opponent's copy reads the frames and shows them. A frame must be a 60 x 80 JPEG of at
-// most kMaxFrameBytes; anything else is dropped and the last good frame stays.
+// most LiveFrames::kMaxFrameBytes; anything else is dropped and the last good frame stays.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,9 +21,6 @@ class Sprite;
 class SendViewEnemyNew : public bw::Component {
   BW_COMPONENT(SendViewEnemyNew, bw::Component)
  public:
-  static constexpr std::size_t kMaxFrameBytes = 32 * 1024;
-  static constexpr int kJpegQuality = 75;
-
   std::shared_ptr<bw::RenderTexture> myRender;
   bw::Handle<bw::Image> myImage;
   int widthImage = 60;

@@ -2,6 +2,7 @@
 // table, the count-down's life, matchmaking's requests, the lobby and the room box.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "game/multiplayer/MessageNetwork.h"
 #include "game/multiplayer/OnlineNames.h"
 #include "game/multiplayer/RaceRewards.h"
+#include "game/multiplayer/SendViewEnemy.h"
 
 namespace {
 
@@ -234,6 +236,45 @@ TEST_F(RaceLogicTest, TheMastersHandShakeCallsRepeatedChangeNothing) {
   bob->With([] { EXPECT_EQ(Modules::listNamePlayer, (std::vector<std::string>{"Ann", "Bob"})); });
   EXPECT_TRUE(Racing(*ann));
   EXPECT_TRUE(Racing(*bob));
+}
+
+TEST_F(RaceLogicTest, TheOlderSenderSendsToTheOtherPlayerOnlyAndTakesOnlySoundFrames) {
+  std::map<RaceDevice*, SendViewEnemy*> senders;
+  for (RaceDevice* d : {ann.get(), bob.get()}) {
+    d->Run([&] {
+      bw::GameObject* o = d->world->CreateObject("SendViewEnemy");
+      auto* s = o->AddComponent<SendViewEnemy>();
+      s->myRender = d->render;
+      s->myImage = o->AddComponent<bw::RawImage>();
+      senders[d] = s;
+    }, 1);
+  }
+  // Only Ann's copy sends.
+  bob->Run([&] { senders[bob.get()]->CancelInvoke(); });
+  Meet();
+  ASSERT_TRUE(PumpUntil([&] { return Racing(*ann) && Racing(*bob); }));
+  const int before = senders[bob.get()]->FramesShown();
+  annClient->ClearCalls();
+  for (int i = 0; i < 10; ++i) Round();
+  EXPECT_GE(senders[bob.get()]->FramesShown() - before, 8);
+  EXPECT_EQ(senders[ann.get()]->FramesShown(), 0) << "a sender never shows its own frames";
+  for (const auto& call : annClient->Calls()) {
+    if (call.find("SendImage") != std::string::npos) {
+      EXPECT_NE(call.find("Others"), std::string::npos) << call;
+    }
+  }
+  bob->With([&] { EXPECT_EQ(senders[bob.get()]->myImage->texture, senders[bob.get()]->receiveImage); });
+
+  // Frames of another size, too large or not pictures are dropped; the last good one stays.
+  ann->Run([&] { senders[ann.get()]->CancelInvoke(); });
+  const auto good = senders[bob.get()]->receiveImage->Data();
+  const int shown = senders[bob.get()]->FramesShown();
+  bw::Texture wide(61, 80, bw::PixelFormat::RGB8);
+  for (const bw::NetBytes& bad : {bw::EncodeJpeg(wide, 75), bw::NetBytes(40 * 1024, 0xff), bw::NetBytes{1, 2}})
+    annClient->SendRemoteCall(2, "SendImage", bw::RpcTarget::Others, {bad});
+  for (int i = 0; i < 3; ++i) Round();
+  EXPECT_EQ(senders[bob.get()]->FramesShown(), shown);
+  EXPECT_EQ(senders[bob.get()]->receiveImage->Data(), good);
 }
 
 TEST_F(RaceLogicTest, APictureFromTheOtherPlayerIsDecodedOnlyWithinItsLimits) {
