@@ -228,7 +228,12 @@ struct GameWindow::Impl {
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     scene->Draw(world, area);
-    if (ui && uiRenderer) uiRenderer->Draw(*ui, area);
+    if (ui && uiRenderer) {
+      // The tick's end may have replaced the scene after the interface listed what to
+      // draw; list it again so that every graphic drawn is one still there.
+      ui->Render(world);
+      uiRenderer->Draw(*ui, area);
+    }
   }
 };
 
