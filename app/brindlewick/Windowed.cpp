@@ -52,7 +52,7 @@ class WindowDriver final : public FrameDriver {
  public:
   static std::unique_ptr<WindowDriver> Open(GameSession& session, const WindowedOptions& o) {
     bw::WindowOptions wo;
-    wo.hidden = !o.screenshot.empty();
+    wo.hidden = !o.screenshot.empty() && !o.show;
     wo.vsync = !wo.hidden && o.frameTimes.empty();
     try {
       return std::unique_ptr<WindowDriver>(new WindowDriver(session, o, wo));
@@ -95,6 +95,7 @@ class WindowDriver final : public FrameDriver {
     frames_ = !o.screenshot.empty() && o.frames <= 0 ? 1 : o.frames;
     if (!o.frameTimes.empty()) times_.reserve(static_cast<std::size_t>(std::max(frames_, 0)));
     window_.SetUi(&session.ui());
+    if (!o.screenshotFolder.empty()) window_.SetScreenshotFolder(o.screenshotFolder);
     // Losing focus pauses a run that is going (P is the pause key); a paused game
     // (time scale 0) is left as it is, so the key cannot resume it.
     bw::World& world = session.world();

@@ -15,6 +15,8 @@ struct WindowedOptions {
   int frames = 0;                  // 0: until the window closes
   bool fixedStep = false;          // 1/60 s a frame instead of the real clock
   std::string frameTimes;          // write each frame's time and the peak memory here (JSON)
+  bool show = false;               // a shown window even for a screenshot
+  std::string screenshotFolder;    // where F12 writes screenshots (empty: nowhere)
 };
 
 // Whether the windowed mode was built into this program.

@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
   app.add_option("--screenshot", windowed.screenshot, "Draw --frames frames in a hidden window and write the last as PNG");
   app.add_option("--frames", windowed.frames, "Frames to run in the window (0: until it closes)");
   app.add_option("--frame-times", windowed.frameTimes, "Write each frame's time and the peak memory to this file (JSON)");
+  app.add_flag("--show", windowed.show, "Show the window even while taking --screenshot");
   bool checkData = false;
   app.add_flag("--check-data", checkData, "Check every scene and prefab of the content and report what is wrong");
   CLI11_PARSE(app, argc, argv);
@@ -120,7 +121,9 @@ int main(int argc, char** argv) {
       bw::Random::Global().Seed(seed);
     else if (!headless)
       bw::Random::Global().Seed(std::random_device{}());
-    RunServices services(bw::UserDataFolder(dataHome));
+    const std::filesystem::path folder = bw::UserDataFolder(dataHome);
+    RunServices services(folder);
+    windowed.screenshotFolder = folder.string();
     if (const auto missing = services.set.Missing(); !missing.empty())
       throw std::runtime_error("cannot start without a " + missing.front());
     // The world holds the services; the game reaches them through it.
