@@ -17,6 +17,7 @@
 #include "engine/render/OpenAlDevice.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
+#include "game/core/PageMainGame.h"
 
 namespace {
 // The most memory the process has held, in KiB (0 when the system does not say).
@@ -96,14 +97,10 @@ class WindowDriver final : public FrameDriver {
     if (!o.frameTimes.empty()) times_.reserve(static_cast<std::size_t>(std::max(frames_, 0)));
     window_.SetUi(&session.ui());
     if (!o.screenshotFolder.empty()) window_.SetScreenshotFolder(o.screenshotFolder);
-    // Losing focus pauses a run that is going (P is the pause key); a paused game
-    // (time scale 0) is left as it is, so the key cannot resume it.
-    bw::World& world = session.world();
-    bw::Input& input = session.input();
-    window_.SetFocusLostHandler([&world, &input] {
-      if (world.time().timeScale == 0) return;
-      input.QueueKey(bw::Key::P, true);
-      input.QueueKey(bw::Key::P, false);
+    // Losing focus pauses a run that is going, as the pause button does (which only
+    // answers in play, with no box open).
+    window_.SetFocusLostHandler([] {
+      if (PageMainGame* page = PageMainGame::Current()) page->ButtonPauseGameClick();
     });
   }
 

@@ -213,8 +213,8 @@ struct GameWindow::Impl {
           case SDL_CONTROLLER_BUTTON_X:
           case SDL_CONTROLLER_BUTTON_Y: if (down) swipes.Queue(GestureKind::DoubleTap); break;
           case SDL_CONTROLLER_BUTTON_B:
-          case SDL_CONTROLLER_BUTTON_BACK: input.QueueKey(Key::Escape, down); break;
-          case SDL_CONTROLLER_BUTTON_START: input.QueueKey(Key::P, down); break;
+          case SDL_CONTROLLER_BUTTON_BACK:
+          case SDL_CONTROLLER_BUTTON_START: input.QueueKey(Key::Escape, down); break;
           default: break;
         }
         break;
