@@ -36,3 +36,5 @@ print(f"p99 frame       : {p99:6.2f} ms  (target <= 16.7 ms) {'ok' if p99 <= 16.
 print(f"peak memory     : {mem:6.1f} MB  (target <= 150 MB)  {'ok' if mem <= 150 else 'OVER'}")
 print(f"  of the median : update {pct(update, 50):.2f} ms, draw and swap {pct(draw, 50):.2f} ms")
 PY
+echo "the player's runs (one JSON line each; \"ended\": false is the run cut by the last frame):"
+cat "$work/runs"
