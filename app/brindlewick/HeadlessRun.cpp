@@ -159,7 +159,7 @@ int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& progra
                                     : static_cast<long long>(std::llround(recording.seconds / GameSession::kFrame));
   std::vector<std::string> results;
   long long frame = 0;
-  bool stopped = false;  // the window closed before the end
+  bool stopped = false;  // the window closed, or its frames were done, before the end
   const bool trace = std::getenv("BRINDLEWICK_BOT_TRACE") != nullptr;
   for (; frame < limit; ++frame) {
     const bool wantMore = recording.runs <= 0 || runsDone < recording.runs;
