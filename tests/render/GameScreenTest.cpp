@@ -217,3 +217,28 @@ TEST_F(WindowGame, TheMainPageCaptionIsShapedInEveryScript) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window runs the same game as headless: a run the player played headless, played
+// back in the window (drawn, with real text layout), ends in the same state.
+TEST_F(WindowGame, AHeadlessRecordingReplaysTheSameInTheWindow) {
+  std::string out;
+  const auto rec = dir / "run.rec";
+  ASSERT_EQ(RunGame("LC_ALL=en_US.UTF-8", "--headless --bot --seconds 40 --data-dir \"" + (dir / "home-rec").string() +
+                                              "\" --record \"" + rec.string() + "\"",
+                    &out),
+            0)
+      << out;
+  out.clear();
+  // A screenshot keeps the window hidden and the steps fixed; the frames outlast the recording.
+  EXPECT_EQ(RunGame("LC_ALL=en_US.UTF-8", "--data-dir \"" + (dir / "home-play").string() + "\" --replay \"" +
+                                              rec.string() + "\" --frames 100000 --screenshot \"" +
+                                              (dir / "end.png").string() + "\"",
+                    &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("matches"), std::string::npos) << out;
+}
+
+}  // namespace
