@@ -83,8 +83,9 @@ return #ARGV
 
 // Posts that wait while a batch is in flight go out together in the next one.
 constexpr std::size_t kMaxBatch = 256;
-// Two batches in flight: one collects while the other waits for Redis.
-constexpr int kPostSenders = 2;
+// Batches in flight at once: Redis runs one script at a time, so more senders keep it busy
+// while others collect or wait on the network.
+constexpr int kPostSenders = 4;
 // A board kept from notices alone is read again after this long anyway, in case a notice
 // went missing in a way the connection did not show.
 constexpr auto kMaxBoardAge = std::chrono::seconds(1);
