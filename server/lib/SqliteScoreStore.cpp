@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -66,6 +65,14 @@ std::string UpdateSql(unsigned change) {
 
 // A million players' rows and indexes fit; SQLite's default page cache is 2 MiB.
 const char* const kCachePragmas = "PRAGMA cache_size = -131072; PRAGMA mmap_size = 1073741824";
+
+// How far the write-ahead log may grow (in 4 KiB frames). Under a steady stream of commits
+// the background checkpoint never reaches the log's end, and the log only starts over from
+// its beginning once one has: past this size the writer finishes the checkpoint itself
+// between two batches (the background one has copied most of it already) and cuts the file
+// back to this size.
+constexpr int kWalRestartFrames = 16384;
+const char* const kWalSizeLimit = "PRAGMA journal_size_limit = 67108864";
 
 const char* OfferKey(OfferKind kind) { return kind == OfferKind::Missions ? "missions" : "challenge"; }
 
@@ -193,6 +200,7 @@ struct SqliteScoreStore::Impl {
   std::unique_ptr<Statement> updates[kAllChanges];  // prepared on first use
   Statement begin, commit, rollback;
   std::int64_t nextReached = 1;
+  int walFrames = 0;  // in the log after the last commit; the writer's thread only
   std::atomic<std::uint64_t> version{0};  // moves on with every commit
   BoardCache cache;
 
@@ -284,6 +292,14 @@ struct SqliteScoreStore::Impl {
     writer.Exec(kCachePragmas);
     // Checkpoints run on their own thread (CheckpointLoop), never inside a post's commit.
     writer.Exec("PRAGMA wal_autocheckpoint = 0");
+    writer.Exec(kWalSizeLimit);
+    sqlite3_wal_hook(
+        writer.get(),
+        [](void* self, sqlite3*, const char*, int frames) {
+          static_cast<Impl*>(self)->walFrames = frames;
+          return SQLITE_OK;
+        },
+        this);
     while (true) {
       std::shared_ptr<PostBatch> batch;
       {
@@ -298,6 +314,10 @@ struct SqliteScoreStore::Impl {
         for (const auto& p : batch->posts) Store(p);
         commit.Run();
         version.fetch_add(1);
+        if (walFrames > kWalRestartFrames) {
+          sqlite3_wal_checkpoint_v2(writer.get(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+          walFrames = 0;
+        }
       } catch (...) {
         error = std::current_exception();
         try {
