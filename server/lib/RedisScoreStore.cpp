@@ -4,13 +4,11 @@
 #include <poll.h>
 
 #include "server/lib/BoardCache.h"
+#include "server/lib/PostQueue.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -113,11 +111,6 @@ bool IsNoScript(const redisReply* r) {
   return r && r->type == REDIS_REPLY_ERROR && std::string_view(r->str, r->len).rfind("NOSCRIPT", 0) == 0;
 }
 
-struct PendingPost {
-  ScorePost post;
-  std::promise<void> done;
-};
-
 }  // namespace
 
 struct RedisScoreStore::Impl {
@@ -144,18 +137,11 @@ struct RedisScoreStore::Impl {
   std::atomic<bool> draining{false};
   std::chrono::steady_clock::time_point lastSubscribe{};  // guarded by noticeMutex
 
-  std::mutex queueMutex;
-  std::condition_variable queueReady;
-  std::deque<PendingPost> queue;
-  bool stopping = false;
+  PostQueue posts{kMaxBatch};
   std::vector<std::thread> senders;
 
   ~Impl() {
-    {
-      std::lock_guard lock(queueMutex);
-      stopping = true;
-    }
-    queueReady.notify_all();
+    posts.Stop();
     for (auto& t : senders) t.join();
   }
 
@@ -235,25 +221,13 @@ struct RedisScoreStore::Impl {
 
   void SendLoop() {
     Context c;
-    while (true) {
-      std::vector<PendingPost> batch;
-      {
-        std::unique_lock lock(queueMutex);
-        queueReady.wait(lock, [this] { return stopping || !queue.empty(); });
-        if (queue.empty()) return;
-        std::size_t n = std::min(queue.size(), kMaxBatch);
-        batch.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-          batch.push_back(std::move(queue.front()));
-          queue.pop_front();
-        }
-      }
+    while (auto batch = posts.Take()) {
+      std::exception_ptr error;
       try {
         std::vector<std::string> args;
-        args.reserve(1 + 8 * batch.size());
+        args.reserve(1 + 8 * batch->posts.size());
         args.push_back(prefix);
-        for (const auto& p : batch) {
-          const ScorePost& s = p.post;
+        for (const ScorePost& s : batch->posts) {
           args.insert(args.end(), {s.id, s.name, s.avatar, s.country, std::to_string(s.score),
                                    std::to_string(s.win), std::to_string(s.lose), std::to_string(s.fail)});
         }
@@ -262,11 +236,11 @@ struct RedisScoreStore::Impl {
         ThrowOnError(r);
         // Before any answer goes out, so this process never serves a board older than it.
         epoch.fetch_add(1);
-        for (auto& p : batch) p.done.set_value();
       } catch (...) {
         if (c && c->err) c.reset();  // a broken connection; the next batch opens another
-        for (auto& p : batch) p.done.set_exception(std::current_exception());
+        error = std::current_exception();
       }
+      posts.Finish(*batch, error);
     }
   }
 
@@ -377,14 +351,7 @@ RedisScoreStore::RedisScoreStore(std::string host, int port, std::string prefix)
 RedisScoreStore::~RedisScoreStore() = default;
 
 void RedisScoreStore::Post(const ScorePost& post) {
-  std::future<void> done;
-  {
-    std::lock_guard lock(impl_->queueMutex);
-    impl_->queue.push_back(PendingPost{post, {}});
-    done = impl_->queue.back().done.get_future();
-  }
-  impl_->queueReady.notify_one();
-  done.get();
+  impl_->posts.Submit(post);
 }
 
 std::vector<BoardRow> RedisScoreStore::Board(const BoardQuery& query) {

@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "server/lib/BoardCache.h"
+#include "server/lib/PostQueue.h"
 
 namespace bws {
 namespace {
@@ -182,15 +184,6 @@ struct Reader {
   Statement world, country, races, count, countries, offers;
 };
 
-// Posts committed together. Their threads wait on one condition variable of the two, taken
-// in turn, so a commit wakes its whole batch with one call and leaves the next one asleep.
-struct PostBatch {
-  std::vector<ScorePost> posts;
-  std::uint64_t number = 0;
-  bool done = false;  // guarded by doneMutex
-  std::exception_ptr error;
-};
-
 }  // namespace
 
 struct SqliteScoreStore::Impl {
@@ -204,16 +197,13 @@ struct SqliteScoreStore::Impl {
   std::atomic<std::uint64_t> version{0};  // moves on with every commit
   BoardCache cache;
 
-  std::mutex queueMutex;
-  std::condition_variable queueReady;
-  std::shared_ptr<PostBatch> open;  // collecting posts while the writer commits the one before
-  std::uint64_t batches = 0;
-  std::mutex doneMutex;
-  std::condition_variable doneCv[2];
+  // One writer: a batch is whatever gathered while the one before was committed.
+  PostQueue posts{std::numeric_limits<std::size_t>::max()};
+  std::mutex stopMutex;
   bool stopping = false;
   std::thread writerThread;
   std::thread checkpointThread;
-  std::condition_variable checkpointWake;  // its own, so a post's notify always reaches the writer
+  std::condition_variable checkpointWake;
 
   std::mutex readersMutex;
   std::vector<std::unique_ptr<Reader>> idleReaders;
@@ -235,10 +225,10 @@ struct SqliteScoreStore::Impl {
 
   ~Impl() {
     {
-      std::lock_guard lock(queueMutex);
+      std::lock_guard lock(stopMutex);
       stopping = true;
     }
-    queueReady.notify_all();
+    posts.Stop();
     checkpointWake.notify_all();
     writerThread.join();
     checkpointThread.join();
@@ -248,7 +238,7 @@ struct SqliteScoreStore::Impl {
   // beside the writer and the readers (a passive checkpoint waits for nobody).
   void CheckpointLoop() {
     Connection c(path);
-    std::unique_lock lock(queueMutex);
+    std::unique_lock lock(stopMutex);
     while (!stopping) {
       checkpointWake.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping; });
       lock.unlock();
@@ -300,14 +290,7 @@ struct SqliteScoreStore::Impl {
           return SQLITE_OK;
         },
         this);
-    while (true) {
-      std::shared_ptr<PostBatch> batch;
-      {
-        std::unique_lock lock(queueMutex);
-        queueReady.wait(lock, [this] { return stopping || open; });
-        if (!open) return;
-        batch = std::move(open);
-      }
+    while (auto batch = posts.Take()) {
       std::exception_ptr error;
       try {
         begin.Run();
@@ -325,12 +308,7 @@ struct SqliteScoreStore::Impl {
         } catch (...) {
         }
       }
-      {
-        std::lock_guard lock(doneMutex);
-        batch->done = true;
-        batch->error = error;
-      }
-      doneCv[batch->number % 2].notify_all();
+      posts.Finish(*batch, error);
     }
   }
 
@@ -400,20 +378,7 @@ SqliteScoreStore::SqliteScoreStore(const std::string& path) : impl_(std::make_un
 SqliteScoreStore::~SqliteScoreStore() = default;
 
 void SqliteScoreStore::Post(const ScorePost& post) {
-  std::shared_ptr<PostBatch> mine;
-  {
-    std::lock_guard lock(impl_->queueMutex);
-    if (!impl_->open) {
-      impl_->open = std::make_shared<PostBatch>();
-      impl_->open->number = impl_->batches++;
-    }
-    impl_->open->posts.push_back(post);
-    mine = impl_->open;
-  }
-  impl_->queueReady.notify_one();
-  std::unique_lock lock(impl_->doneMutex);
-  impl_->doneCv[mine->number % 2].wait(lock, [&] { return mine->done; });
-  if (mine->error) std::rethrow_exception(mine->error);
+  impl_->posts.Submit(post);
 }
 
 std::vector<BoardRow> SqliteScoreStore::Board(const BoardQuery& query) {
