@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <limits>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -280,7 +280,8 @@ struct SqliteScoreStore::Impl {
     // can lose the last commits, since the log is synced at checkpoints, not at each commit.
     writer.Exec("PRAGMA synchronous = NORMAL");
     writer.Exec(kCachePragmas);
-    // Checkpoints run on their own thread (CheckpointLoop), never inside a post's commit.
+    // Checkpoints run on their own thread (CheckpointLoop), never inside a post's commit; the
+    // writer only finishes one when the log has grown past its limit, after answering.
     writer.Exec("PRAGMA wal_autocheckpoint = 0");
     writer.Exec(kWalSizeLimit);
     sqlite3_wal_hook(
@@ -297,10 +298,6 @@ struct SqliteScoreStore::Impl {
         for (const auto& p : batch->posts) Store(p);
         commit.Run();
         version.fetch_add(1);
-        if (walFrames > kWalRestartFrames) {
-          sqlite3_wal_checkpoint_v2(writer.get(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-          walFrames = 0;
-        }
       } catch (...) {
         error = std::current_exception();
         try {
@@ -309,6 +306,10 @@ struct SqliteScoreStore::Impl {
         }
       }
       posts.Finish(*batch, error);
+      if (walFrames > kWalRestartFrames) {
+        sqlite3_wal_checkpoint_v2(writer.get(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        walFrames = 0;
+      }
     }
   }
 
