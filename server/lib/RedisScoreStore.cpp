@@ -127,9 +127,9 @@ struct RedisScoreStore::Impl {
   std::atomic<std::uint64_t> epoch{1};
 
   // The notice connection, subscribed to `prefix:posted`. Request threads look at its
-  // socket without a round trip: a post's notice is queued to every subscriber before the
-  // post's own answer, so a board read after another process acknowledged a post finds the
-  // notice waiting and reads the board again.
+  // socket without a round trip: a process answers a post only once the post's notice is on
+  // every subscriber's socket (see SendLoop), so a board read after another process
+  // acknowledged a post finds the notice waiting and reads the board again.
   std::mutex noticeMutex;
   Context notices;                 // guarded by noticeMutex
   std::vector<Context> retired;    // dead notice connections, kept so a stale fd is never reused
@@ -234,6 +234,11 @@ struct RedisScoreStore::Impl {
         if (!c) c = Connect();
         Reply r = Script(c.get(), postSha, kPostScript, std::move(args));
         ThrowOnError(r);
+        // Redis answers a command only in a later turn than the one that ran the script, and
+        // by the end of that turn it has written the script's notice to every subscriber. So
+        // once this answer is back, every process's notice socket holds the notice, and a
+        // board read there after our "Done" finds it.
+        ThrowOnError(Send(c.get(), {"PING"}));
         // Before any answer goes out, so this process never serves a board older than it.
         epoch.fetch_add(1);
       } catch (...) {
