@@ -14,7 +14,7 @@ extern "C" {
 #include <nlohmann/json.hpp>
 
 #include "engine/image/Texture.h"
-#include "engine/services/FileVideoRecorder.h"
+#include "engine/media/FileVideoRecorder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/services/FileVideoRecorder.h"
+#include "engine/media/FileVideoRecorder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

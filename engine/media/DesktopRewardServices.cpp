@@ -1,4 +1,4 @@
-#include "engine/services/DesktopRewardServices.h"
+#include "engine/media/DesktopRewardServices.h"
 
 #include "engine/services/Services.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/services/DesktopNotifications.h"
-#include "engine/services/FileVideoRecorder.h"
+#include "engine/media/FileVideoRecorder.h"
 #include "engine/services/HouseAdverts.h"
 
 namespace bw {
