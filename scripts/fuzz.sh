@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
+# and runs each for the given seconds (default 10), several at a time.
+#
+#   scripts/fuzz.sh [seconds] [harness...]     e.g. scripts/fuzz.sh 5, scripts/fuzz.sh 3600 png jpeg
+#
+# Each harness starts from its seeds in fuzz/corpus/<name> and keeps what it learns in
+# build/fuzz/corpus/<name>; inputs that fail land in build/fuzz/findings/<name>/.
+# Exits non-zero when any harness has a finding (the output names the file; replay it
+# with build/fuzz/fuzz/bw_fuzz_<name> <file>).
+#
+# Environment: BW_FUZZ_JOBS harnesses at once (default 6), BW_BUILD_JOBS compile jobs
+# (default 8), CXX/CC the clang to use (default clang++-16/clang-16, or plain clang),
+# BW_FUZZ_ARGS extra libFuzzer flags (for example "-fork=2 -ignore_crashes=1").
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+seconds=${1:-10}
+shift || true
+
+if [ -z "${CXX:-}" ]; then
+  if command -v clang++-16 >/dev/null; then export CXX=clang++-16 CC=clang-16; else export CXX=clang++ CC=clang; fi
+fi
+build=build/fuzz
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLEWICK_FUZZ=ON \
+  -DBRINDLEWICK_SANITIZE=ON -DBRINDLEWICK_TESTS=OFF -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_C_COMPILER="$CC" >/dev/null
+harnesses=("$@")
+if [ ${#harnesses[@]} -eq 0 ]; then
+  for f in fuzz/harnesses/*.cpp; do harnesses+=("$(basename "$f" .cpp)"); done
+fi
+targets=()
+for h in "${harnesses[@]}"; do targets+=("bw_fuzz_$h"); done
+cmake --build "$build" -j "${BW_BUILD_JOBS:-8}" --target "${targets[@]}"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+logs="$build/logs"
+mkdir -p "$logs"
+
+run_one() {
+  local h=$1
+  local work="$build/corpus/$h" findings="$build/findings/$h/"
+  mkdir -p "$work" "$findings"
+  local args=(-max_total_time="$seconds" -timeout=20 -malloc_limit_mb=512 -rss_limit_mb=2048
+              -print_final_stats=1 -artifact_prefix="$findings")
+  [ -f "fuzz/dicts/$h.dict" ] && args+=(-dict="fuzz/dicts/$h.dict")
+  # shellcheck disable=SC2086
+  "$build/fuzz/bw_fuzz_$h" "${args[@]}" ${BW_FUZZ_ARGS:-} "$work" "fuzz/corpus/$h" >"$logs/$h.log" 2>&1
+}
+
+status=0
+pids=()
+names=()
+jobs=${BW_FUZZ_JOBS:-6}
+for h in "${harnesses[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_one "$h" &
+  pids+=($!)
+  names+=("$h")
+done
+printf '%-16s %12s %10s  %s\n' harness executions "exec/s" result
+for i in "${!pids[@]}"; do
+  h=${names[$i]}
+  if wait "${pids[$i]}"; then result=ok; else result=FINDING; status=1; fi
+  log="$logs/$h.log"
+  runs=$(grep -ho 'stat::number_of_executed_units: *[0-9]*' "$log" | awk '{s+=$2} END {print s+0}')
+  rate=$(grep -ho 'stat::average_exec_per_sec: *[0-9]*' "$log" | tail -1 | awk '{print $2+0}')
+  found=$(ls "$build/findings/$h" 2>/dev/null | wc -l)
+  [ "$found" -gt 0 ] && result="$result ($found file(s) in $build/findings/$h, log $log)"
+  printf '%-16s %12s %10s  %s\n' "$h" "$runs" "$rate" "$result"
+done
+exit $status
