@@ -10,7 +10,7 @@
 # with build/fuzz/fuzz/bw_fuzz_<name> <file>).
 #
 # Environment: BW_FUZZ_JOBS harnesses at once (default 6), BW_BUILD_JOBS compile jobs
-# (default 8), CXX/CC the clang to use (default clang++-16/clang-16, or plain clang),
+# (default 8), BW_FUZZ_NO_BUILD=1 to run what is built, CXX/CC the clang to use (default clang++-16/clang-16, or plain clang),
 # BW_FUZZ_ARGS extra libFuzzer flags (for example "-fork=2 -ignore_crashes=1").
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +22,7 @@ if [ -z "${CXX:-}" ]; then
   if command -v clang++-16 >/dev/null; then export CXX=clang++-16 CC=clang-16; else export CXX=clang++ CC=clang; fi
 fi
 build=build/fuzz
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLEWICK_FUZZ=ON \
+[ "${BW_FUZZ_NO_BUILD:-0}" = 1 ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLEWICK_FUZZ=ON \
   -DBRINDLEWICK_SANITIZE=ON -DBRINDLEWICK_TESTS=OFF -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_C_COMPILER="$CC" >/dev/null
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
@@ -30,7 +30,8 @@ if [ ${#harnesses[@]} -eq 0 ]; then
 fi
 targets=()
 for h in "${harnesses[@]}"; do targets+=("bw_fuzz_$h"); done
-cmake --build "$build" -j "${BW_BUILD_JOBS:-8}" --target "${targets[@]}"
+# BW_FUZZ_NO_BUILD=1 reuses the programs (several runs side by side share one build).
+[ "${BW_FUZZ_NO_BUILD:-0}" = 1 ] || cmake --build "$build" -j "${BW_BUILD_JOBS:-8}" --target "${targets[@]}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
