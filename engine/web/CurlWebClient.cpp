@@ -1,10 +1,17 @@
 #include "engine/web/CurlWebClient.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -43,6 +50,57 @@ struct CurlWebClient::Impl {
 
   CURLM* multi = nullptr;
   std::vector<std::unique_ptr<Transfer>> transfers;
+  // Sockets curl opened through us, with the number of requests sent on each.
+  std::map<curl_socket_t, int> sockets;
+
+  static curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto* im = static_cast<Impl*>(user);
+    const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd != CURL_SOCKET_BAD) im->sockets[fd] = 0;
+    return fd;
+  }
+
+  static int OnCloseSocket(void* user, curl_socket_t fd) {
+    static_cast<Impl*>(user)->sockets.erase(fd);
+    return ::close(fd);
+  }
+
+  // Called on a connection just before a request goes out on it. An HTTP/1 server has
+  // nothing to say between exchanges: bytes (or an end) already waiting on a reused
+  // connection are left over from an earlier answer (past its length, or an answer
+  // nobody asked for), and would be read as this request's answer. Such a connection
+  // is shut down here; the request then fails to go out and curl, as it does for any
+  // reused connection that died, sends it again on a new one.
+  static int OnPrerequest(void* user, char*, char* localIp, int, int localPort) {
+    auto* im = static_cast<Impl*>(user);
+    for (auto& [fd, requests] : im->sockets) {
+      if (!IsLocalEnd(fd, localIp, localPort)) continue;
+      if (requests++ > 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) != 0) ::shutdown(fd, SHUT_RDWR);
+      }
+      break;
+    }
+    return CURL_PREREQFUNC_OK;
+  }
+
+  static bool IsLocalEnd(curl_socket_t fd, const char* ip, int port) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+    char text[INET6_ADDRSTRLEN] = {};
+    int ownPort = -1;
+    if (address.ss_family == AF_INET) {
+      const auto* a = reinterpret_cast<const sockaddr_in*>(&address);
+      ::inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
+      ownPort = ntohs(a->sin_port);
+    } else if (address.ss_family == AF_INET6) {
+      const auto* a = reinterpret_cast<const sockaddr_in6*>(&address);
+      ::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
+      ownPort = ntohs(a->sin6_port);
+    }
+    return ownPort == port && ip && std::strcmp(ip, text) == 0;
+  }
 
   static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -95,6 +153,12 @@ struct CurlWebClient::Impl {
     curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Impl::OnOpenSocket);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Impl::OnCloseSocket);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Impl::OnPrerequest);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
 
     const double timeout = EffectiveTimeout(options);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(std::ceil(timeout * 1000))));
