@@ -33,6 +33,10 @@ for h in "${harnesses[@]}"; do targets+=("bw_fuzz_$h"); done
 # BW_FUZZ_NO_BUILD=1 reuses the programs (several runs side by side share one build).
 [ "${BW_FUZZ_NO_BUILD:-0}" = 1 ] || cmake --build "$build" -j "${BW_BUILD_JOBS:-8}" --target "${targets[@]}"
 
+# Stack traces with names.
+for s in "$(dirname "$(command -v "$CXX")")/llvm-symbolizer" /usr/lib/llvm-16/bin/llvm-symbolizer; do
+  if [ -x "$s" ]; then export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$s}; break; fi
+done
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 logs="$build/logs"
