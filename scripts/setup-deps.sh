@@ -12,7 +12,8 @@ packages=(
 )
 if [ "${BRINDLEWICK_RENDER:-OFF}" = "ON" ]; then
   packages+=(libsdl2-dev libepoxy-dev libopenal-dev libfreetype-dev libharfbuzz-dev
-             libfribidi-dev libfontconfig-dev fonts-noto-core xvfb libgl1-mesa-dri)
+             libfribidi-dev libfontconfig-dev fonts-noto-core fonts-noto-cjk
+             xvfb xauth libgl1-mesa-dri)
 fi
 
 missing=()

@@ -236,7 +236,7 @@ void Animation::Start() {
   if (playAutomatically && !isPlaying()) Play();
 }
 
-void Animation::OnEnable() {
+void Animation::EngineEnable() {
   // The first time waits for Start, so clips set up after the component was added count.
   if (hasStarted() && playAutomatically) Play();
 }

@@ -85,9 +85,12 @@ class Animation : public Component {
   void Sample();
 
   void Start() override;
-  void OnEnable() override;
   void Fields(FieldVisitor& v) override;
   static void RegisterMethods(MethodBinder<Animation>& m);
+
+ protected:
+  // An engine hook, so a subclass's OnEnable cannot skip it.
+  void EngineEnable() override;
 
  private:
   void SyncStates();

@@ -7,6 +7,7 @@ namespace bw {
 
 class AnimationSystem : public FrameSystem {
  public:
+  FramePhase phase() const override { return FramePhase::Animation; }
   void Animate(World& world, float dt, float unscaledDt) override;
 };
 

@@ -129,9 +129,9 @@ bool Animator::TakeTrigger() {
   return false;
 }
 
-void Animator::OnEnable() { EnsureState(); }
+void Animator::EngineEnable() { EnsureState(); }
 
-void Animator::OnDisable() {
+void Animator::EngineDisable() {
   if (keepStateOnDisable) return;
   current_ = -1;
   triggers_.clear();

@@ -57,10 +57,13 @@ class Animator : public Component {
   // transitions and calling end methods on the way. The animation system calls this.
   void Advance(float dt);
 
-  void OnEnable() override;
-  void OnDisable() override;
   void Fields(FieldVisitor& v) override;
   static void RegisterMethods(MethodBinder<Animator>& m);
+
+ protected:
+  // Engine hooks, so a subclass's OnEnable or OnDisable cannot skip them.
+  void EngineEnable() override;
+  void EngineDisable() override;
 
  private:
   const AnimatorStateRecord* Current() const;

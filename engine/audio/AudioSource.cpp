@@ -89,7 +89,7 @@ void AudioSource::Advance(float dt) {
   });
 }
 
-void AudioSource::OnEnable() {
+void AudioSource::EngineEnable() {
   wokePlaying_ = false;
   if (playOnAwake && clip) {
     Play();
@@ -103,6 +103,6 @@ void AudioSource::Start() {
   wokePlaying_ = true;
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::EngineDisable() { Stop(); }
 
 }  // namespace bw

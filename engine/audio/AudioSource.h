@@ -57,11 +57,14 @@ class AudioSource : public Component {
   // Moves the sounds on by dt real seconds. The audio system calls this.
   void Advance(float dt);
 
-  void OnEnable() override;
   void Start() override;
-  void OnDisable() override;
   void Fields(FieldVisitor& v) override;
   static void RegisterMethods(MethodBinder<AudioSource>& m);
+
+ protected:
+  // Engine hooks, so a subclass's OnEnable or OnDisable cannot skip them.
+  void EngineEnable() override;
+  void EngineDisable() override;
 
  private:
   Voice* Main();

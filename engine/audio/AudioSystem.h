@@ -21,6 +21,7 @@ class AudioSystem : public FrameSystem {
   // The synthesiser should render samples only when this is true.
   bool wantsSamples() const { return device_->wantsSamples(); }
 
+  FramePhase phase() const override { return FramePhase::Audio; }
   void Animate(World& world, float dt, float unscaledDt) override;
   void EndFrame(World& world) override;
   // Stops every voice on the device (the world is going away).

@@ -71,6 +71,7 @@ class SceneManager final : public FrameSystem {
   bool isLoading() const { return !queue_.empty(); }
   const std::string& activeSceneName() const { return world_.sceneName(); }
 
+  FramePhase phase() const override { return FramePhase::Loading; }
   void EndFrame(World&) override;
 
  private:

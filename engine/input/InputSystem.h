@@ -1,6 +1,6 @@
 #pragma once
 // Applies the input that arrived since the last frame, first thing in each frame.
-// Register it before anything that reads input (the interface, the game).
+// Its phase (Input) puts it before anything that reads input (the interface, the game).
 #include "engine/scene/World.h"
 
 namespace bw {
@@ -11,6 +11,7 @@ class InputSystem final : public FrameSystem {
  public:
   // Without an input of its own it uses the current one (CurrentInput()).
   explicit InputSystem(Input* input = nullptr) : input_(input) {}
+  FramePhase phase() const override { return FramePhase::Input; }
   void BeginFrame(World&) override;
 
  private:

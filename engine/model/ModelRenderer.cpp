@@ -11,6 +11,7 @@ BW_REGISTER_COMPONENT(ModelRenderer)
 void ModelRenderer::Fields(FieldVisitor& v) {
   v("model", model);
   v("tint", tint);
+  v("material", material_.slot());
 }
 
 void ModelRenderer::Awake() {

@@ -2,11 +2,17 @@
 // Shows a primitive model. On waking it gives each part a child object named as the
 // part (found if it is there already, as in a copy), so clips can pose the parts by
 // name. Headless it only knows where the model is.
+//
+// Its material is shared with every renderer that names the same one; swapping it
+// (SetSharedMaterial) changes this renderer only, and material() gives this renderer
+// a copy of its own to change. A part is drawn in its colour times the tint times the
+// material's colour.
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "engine/base/Bounds.h"
+#include "engine/graphics/Material.h"
 #include "engine/model/ModelDescription.h"
 #include "engine/scene/Renderer.h"
 
@@ -21,6 +27,12 @@ class ModelRenderer : public Renderer {
   std::shared_ptr<ModelDescription> model;
   Color tint;  // multiplies every part's colour
 
+  const std::shared_ptr<Material>& sharedMaterial() const { return material_.shared(); }
+  void SetSharedMaterial(std::shared_ptr<Material> m) { material_.SetShared(std::move(m)); }
+  // This renderer's own copy, made on first use; changing it leaves the others alone.
+  Material& material() { return material_.Own(); }
+  bool hasOwnMaterial() const { return material_.owns(); }
+
   // Takes another model and, once awake, builds its parts.
   void SetModel(std::shared_ptr<ModelDescription> m);
   // Places the part objects as the model describes them (undoing any pose). Part
@@ -30,7 +42,7 @@ class ModelRenderer : public Renderer {
   int partCount() const { return static_cast<int>(parts_.size()); }
   GameObject* GetPart(int index) const;
   GameObject* GetPart(std::string_view name) const;
-  // The part's colour times the tint.
+  // The part's colour times the tint (the material's colour is applied when drawing).
   Color PartColor(int index) const;
 
   // The model's box in its own space.
@@ -43,6 +55,7 @@ class ModelRenderer : public Renderer {
   void Fields(FieldVisitor& v) override;
 
  private:
+  MaterialBinding material_;
   std::vector<Handle<GameObject>> parts_;
   bool awake_ = false;
 };

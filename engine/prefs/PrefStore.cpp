@@ -46,6 +46,14 @@ class MemoryPrefStore final : public PrefStore {
   void DeleteAll() override { entries_.clear(); }
   void Flush() override {}  // nothing to write anywhere
 
+ protected:
+  void DoBegin() override { saved_ = entries_; }
+  void DoCommit() override { saved_.clear(); }
+  void DoRollback() override {
+    entries_ = std::move(saved_);
+    saved_.clear();
+  }
+
  private:
   using Value = std::variant<std::string, int>;
 
@@ -58,6 +66,7 @@ class MemoryPrefStore final : public PrefStore {
   }
 
   std::map<std::string, Value, std::less<>> entries_;
+  std::map<std::string, Value, std::less<>> saved_;
 };
 
 PrefStore*& CurrentStore() {
@@ -66,6 +75,25 @@ PrefStore*& CurrentStore() {
 }
 
 }  // namespace
+
+void PrefStore::BeginTransaction() {
+  if (depth_++ == 0) {
+    failed_ = false;
+    DoBegin();
+  }
+}
+
+void PrefStore::EndTransaction(bool commit) {
+  if (depth_ == 0) return;
+  if (!commit) failed_ = true;
+  if (--depth_ > 0) return;
+  if (failed_) {
+    failed_ = false;
+    DoRollback();
+  } else {
+    DoCommit();
+  }
+}
 
 std::unique_ptr<PrefStore> MakeMemoryPrefStore() { return std::make_unique<MemoryPrefStore>(); }
 

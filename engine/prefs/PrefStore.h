@@ -42,6 +42,13 @@ class PrefStore {
   // Writes are already durable; kept for callers that flush after a batch of writes.
   virtual void Flush() = 0;
 
+  // Transactions: every write between Begin and the matching End becomes durable together,
+  // so a kill part-way leaves all of them or none. They nest; only the outermost End
+  // writes, and a failed inner one (commit false) undoes the whole transaction.
+  void BeginTransaction();
+  void EndTransaction(bool commit);
+  bool inTransaction() const { return depth_ > 0; }
+
   std::string GetString(std::string_view key, std::string_view fallback) const {
     auto v = GetString(key);
     return v ? *v : std::string(fallback);
@@ -50,6 +57,36 @@ class PrefStore {
     auto v = GetInt(key);
     return v ? *v : fallback;
   }
+
+ protected:
+  virtual void DoBegin() {}
+  virtual void DoCommit() {}
+  virtual void DoRollback() {}
+
+ private:
+  int depth_ = 0;
+  bool failed_ = false;
+};
+
+// Scoped transaction: Commit() makes the writes durable; leaving the scope without it
+// (an exception) undoes them.
+class PrefTransaction {
+ public:
+  explicit PrefTransaction(PrefStore& store) : store_(store) { store_.BeginTransaction(); }
+  ~PrefTransaction() {
+    if (!done_) store_.EndTransaction(false);
+  }
+  PrefTransaction(const PrefTransaction&) = delete;
+  PrefTransaction& operator=(const PrefTransaction&) = delete;
+  void Commit() {
+    if (done_) return;
+    done_ = true;
+    store_.EndTransaction(true);
+  }
+
+ private:
+  PrefStore& store_;
+  bool done_ = false;
 };
 
 // Opens (creating it and its parent folder when needed) the SQLite store at `file`;

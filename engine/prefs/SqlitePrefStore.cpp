@@ -139,7 +139,9 @@ class SqlitePrefStore final : public PrefStore {
       prefs_detail::CheckKey(k);
       prefs_detail::CheckValue(v);
     }
-    Exec("BEGIN IMMEDIATE", "cannot write");
+    // Inside an open transaction the outer one makes the entries durable together.
+    const bool own = !inTransaction();
+    if (own) Exec("BEGIN IMMEDIATE", "cannot write");
     try {
       for (auto& [k, v] : entries) {
         StmtUse use(set_.get());
@@ -148,10 +150,10 @@ class SqlitePrefStore final : public PrefStore {
         StepWrite(use);
       }
     } catch (...) {
-      sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+      if (own) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
       throw;
     }
-    Exec("COMMIT", "cannot write");
+    if (own) Exec("COMMIT", "cannot write");
   }
 
   bool HasKey(std::string_view key) const override {
@@ -172,8 +174,14 @@ class SqlitePrefStore final : public PrefStore {
     StepWrite(use);
   }
 
-  // Every write above is committed and synced before it returns: nothing is pending.
+  // Every write above is committed and synced before it returns (or with its
+  // transaction): nothing is pending.
   void Flush() override {}
+
+ protected:
+  void DoBegin() override { Exec("BEGIN IMMEDIATE", "cannot write"); }
+  void DoCommit() override { Exec("COMMIT", "cannot write"); }
+  void DoRollback() override { sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr); }
 
  private:
   [[noreturn]] void Fail(std::string_view what, std::string_view message) const {

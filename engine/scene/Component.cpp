@@ -43,6 +43,18 @@ Component::~Component() {
   if (owner_) owner_->world().Unregister(this);
 }
 
+void Component::DeliverEnable() {
+  owner_->world().JoinFrameLists(*this);
+  EngineEnable();
+  OnEnable();
+}
+
+void Component::DeliverDisable() {
+  OnDisable();
+  EngineDisable();
+  owner_->world().LeaveFrameLists(*this);
+}
+
 Transform& Component::transform() const { return owner_->transform(); }
 World& Component::world() const { return owner_->world(); }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,13 +19,21 @@ class Routine;
 struct Collision;
 class Collider;
 
+// The per-frame calls a class overrides; the world calls only those.
+enum FrameCall : unsigned {
+  kFixedUpdateCall = 1u << 0,
+  kUpdateCall = 1u << 1,
+  kLateUpdateCall = 1u << 2,
+};
+
 // Everything the engine knows of a component class: its name (as content writes it),
-// how to make one, its base class and its method table.
+// how to make one, its base class, its method table and the frame calls it overrides.
 struct ComponentType {
   std::string name;
   const ComponentType* base = nullptr;
   std::unique_ptr<Component> (*create)() = nullptr;  // null for abstract classes
   MethodTable methods;
+  unsigned frameCalls = 0;  // FrameCall bits
 
   // Looks the method up in this class, then in its bases.
   const MethodTable::Invoker* FindMethod(std::string_view method) const;
@@ -68,6 +77,8 @@ class Component : public Object {
   // Lifecycle, called by the world in this order: Awake and OnEnable when the object
   // first becomes active, Start before the first update, then FixedUpdate per fixed
   // step, Update, LateUpdate per frame; OnDisable and OnDestroy at the end.
+  // FixedUpdate, Update and LateUpdate are called only for classes that override them
+  // (found when the class is registered), and only while active and enabled.
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
@@ -119,21 +130,18 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class World;
-  void DeliverEnable() {
-    EngineEnable();
-    OnEnable();
-  }
-  void DeliverDisable() {
-    OnDisable();
-    EngineDisable();
-  }
+  void DeliverEnable();
+  void DeliverDisable();
   GameObject* owner_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool enableCalled_ = false;   // OnEnable delivered and OnDisable not yet
   bool destroying_ = false;
+  bool inFrameLists_ = false;
   std::size_t registryIndex_ = 0;  // place in the world's list, for a removal without a search
+  std::uint64_t creation_ = 0;     // the world's creation order, which frame calls follow
+  int pendingInvokes_ = 0;         // delayed calls queued for this component
 };
 
 template <class T>
@@ -144,6 +152,11 @@ ComponentType MakeComponentType(const char* name, const ComponentType& (*base)()
   if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
     t.create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
   }
+  // &T::Update names the class that last declared it: Component itself when none did.
+  using Plain = void (Component::*)();
+  if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), Plain>) t.frameCalls |= kFixedUpdateCall;
+  if constexpr (!std::is_same_v<decltype(&T::Update), Plain>) t.frameCalls |= kUpdateCall;
+  if constexpr (!std::is_same_v<decltype(&T::LateUpdate), Plain>) t.frameCalls |= kLateUpdateCall;
   if constexpr (requires(MethodBinder<T>& b) { T::RegisterMethods(b); }) {
     MethodBinder<T> binder(t.methods);
     T::RegisterMethods(binder);

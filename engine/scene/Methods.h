@@ -47,14 +47,20 @@ class MethodTable {
   using Invoker = std::function<void(Component&, const MessageArg&)>;
 
   void Add(std::string name, Invoker invoker) { methods_[std::move(name)] = std::move(invoker); }
+  // Looked up by the caller's text as it is: no string is built per call. The address
+  // stays valid as long as the table (the class's type lives as long as the program).
   const Invoker* Find(std::string_view name) const {
-    auto it = methods_.find(std::string(name));
+    auto it = methods_.find(name);
     return it == methods_.end() ? nullptr : &it->second;
   }
   std::size_t size() const { return methods_.size(); }
 
  private:
-  std::unordered_map<std::string, Invoker> methods_;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, Invoker, NameHash, std::equal_to<>> methods_;
 };
 
 // What a class's RegisterMethods receives: binds names to its member functions

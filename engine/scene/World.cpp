@@ -17,12 +17,23 @@ struct World::InvokeEntry {
   Component* owner;
   std::shared_ptr<LifeBlock> life;
   std::string method;
+  const MethodTable::Invoker* invoker;  // found when scheduled; null: logged when due
   double due;
   float repeat;
   bool repeating;
   bool cancelled = false;
   std::uint64_t seq;
 };
+
+namespace {
+// Heap order: the earliest due on top, ties in the order they were scheduled.
+struct LaterInvoke {
+  template <class P>
+  bool operator()(const P& a, const P& b) const {
+    return std::tie(a->due, a->seq) > std::tie(b->due, b->seq);
+  }
+};
+}  // namespace
 
 struct World::RoutineEntry {
   int id;
@@ -37,7 +48,107 @@ struct World::TimedDestroy {
   HandleBase target;
   bool isObject;
   double due;
+  std::uint64_t seq;
+  bool operator>(const TimedDestroy& o) const { return std::tie(due, seq) > std::tie(o.due, o.seq); }
 };
+
+// ---- frame call lists --------------------------------------------------------------
+
+void World::CallList::Add(Component* c) {
+  const std::uint64_t order = c->creation_;
+  auto it = std::lower_bound(items_.begin(), items_.end(), order,
+                             [](const Item& i, std::uint64_t o) { return i.order < o; });
+  if (it != items_.end() && it->order == order) {
+    // Its hole from a removal earlier in this walk: filled in place, nothing moves.
+    if (!it->c) ++live_;
+    it->c = c;
+    return;
+  }
+  if (walking_) {
+    // Called in this walk only if the walk has not passed its place.
+    waiting_.push_back({c, order > walkedTo_ && order < walkLimit_});
+    return;
+  }
+  items_.insert(it, Item{order, c});
+  ++live_;
+}
+
+void World::CallList::Remove(Component* c) {
+  auto it = std::lower_bound(items_.begin(), items_.end(), c->creation_,
+                             [](const Item& i, std::uint64_t o) { return i.order < o; });
+  if (it != items_.end() && it->c == c) {
+    it->c = nullptr;
+    --live_;
+    holes_ = true;
+    if (!walking_) Sweep();
+    return;
+  }
+  for (auto& w : waiting_)
+    if (w.c == c) w.c = nullptr;
+}
+
+void World::CallList::Sweep() {
+  if (holes_) {
+    std::erase_if(items_, [](const Item& i) { return i.c == nullptr; });
+    holes_ = false;
+  }
+  auto waiting = std::move(waiting_);
+  waiting_.clear();
+  for (auto& w : waiting)
+    if (w.c) Add(w.c);
+}
+
+template <class F>
+void World::CallList::ForEach(std::uint64_t createdBefore, F&& f) {
+  if (walking_) return;  // a frame call cannot run the frame
+  walking_ = true;
+  walkLimit_ = createdBefore;
+  const std::size_t n = items_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = items_[i].c;
+    walkedTo_ = items_[i].order;
+    // Started, and not destroyed earlier in this walk.
+    if (c && c->started_ && !c->destroying_) f(c);
+  }
+  // Switched on during the walk ahead of it: their turn had not come yet.
+  walkedTo_ = UINT64_MAX;
+  for (std::size_t i = 0; i < waiting_.size(); ++i) {
+    Component* c = waiting_[i].c;
+    if (c && waiting_[i].callInThisWalk && c->started_ && !c->destroying_) f(c);
+  }
+  walking_ = false;
+  Sweep();
+}
+
+void World::CallList::Clear() {
+  items_.clear();
+  waiting_.clear();
+  live_ = 0;
+  holes_ = false;
+}
+
+void World::JoinFrameLists(Component& c) {
+  if (destroyingWorld_ || c.inFrameLists_) return;
+  const unsigned calls = c.type().frameCalls;
+  if (!calls) return;
+  c.inFrameLists_ = true;
+  if (calls & kFixedUpdateCall) fixedUpdates_.Add(&c);
+  if (calls & kUpdateCall) updates_.Add(&c);
+  if (calls & kLateUpdateCall) lateUpdates_.Add(&c);
+}
+
+void World::LeaveFrameLists(Component& c) {
+  if (destroyingWorld_ || !c.inFrameLists_) return;
+  c.inFrameLists_ = false;
+  const unsigned calls = c.type().frameCalls;
+  if (calls & kFixedUpdateCall) fixedUpdates_.Remove(&c);
+  if (calls & kUpdateCall) updates_.Remove(&c);
+  if (calls & kLateUpdateCall) lateUpdates_.Remove(&c);
+}
+
+std::size_t World::fixedUpdateCount() const { return fixedUpdates_.size(); }
+std::size_t World::updateCount() const { return updates_.size(); }
+std::size_t World::lateUpdateCount() const { return lateUpdates_.size(); }
 
 World::World() { g_current = this; }
 
@@ -47,6 +158,9 @@ FrameSystem::~FrameSystem() {
 
 World::~World() {
   destroyingWorld_ = true;
+  fixedUpdates_.Clear();
+  updates_.Clear();
+  lateUpdates_.Clear();
   for (auto* s : systems_) s->attached_ = nullptr;
   systems_.clear();
   for (auto& r : routines_)
@@ -79,12 +193,14 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
 }
 
 void World::Register(Component* c) {
+  c->creation_ = creations_++;
   c->registryIndex_ = components_.size();
   components_.push_back(c);
 }
 
 void World::Unregister(Component* c) {
   if (destroyingWorld_) return;
+  LeaveFrameLists(*c);
   const std::size_t i = c->registryIndex_;
   if (i < components_.size() && components_[i] == c) {
     components_[i] = nullptr;
@@ -155,7 +271,8 @@ void World::Bury(std::unique_ptr<GameObject> object) {
 void World::Destroy(GameObject* object, float delaySeconds) {
   if (!object || object->destroying_) return;
   if (delaySeconds > 0) {
-    timedDestroys_.push_back({HandleBase(object), true, time_.time + delaySeconds});
+    timedDestroys_.push_back({HandleBase(object), true, time_.time + delaySeconds, sequence_++});
+    std::push_heap(timedDestroys_.begin(), timedDestroys_.end(), std::greater<>());
     return;
   }
   // Routines and calls of the object stop now; callbacks come at the end of the frame.
@@ -178,7 +295,8 @@ void World::Destroy(GameObject* object, float delaySeconds) {
 void World::Destroy(Component* component, float delaySeconds) {
   if (!component || component->destroying_) return;
   if (delaySeconds > 0) {
-    timedDestroys_.push_back({HandleBase(component), false, time_.time + delaySeconds});
+    timedDestroys_.push_back({HandleBase(component), false, time_.time + delaySeconds, sequence_++});
+    std::push_heap(timedDestroys_.begin(), timedDestroys_.end(), std::greater<>());
     return;
   }
   StopRoutines(*component);
@@ -298,7 +416,13 @@ std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) con
 void World::AddSystem(FrameSystem* system) {
   if (!system) return;
   if (system->attached_ && system->attached_ != this) system->attached_->RemoveSystem(system);
-  if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+  if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) {
+    // After every system that runs before it or ties with it.
+    const auto key = std::make_pair(system->phase(), system->priority());
+    std::size_t at = systems_.size();
+    while (at > 0 && std::make_pair(systems_[at - 1]->phase(), systems_[at - 1]->priority()) > key) --at;
+    systems_.insert(systems_.begin() + static_cast<std::ptrdiff_t>(at), system);
+  }
   system->attached_ = this;
 }
 
@@ -326,16 +450,6 @@ void World::RunPendingStarts() {
   pendingStart_.insert(pendingStart_.begin(), waiting.begin(), waiting.end());
 }
 
-template <class F>
-static void ForEachLive(const std::vector<Component*>& list, F&& f) {
-  // New components wait for the next frame; removed ones read as null.
-  const std::size_t n = list.size();
-  for (std::size_t i = 0; i < n && i < list.size(); ++i) {
-    Component* c = list[i];
-    if (c && c->hasStarted() && c->isActiveAndEnabled()) f(c);
-  }
-}
-
 void World::RunFixedSteps() {
   accumulator_ += time_.deltaTime;
   const double step = time_.fixedDeltaTime;
@@ -347,7 +461,7 @@ void World::RunFixedSteps() {
     const float savedDelta = time_.deltaTime;
     time_.deltaTime = time_.fixedDeltaTime;
     for (auto* s : systems_) s->FixedStep(*this, time_.fixedDeltaTime);
-    ForEachLive(components_, [](Component* c) { c->FixedUpdate(); });
+    fixedUpdates_.ForEach(creations_, [](Component* c) { c->FixedUpdate(); });
     for (auto* s : systems_) s->AfterFixedStep(*this, time_.fixedDeltaTime);
     time_.deltaTime = savedDelta;
     time_.inFixedStep = false;
@@ -364,17 +478,21 @@ void World::Tick(float realDeltaSeconds) {
   time_.deltaTime = real * std::max(0.0f, time_.timeScale);
   time_.unscaledTime += real;
   time_.time += time_.deltaTime;
+  // The first frame has nothing to smooth with.
+  time_.smoothDeltaTime = time_.frameCount == 0
+                              ? time_.deltaTime
+                              : time_.smoothDeltaTime + (time_.deltaTime - time_.smoothDeltaTime) * Time::kSmoothing;
   ++time_.frameCount;
 
   for (auto* s : systems_) s->BeginFrame(*this);
   RunPendingStarts();
   RunFixedSteps();
   RunPendingStarts();
-  ForEachLive(components_, [](Component* c) { c->Update(); });
+  updates_.ForEach(creations_, [](Component* c) { c->Update(); });
   RunTimedDestroys();
   RunScheduler();
   for (auto* s : systems_) s->Animate(*this, time_.deltaTime, time_.unscaledDeltaTime);
-  ForEachLive(components_, [](Component* c) { c->LateUpdate(); });
+  lateUpdates_.ForEach(creations_, [](Component* c) { c->LateUpdate(); });
   for (auto* s : systems_) s->Render(*this);
   FlushDestroyed();
   for (auto* s : systems_) s->EndFrame(*this);
@@ -386,16 +504,13 @@ void World::RunFrames(int frames, FrameClock& clock) {
 }
 
 void World::RunTimedDestroys() {
-  if (timedDestroys_.empty()) return;
-  auto list = std::move(timedDestroys_);
-  timedDestroys_.clear();
-  for (auto& d : list) {
+  // Destroy never adds a timed destroy with no delay, so the loop ends.
+  while (!timedDestroys_.empty() && timedDestroys_.front().due <= time_.time + kTimeSlack) {
+    std::pop_heap(timedDestroys_.begin(), timedDestroys_.end(), std::greater<>());
+    const TimedDestroy d = std::move(timedDestroys_.back());
+    timedDestroys_.pop_back();
     Object* o = d.target.GetObject();
     if (!o) continue;
-    if (d.due > time_.time + kTimeSlack) {
-      timedDestroys_.push_back(d);
-      continue;
-    }
     if (d.isObject)
       Destroy(static_cast<GameObject*>(o));
     else
@@ -408,26 +523,39 @@ void World::RunTimedDestroys() {
 void World::ScheduleInvoke(Component& owner, std::string_view method, float delay, float repeat, bool repeating) {
   if (owner.destroying_) return;
   invokes_.push_back(std::make_unique<InvokeEntry>(InvokeEntry{
-      &owner, owner.life(), std::string(method), time_.time + std::max(0.0f, delay), repeat, repeating, false,
-      sequence_++}));
+      &owner, owner.life(), std::string(method), owner.type().FindMethod(method),
+      time_.time + std::max(0.0f, delay), repeat, repeating, false, sequence_++}));
+  std::push_heap(invokes_.begin(), invokes_.end(), LaterInvoke());
+  ++owner.pendingInvokes_;
+  ++liveInvokes_;
+}
+
+void World::CancelEntry(InvokeEntry& e) {
+  if (e.cancelled) return;
+  e.cancelled = true;
+  --liveInvokes_;
+  if (auto* c = static_cast<Component*>(e.life->object)) --c->pendingInvokes_;
 }
 
 void World::CancelInvokes(const Component& owner, std::string_view method, bool all) {
+  if (owner.pendingInvokes_ == 0) return;
   for (auto& e : invokes_)
-    if (e->owner == &owner && (all || e->method == method)) e->cancelled = true;
+    if (!e->cancelled && e->owner == &owner && (all || e->method == method)) CancelEntry(*e);
+  // Cancelled calls wait in the heap until they come up; many of them are swept now.
+  if (invokes_.size() > 64 && invokes_.size() > 2 * liveInvokes_) {
+    std::erase_if(invokes_, [](const auto& e) { return e->cancelled; });
+    std::make_heap(invokes_.begin(), invokes_.end(), LaterInvoke());
+  }
 }
 
 bool World::HasInvoke(const Component& owner, std::string_view method, bool any) const {
+  if (owner.pendingInvokes_ == 0) return false;
   for (auto& e : invokes_)
     if (!e->cancelled && e->owner == &owner && e->life->object && (any || e->method == method)) return true;
   return false;
 }
 
-std::size_t World::invokeCount() const {
-  std::size_t n = 0;
-  for (auto& e : invokes_) n += !e->cancelled && e->life->object;
-  return n;
-}
+std::size_t World::invokeCount() const { return liveInvokes_; }
 
 // ---- routines --------------------------------------------------------------------
 
@@ -488,32 +616,47 @@ std::size_t World::routineCount() const {
 }
 
 void World::RunScheduler() {
-  // Delayed calls due by now, earliest first.
+  // Delayed calls due by now, earliest first. Calls scheduled by these calls wait for
+  // the next frame even when they are due at once.
   {
-    std::vector<InvokeEntry*> due;
-    for (auto& e : invokes_)
-      if (!e->cancelled && e->due <= time_.time + kTimeSlack) due.push_back(e.get());
-    std::sort(due.begin(), due.end(),
-              [](auto* a, auto* b) { return std::tie(a->due, a->seq) < std::tie(b->due, b->seq); });
-    for (InvokeEntry* e : due) {
+    const std::uint64_t firstNew = sequence_;
+    std::vector<std::unique_ptr<InvokeEntry>> later;
+    while (!invokes_.empty() && invokes_.front()->due <= time_.time + kTimeSlack) {
+      std::pop_heap(invokes_.begin(), invokes_.end(), LaterInvoke());
+      std::unique_ptr<InvokeEntry> e = std::move(invokes_.back());
+      invokes_.pop_back();
       if (e->cancelled) continue;
-      Component* c = static_cast<Component*>(e->life->object);
-      if (!c || c->destroying_) {
-        e->cancelled = true;
+      if (e->seq >= firstNew) {
+        later.push_back(std::move(e));
         continue;
       }
+      Component* c = static_cast<Component*>(e->life->object);
+      if (!c || c->destroying_) {
+        if (c) CancelEntry(*e);
+        else --liveInvokes_;
+        continue;
+      }
+      InvokeEntry* call = e.get();
       if (e->repeating) {
+        // Back in the heap before the call, so the call can cancel it.
         e->due += std::max(e->repeat, 1e-4f);
         if (e->due <= time_.time + kTimeSlack) e->due = time_.time + std::max(e->repeat, 1e-4f);
+        invokes_.push_back(std::move(e));
+        std::push_heap(invokes_.begin(), invokes_.end(), LaterInvoke());
       } else {
-        e->cancelled = true;
+        CancelEntry(*e);
+        later.push_back(std::move(e));  // kept alive through the call; dropped below
       }
-      if (!c->CallMethod(e->method))
-        DebugLog("No method '" + e->method + "' on " + c->type().name + " of '" + c->gameObject().name() + "'");
+      if (call->invoker && !c->destroying_)
+        (*call->invoker)(*c, MessageArg{});
+      else if (!call->invoker)
+        DebugLog("No method '" + call->method + "' on " + c->type().name + " of '" + c->gameObject().name() + "'");
     }
-    invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(),
-                                  [](auto& e) { return e->cancelled || !e->life->object; }),
-                   invokes_.end());
+    for (auto& e : later) {
+      if (e->cancelled) continue;
+      invokes_.push_back(std::move(e));
+      std::push_heap(invokes_.begin(), invokes_.end(), LaterInvoke());
+    }
   }
 
   // Routines whose wait is over (not those that suspended during this frame).

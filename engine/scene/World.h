@@ -3,9 +3,11 @@
 //
 // One frame: input (systems' BeginFrame) -> pending Starts -> fixed steps of 0.02 s
 // through an accumulator (systems' FixedStep: physics and contacts, then FixedUpdate,
-// then systems' AfterFixedStep) -> pending Starts -> Update -> delayed calls and timed
-// routines that are due -> systems' Animate -> LateUpdate -> systems' Render ->
-// end of frame (deferred destroys).
+// then systems' AfterFixedStep) -> pending Starts -> Update -> timed destroys, delayed
+// calls and timed routines that are due -> systems' Animate -> LateUpdate -> systems'
+// Render -> end of frame (deferred destroys) -> systems' EndFrame.
+// Systems run in the order of their phase, then priority (lower first), whatever order
+// they were added in; components get only the frame calls their class overrides.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,12 +25,31 @@ namespace bw {
 
 class World;
 
+// Where a system stands in the frame: at every stage (BeginFrame, FixedStep, ...)
+// systems are called in this order of phases, then by priority (lower first), then in
+// the order they were added.
+enum class FramePhase {
+  Input,      // queued touches and keys become this frame's input
+  Network,    // finished web requests complete
+  Services,   // the outside services' queued events are delivered
+  Interface,  // pointer events reach the interface; its draw list is built
+  Physics,    // rigid bodies, contacts, triggers
+  Game,       // anything that declares no phase
+  Animation,  // clips and animators
+  Audio,      // sound, after animation events may have started some
+  Render,     // drawing
+  Loading,    // scene switches, once the frame's work is done
+};
+
 // A part of the engine that takes part in the frame (input, physics, animation,
-// audio, rendering). Registered systems are called in registration order.
+// audio, rendering).
 class FrameSystem {
  public:
   // Leaves its world, when that world is still there (a system may outlive it).
   virtual ~FrameSystem();
+  // Read once, when the system is added.
+  virtual FramePhase phase() const { return FramePhase::Game; }
+  virtual int priority() const { return 0; }
   // The world this system takes part in, or null once it has left or the world ended.
   World* attachedWorld() const { return attached_; }
   virtual void BeginFrame(World&) {}
@@ -110,6 +131,12 @@ class World {
 
   // Every component in creation order (null where one was removed this frame).
   const std::vector<Component*>& components() const { return components_; }
+  // How many components get each frame call now (enabled, active, class overrides it).
+  std::size_t fixedUpdateCount() const;
+  std::size_t updateCount() const;
+  std::size_t lateUpdateCount() const;
+  // The systems in the order they run.
+  const std::vector<FrameSystem*>& systems() const { return systems_; }
 
  private:
   friend class GameObject;
@@ -119,7 +146,41 @@ class World {
   struct InvokeEntry;
   struct RoutineEntry;
   struct TimedDestroy;
+  // Components that get one frame call, in creation order. Entries removed while the
+  // list is walked are left as holes (null) and swept afterwards. One switched on during
+  // a walk is called in it when the walk has not passed its place yet (after the rest);
+  // components made during the walk wait for the next one.
+  class CallList {
+   public:
+    void Add(Component* c);
+    void Remove(Component* c);
+    template <class F>
+    void ForEach(std::uint64_t createdBefore, F&& f);
+    std::size_t size() const { return live_; }
+    void Clear();
 
+   private:
+    struct Item {
+      std::uint64_t order;
+      Component* c;
+    };
+    void Sweep();
+    std::vector<Item> items_;
+    struct Waiting {
+      Component* c;
+      bool callInThisWalk;
+    };
+    std::vector<Waiting> waiting_;  // added during a walk (null once removed again)
+    std::uint64_t walkedTo_ = 0;  // order of the entry being called
+    std::uint64_t walkLimit_ = 0; // components made before the walk
+    std::size_t live_ = 0;
+    bool walking_ = false;
+    bool holes_ = false;
+  };
+
+  void CancelEntry(InvokeEntry& e);
+  void JoinFrameLists(Component& c);
+  void LeaveFrameLists(Component& c);
   void Register(Component* c);
   void Unregister(Component* c);
   void Activate(Component* c);          // Awake (once) and OnEnable if enabled
@@ -149,11 +210,16 @@ class World {
   std::vector<Handle<Component>> pendingStart_;
   std::vector<Handle<Component>> deferredAwake_;
   int buildDepth_ = 0;
+  CallList fixedUpdates_, updates_, lateUpdates_;
+  // Delayed calls as a heap on (due, order); cancelled ones leave when they come up.
   std::vector<std::unique_ptr<InvokeEntry>> invokes_;
+  std::size_t liveInvokes_ = 0;
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
-  std::vector<TimedDestroy> timedDestroys_;
+  std::vector<TimedDestroy> timedDestroys_;  // a heap on (due, order)
   std::vector<FrameSystem*> systems_;
+  std::vector<std::uint64_t> systemOrder_;  // when each system was added, for ties
   std::uint64_t sequence_ = 0;
+  std::uint64_t creations_ = 0;
   int nextRoutineId_ = 1;
   bool destroyingWorld_ = false;
 };

@@ -6,6 +6,7 @@ namespace bw {
 
 class ServicePumpSystem final : public FrameSystem {
  public:
+  FramePhase phase() const override { return FramePhase::Services; }
   void BeginFrame(World&) override;
 };
 

@@ -4,12 +4,15 @@ namespace bw {
 
 struct Time {
   static constexpr double kFixedDeltaTime = 0.02;
+  // Each frame moves smoothDeltaTime this share of the way towards deltaTime.
+  static constexpr float kSmoothing = 0.2f;
 
   double time = 0;               // scaled seconds since start
   double unscaledTime = 0;       // real seconds since start
   double fixedTime = 0;          // scaled seconds covered by fixed steps
   float deltaTime = 0;           // this frame's scaled step (the fixed step inside FixedUpdate)
   float unscaledDeltaTime = 0;
+  float smoothDeltaTime = 0;     // deltaTime smoothed over recent frames (hitches damped)
   float fixedDeltaTime = static_cast<float>(kFixedDeltaTime);
   float timeScale = 1;
   float maximumDeltaTime = 1.0f / 3.0f;  // a long hitch counts as this much

@@ -36,7 +36,7 @@ void Selectable::OnPointerUp(PointerEventData&) {
   ApplyTint();
 }
 
-void Selectable::OnDisable() {
+void Selectable::EngineDisable() {
   pressed_ = false;
   if (Graphic* g = graphic()) g->tint = Color{};
 }

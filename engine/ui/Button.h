@@ -38,11 +38,12 @@ class Selectable : public Component, public IPointerDownHandler, public IPointer
 
   void OnPointerDown(PointerEventData& e) override;
   void OnPointerUp(PointerEventData& e) override;
-  void OnEnable() override { ApplyTint(); }
-  void OnDisable() override;
   void LateUpdate() override { ApplyTint(); }
 
  protected:
+  // Engine hooks, so a subclass's OnEnable or OnDisable cannot skip them.
+  void EngineEnable() override { ApplyTint(); }
+  void EngineDisable() override;
   void ApplyTint();
 
  private:

@@ -153,8 +153,8 @@ void InputField::Awake() {
   Show();
 }
 
-void InputField::OnDisable() {
-  Selectable::OnDisable();
+void InputField::EngineDisable() {
+  Selectable::EngineDisable();
   DeactivateInputField();
 }
 

@@ -52,12 +52,14 @@ class InputField : public Selectable,
 
   void Awake() override;
   void Start() override { Show(); }
-  void OnDisable() override;
   void OnPointerClick(PointerEventData& e) override;
   void OnSelect() override { ActivateInputField(); }
   void OnDeselect() override { DeactivateInputField(); }
   void OnTextInput(std::string_view utf8) override { AppendText(std::string(utf8)); }
   void OnEditKey(EditKey key) override { ProcessKey(key); }
+
+ protected:
+  void EngineDisable() override;
 
  private:
   // `base` is the text the characters go after.

@@ -195,7 +195,7 @@ void ScrollRect::LateUpdate() {
   }
 }
 
-void ScrollRect::OnDisable() {
+void ScrollRect::EngineDisable() {
   dragging_ = false;
   velocity_ = Vec2(0.0f);
 }

@@ -44,11 +44,13 @@ class ScrollRect : public Component,
   bool isDragging() const { return dragging_; }
 
   void LateUpdate() override;
-  void OnDisable() override;
   void OnInitializePotentialDrag(PointerEventData& e) override;
   void OnBeginDrag(PointerEventData& e) override;
   void OnDrag(PointerEventData& e) override;
   void OnEndDrag(PointerEventData& e) override;
+
+ protected:
+  void EngineDisable() override;
 
  private:
   struct Frame;  // content and view rectangles in the content's parent space

@@ -79,6 +79,7 @@ class UiSystem final : public FrameSystem {
   // The list the last Render built.
   const std::vector<UiDrawItem>& lastDrawList() const { return drawList_; }
 
+  FramePhase phase() const override { return FramePhase::Interface; }
   void BeginFrame(World& world) override;
   void Render(World& world) override;
 

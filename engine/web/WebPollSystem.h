@@ -11,6 +11,7 @@ class WebPollSystem final : public FrameSystem {
  public:
   // Without a client of its own it polls the current one (Web()).
   explicit WebPollSystem(WebClient* client = nullptr) : client_(client) {}
+  FramePhase phase() const override { return FramePhase::Network; }
   void BeginFrame(World&) override;
 
  private:

@@ -11,6 +11,8 @@ struct GameSettings {
   static std::string IconLink();
   static std::string ChangeLink();
   static std::string ShortLink();
+  // BRINDLEWICK_PRIVACY_LINK: the privacy-policy page the settings box opens.
+  static std::string PrivacyPolicyLink();
   // BRINDLEWICK_SAVE_KEY: the save-store key used until the device's key is known, and
   // for devices without an identifier. Changing it makes such devices' saves unreadable.
   static std::string InitialSaveKey();

@@ -1,5 +1,6 @@
 #include "game/core/Modules.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/base/Log.h"
@@ -13,6 +14,7 @@
 #include "engine/time/Time.h"
 #include "game/core/GameSettings.h"
 #include "game/core/SaveLoadData.h"
+#include "game/core/SavedValues.h"
 #include "game/localisation/AllLanguages.h"
 #include "game/localisation/LanguageSelection.h"
 
@@ -67,13 +69,14 @@ bw::Vec2 Modules::GetTimeItemUse(TypeItems codeItem) {
 }
 
 int Modules::SecondsToTimePerFrame(int seconds) {
+  if (seconds <= 0) return 0;
   const bw::World* w = bw::World::Current();
   const double step = w ? static_cast<double>(w->time().fixedDeltaTime) : bw::Time::kFixedDeltaTime;
-  // The step is a float near 0.02: a whole number of steps must not round up to one more.
-  const double steps = static_cast<double>(seconds) / step;
-  const double nearest = std::nearbyint(steps);
-  if (std::fabs(steps - nearest) < 1e-4) return static_cast<int>(nearest);
-  return static_cast<int>(std::ceil(steps));
+  // Whole microseconds: the float step near 0.02 is 0.0199999995, and dividing by it
+  // would count 4501 steps in 90 s.
+  const long long stepMicros = std::max(1LL, bw::RoundToInt64(step * 1e6));
+  const long long micros = static_cast<long long>(seconds) * 1000000LL;
+  return static_cast<int>((micros + stepMicros - 1) / stepMicros);
 }
 
 int Modules::IntParseFast(const std::string& value) {
@@ -146,20 +149,54 @@ bw::GameObject* Modules::HideModelUseItem(bw::Transform* tran, const std::string
 }
 
 // ---- saving operations -----------------------------------------------------------
+// Each writes its value through the one table of saved values (SavedValues.cpp).
 
-namespace {
-void Save(const char* key, const std::string& text) { SaveLoadData::SaveData(key, text, true); }
-void Save(const char* key, int value) { SaveLoadData::SaveData(key, std::to_string(value), true); }
+void Modules::SaveScore() { SavedValues::Save(&totalScore); }
+void Modules::SaveCoin() { SavedValues::Save(&totalCoin); }
+void Modules::SaveKey() { SavedValues::Save(&totalKey); }
+void Modules::SaveSkis() { SavedValues::Save(&totalSkis); }
+void Modules::SaveHeadStart() { SavedValues::Save(&totalHeadStart); }
+void Modules::SaveScoreBooster() { SavedValues::Save(&totalScoreBooster); }
+void Modules::SaveBodyHero() { SavedValues::Save(&codeHeroUse); }
+void Modules::SaveSkisHero() { SavedValues::Save(&codeSkisUse); }
+void Modules::SaveLevelRocket() { SavedValues::Save(&levelUpgradeRocket); }
+void Modules::SaveLevelPower() { SavedValues::Save(&levelUpgradePower); }
+void Modules::SaveLevelMagnet() { SavedValues::Save(&levelUpgradeMagnet); }
+void Modules::SaveLevelXPoint() { SavedValues::Save(&levelUpgradeXPoint); }
+void Modules::SaveLevelCable() { SavedValues::Save(&levelUpgradeCable); }
+void Modules::SaveLevelSkis() { SavedValues::Save(&levelUpgradeSkis); }
+void Modules::SaveListHeroUnlock() { SavedValues::Save(&listHeroUnlock); }
+void Modules::SaveListSkisUnlock() { SavedValues::Save(&listSkisUnlock); }
+void Modules::SaveBonusFacebook() { SavedValues::Save(&bonusFacebook); }
+void Modules::SaveCheckLanguage() { SavedValues::Save(&autoCheckLang); }
 
-std::string Join(const std::vector<std::string>& items) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out += ';';
-    out += items[i];
-  }
-  return out;
+void Modules::SaveSettingValue() {
+  bw::PrefTransaction batch(bw::Prefs());
+  for (const void* field : {static_cast<const void*>(&indexLanguage), static_cast<const void*>(&volumeBackground),
+                            static_cast<const void*>(&volumeAction), static_cast<const void*>(&reducedEffect),
+                            static_cast<const void*>(&skyEffect), static_cast<const void*>(&valueSensitivity),
+                            static_cast<const void*>(&countryEnemy), static_cast<const void*>(&curvedWorld)})
+    SavedValues::Save(field);
+  batch.Commit();
 }
 
+void Modules::SaveRateGame() { SavedValues::Save(&clickRate); }
+void Modules::SaveCheckInviteFB() { SavedValues::Save(&coinMaxInvite); }
+void Modules::SaveIndexTypeTerrain() { SavedValues::Save(&indexTypeTerrain); }
+void Modules::SaveIndexRunTerrain() { SavedValues::Save(&indexRunTerrain); }
+void Modules::SavePointRunTerrain() { SavedValues::Save(&pointRunTerrain); }
+void Modules::SavePointHeroTerrain() { SavedValues::Save(&pointHeroTerrain); }
+void Modules::SaveCodeRunTerrain() { SavedValues::Save(&listCodeTerrain); }
+void Modules::SaveGameGuide() { SavedValues::Save(&gameGuide); }
+void Modules::SaveDataMissions() { SavedValues::Save(&dataMissionsUse); }
+void Modules::SaveDataChallenge() { SavedValues::Save(&dataChallengeUse); }
+void Modules::SaveDataMissionsOld() { SavedValues::Save(&dataMissionsOld); }
+void Modules::SaveDataChallengeOld() { SavedValues::Save(&dataChallengeOld); }
+void Modules::SaveNetworkNamePlay() { SavedValues::Save(&namePlayOnline); }
+void Modules::SaveNetworkNameRoom() { SavedValues::Save(&nameRoomOnline); }
+void Modules::SaveBonusWinFirst() { SavedValues::Save(&bonusFirst); }
+
+namespace {
 std::vector<std::string> Split(const std::string& text) {
   std::vector<std::string> out;
   std::size_t start = 0;
@@ -172,98 +209,25 @@ std::vector<std::string> Split(const std::string& text) {
   return out;
 }
 
-std::string Thousandths(float point) {
-  return std::to_string(bw::RoundToInt64(static_cast<double>(point) * 1000.0));
-}
-
-float ParseThousandths(std::string text) {
-  if (text.empty()) text = "0";
-  bool negative = false;
-  if (text[0] == '-') {
-    negative = true;
-    std::erase(text, '-');
-  }
-  const int parsed = Modules::IntParseFast(text);
-  const float value = static_cast<float>(parsed) / 1000.0f;
-  return negative ? -value : value;
-}
-
-std::string Load(const char* key, const char* fallback) {
-  std::string v = SaveLoadData::LoadData(key, true);
-  return v.empty() ? std::string(fallback) : v;
-}
-int LoadInt(const char* key, const char* fallback) { return Modules::IntParseFast(Load(key, fallback)); }
-
-// A field of a ";"-joined record, or 0 when the record is too short.
 int FieldOr0(const std::vector<std::string>& fields, std::size_t i) {
   return i < fields.size() ? Modules::IntParseFast(fields[i]) : 0;
 }
 }  // namespace
-
-void Modules::SaveScore() { Save("SaveScore", bw::RoundToInt(totalScore)); }
-void Modules::SaveCoin() { Save("SaveCoin", totalCoin); }
-void Modules::SaveKey() { Save("SaveKey", totalKey); }
-void Modules::SaveSkis() { Save("SaveSkis", totalSkis); }
-void Modules::SaveHeadStart() { Save("SaveHeadStart", totalHeadStart); }
-void Modules::SaveScoreBooster() { Save("SaveScoreBooster", totalScoreBooster); }
-void Modules::SaveBodyHero() { Save("SaveBodyHero", codeHeroUse); }
-void Modules::SaveSkisHero() { Save("SaveSkisHero", codeSkisUse); }
-void Modules::SaveLevelRocket() { Save("SaveLevelRocket", levelUpgradeRocket); }
-void Modules::SaveLevelPower() { Save("SaveLevelPower", levelUpgradePower); }
-void Modules::SaveLevelMagnet() { Save("SaveLevelMagnet", levelUpgradeMagnet); }
-void Modules::SaveLevelXPoint() { Save("SaveLevelXPoint", levelUpgradeXPoint); }
-void Modules::SaveLevelCable() { Save("SaveLevelCable", levelUpgradeCable); }
-void Modules::SaveLevelSkis() { Save("SaveLevelSkis", levelUpgradeSkis); }
-void Modules::SaveListHeroUnlock() { Save("SaveHeroUnlock", Join(listHeroUnlock)); }
-void Modules::SaveListSkisUnlock() { Save("SaveSkisUnlock", Join(listSkisUnlock)); }
-void Modules::SaveBonusFacebook() { Save("SaveBonusFacebook", bonusFacebook); }
-void Modules::SaveCheckLanguage() { Save("SaveCheckLanguage", autoCheckLang); }
-
-void Modules::SaveSettingValue() {
-  AllLanguages::EnsureLoaded();
-  const auto& codes = AllLanguages::listLangShort;
-  const std::string code =
-      indexLanguage >= 0 && indexLanguage < static_cast<int>(codes.size()) ? codes[indexLanguage] : "EN";
-  Save("SaveSetLanguage", code);
-  Save("SaveSetVolumeBG", volumeBackground);
-  Save("SaveSetVolumeAT", volumeAction);
-  Save("SaveReducedEffect", reducedEffect);
-  Save("SaveSkyEffect", skyEffect);
-  Save("SaveSensitivity", valueSensitivity);
-  Save("SaveCountryEnemy", countryEnemy);
-  Save("SaveCurvedWorld", curvedWorld);
-}
-
-void Modules::SaveRateGame() { Save("SaveRateGame", clickRate); }
-void Modules::SaveCheckInviteFB() { Save("SaveCheckInviteFB", coinMaxInvite); }
-void Modules::SaveIndexTypeTerrain() { Save("SaveIndexTypeTerrain", indexTypeTerrain); }
-void Modules::SaveIndexRunTerrain() { Save("SaveIndexRunTerrain", indexRunTerrain); }
-void Modules::SavePointRunTerrain() { Save("SavePointRunTerrain", Thousandths(pointRunTerrain)); }
-void Modules::SavePointHeroTerrain() { Save("SavePointHeroTerrain", Thousandths(pointHeroTerrain)); }
-void Modules::SaveCodeRunTerrain() { Save("SaveCodeRunTerrain", listCodeTerrain); }
-void Modules::SaveGameGuide() { Save("SaveGameGuide", gameGuide); }
-void Modules::SaveDataMissions() { Save("SaveDataMissions", dataMissionsUse); }
-void Modules::SaveDataChallenge() { Save("SaveDataChallenge", dataChallengeUse); }
-void Modules::SaveDataMissionsOld() { Save("SaveDataMissionsOld", dataMissionsOld); }
-void Modules::SaveDataChallengeOld() { Save("SaveDataChallengeOld", dataChallengeOld); }
-void Modules::SaveNetworkNamePlay() { Save("NetworkNamePlay", namePlayOnline); }
-void Modules::SaveNetworkNameRoom() { Save("NetworkNameRoom", nameRoomOnline); }
-void Modules::SaveBonusWinFirst() {
-  Save("SaveBonusWinFirst", std::to_string(bonusFirst) + ";" + std::to_string(bonusWin) + ";" + std::to_string(totalWin));
-}
 
 // ---- date stamps -----------------------------------------------------------------
 
 void Modules::SaveNewDateTime(const std::string& firstSave) {
   const bw::DateTime now = bw::LocalNow();
   bw::PrefStore& store = bw::Prefs();
+  // The six parts together: a kill part-way must not leave a stamp of two dates.
+  bw::PrefTransaction batch(store);
   store.SetInt(firstSave + "Year", now.year);
   store.SetInt(firstSave + "Month", now.month);
   store.SetInt(firstSave + "Day", now.day);
   store.SetInt(firstSave + "Hour", now.hour);
   store.SetInt(firstSave + "Minute", now.minute);
   store.SetInt(firstSave + "Second", now.second);
-  store.Flush();
+  batch.Commit();
 }
 
 bw::DateTime Modules::LoadOldDateTime(const std::string& firstSave) {
@@ -287,68 +251,45 @@ void Modules::LoadDataSave() {
   SaveLoadData::khoaBiMat = SaveLoadData::KeyForDevice(bw::CurrentDevice().UniqueIdentifier());
 
   // 2. Totals, inventory, upgrades, choices.
-  if (std::string s = SaveLoadData::LoadData("SaveScore", true); !s.empty())
-    totalScore = static_cast<float>(IntParseFast(s));
-  totalCoin = LoadInt("SaveCoin", "0");
-  totalKey = LoadInt("SaveKey", "0");
-  totalSkis = LoadInt("SaveSkis", "5");
-  totalHeadStart = LoadInt("SaveHeadStart", "3");
-  totalScoreBooster = LoadInt("SaveScoreBooster", "0");
-  codeHeroUse = Load("SaveBodyHero", "001");
-  codeSkisUse = Load("SaveSkisHero", "001");
-  levelUpgradeRocket = LoadInt("SaveLevelRocket", "0");
-  levelUpgradePower = LoadInt("SaveLevelPower", "0");
-  levelUpgradeMagnet = LoadInt("SaveLevelMagnet", "0");
-  levelUpgradeXPoint = LoadInt("SaveLevelXPoint", "0");
-  levelUpgradeCable = LoadInt("SaveLevelCable", "0");
-  levelUpgradeSkis = LoadInt("SaveLevelSkis", "0");
-  listHeroUnlock = Split(Load("SaveHeroUnlock", "001"));
-  listSkisUnlock = Split(Load("SaveSkisUnlock", "001"));
-  bonusFacebook = Load("SaveBonusFacebook", "No");
-  autoCheckLang = LoadInt("SaveCheckLanguage", "1");
+  SavedValues::LoadStage(SavedValues::Stage::Totals);
 
   // 3. Language, and the name of a player who has not logged in.
   const bool adoptedSystemLanguage = ChooseLanguageAtLoading();
   if (fbName == "Null") fbName = AllLanguages::topNoName[indexLanguage];
 
   // 4. Settings.
-  volumeBackground = LoadInt("SaveSetVolumeBG", "1");
-  volumeAction = LoadInt("SaveSetVolumeAT", "1");
-  reducedEffect = LoadInt("SaveReducedEffect", "0");
-  valueSensitivity = LoadInt("SaveSensitivity", "60");
-  countryEnemy = LoadInt("SaveCountryEnemy", "1");
-  curvedWorld = LoadInt("SaveCurvedWorld", "1");
-  clickRate = LoadInt("SaveRateGame", "0");
-  coinMaxInvite = LoadInt("SaveCheckInviteFB", "5000");
+  SavedValues::LoadStage(SavedValues::Stage::Settings);
   if (adoptedSystemLanguage) {
     // The language code first, then the flag that stops the check: a kill between the
     // two writes checks the system language once more instead of losing the choice.
+    bw::PrefTransaction batch(bw::Prefs());
     SaveSettingValue();
     SaveCheckLanguage();
+    batch.Commit();
   }
 
   // 5. A new layout of the saved data discards the saved track position.
   bw::PrefStore& store = bw::Prefs();
   if (store.GetInt("SaveVersionCode", 0) != versionCode) {
-    store.SetInt("SaveVersionCode", versionCode);
+    // The deletes and the new version together: written first, a kill in between would
+    // keep the old track position for good.
+    bw::PrefTransaction batch(store);
     SaveLoadData::DeleteVar("SaveIndexTypeTerrain");
     SaveLoadData::DeleteVar("SaveIndexRunTerrain");
     SaveLoadData::DeleteVar("SavePointRunTerrain");
     SaveLoadData::DeleteVar("SaveCodeRunTerrain");
+    store.SetInt("SaveVersionCode", versionCode);
+    batch.Commit();
   }
 
-  // 6. The saved track position.
-  indexTypeTerrain = LoadInt("SaveIndexTypeTerrain", "0");
-  indexRunTerrain = LoadInt("SaveIndexRunTerrain", "0");
-  pointRunTerrain = ParseThousandths(SaveLoadData::LoadData("SavePointRunTerrain", true));
-  pointHeroTerrain = ParseThousandths(SaveLoadData::LoadData("SavePointHeroTerrain", true));
-  listCodeTerrain = SaveLoadData::LoadData("SaveCodeRunTerrain", true);
-
-  // 7. The guided first run.
-  gameGuide = Load("SaveGameGuide", "YES");
+  // 6. The saved track position. 7. The guided first run.
+  SavedValues::LoadStage(SavedValues::Stage::Track);
+  SavedValues::LoadStage(SavedValues::Stage::Guide);
 
   // 8. A new calendar day brings new missions and challenges.
-  const std::vector<std::string> oldDay = Split(Load("SaveOldDay", "1;1;2000"));
+  const SavedValues::Entry& dayEntry = SavedValues::OfKey("SaveOldDay");
+  std::string oldDayText = SaveLoadData::LoadData(dayEntry.key, true);
+  const std::vector<std::string> oldDay = Split(oldDayText.empty() ? std::string(dayEntry.fallback) : oldDayText);
   const bw::DateTime today = bw::LocalNow();
   // A record cut short counts as a new day.
   const bool sameDay = oldDay.size() >= 3 && FieldOr0(oldDay, 0) == today.day && FieldOr0(oldDay, 1) == today.month &&
@@ -356,33 +297,32 @@ void Modules::LoadDataSave() {
   if (!sameDay) {
     newMissions = true;
     newChallenge = true;
-    Save("SaveOldDay", std::to_string(today.day) + ";" + std::to_string(today.month) + ";" + std::to_string(today.year));
+    // The day and the invitation allowance of that day together.
+    bw::PrefTransaction batch(store);
+    SaveLoadData::SaveData(dayEntry.key,
+                           std::to_string(today.day) + ";" + std::to_string(today.month) + ";" + std::to_string(today.year),
+                           true);
     coinMaxInvite = 5000;
     SaveCheckInviteFB();
+    batch.Commit();
   } else {
     newMissions = false;
     newChallenge = false;
   }
 
   // 9. Missions and challenges in force and before.
-  dataMissionsUse = SaveLoadData::LoadData("SaveDataMissions", true);
-  dataChallengeUse = SaveLoadData::LoadData("SaveDataChallenge", true);
-  dataMissionsOld = SaveLoadData::LoadData("SaveDataMissionsOld", true);
-  dataChallengeOld = SaveLoadData::LoadData("SaveDataChallengeOld", true);
+  SavedValues::LoadStage(SavedValues::Stage::Missions);
 
   // 10. Names in online rooms.
-  auto nameOrGenerated = [](const char* key, const char* prefix) {
-    std::string name = SaveLoadData::LoadData(key, true);
+  auto nameOrGenerated = [](const std::string& field, const char* prefix) {
+    std::string name = SaveLoadData::LoadData(SavedValues::Of(&field).key, true);
     std::erase(name, ' ');
     if (name.empty()) name = prefix + std::to_string(bw::Random::Global().Range(0, 1000));
     return name;
   };
-  namePlayOnline = nameOrGenerated("NetworkNamePlay", "Play");
-  nameRoomOnline = nameOrGenerated("NetworkNameRoom", "Room");
+  namePlayOnline = nameOrGenerated(namePlayOnline, "Play");
+  nameRoomOnline = nameOrGenerated(nameRoomOnline, "Room");
 
   // 11. First-play bonus and online wins.
-  const std::vector<std::string> bonus = Split(Load("SaveBonusWinFirst", "0;0;0"));
-  bonusFirst = FieldOr0(bonus, 0);
-  bonusWin = FieldOr0(bonus, 1);
-  totalWin = FieldOr0(bonus, 2);
+  SavedValues::LoadStage(SavedValues::Stage::Bonus);
 }

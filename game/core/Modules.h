@@ -2,6 +2,7 @@
 // The state every part of the game shares: one record of class-level fields, read and
 // written by name. Defaults are in force from program start; the save store replaces
 // the persistent ones at loading and a run's reset the run fields.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +120,9 @@ using SpriteList = std::vector<SpriteRef>;
   X(bool, getPointFirst, false)                                                                \
   X(int, oldTypeMessage, 2)                                                                    \
   X(bool, startViewOnline, false)                                                              \
+  /* a run's identity: HandleGameOver runs once per run; late answers name their run */         \
+  X(int, runSerial, 0)                                                                         \
+  X(bool, gameOverHandled, false)                                                              \
   /* power-up flags */                                                                       \
   X(bool, useSkis, false)                                                                      \
   X(bool, usePower, false)                                                                     \
@@ -345,6 +349,60 @@ class Modules {
                                          const std::string& nameItem, bool autoScale);
   static void RemoveModelUseItem(bw::Transform* tran, const std::string& nameItem);
   static bw::GameObject* HideModelUseItem(bw::Transform* tran, const std::string& nameItem);
+
+  // ---- run lifecycle (ModulesRun.cpp) ----
+  // Reset before a run: the run's counters, flags and panels.
+  static void ResetGame();
+  // The state part of a continue.
+  static void RebornGame();
+  // Keys for the next continue: 2 to the power timeSaveMe, saturated (never overflows).
+  static std::int64_t CostSaveMe();
+  // Pays for and carries out a continue; false (and nothing changed) when keys are short.
+  static bool HandleReborn();
+  // Banks the run and opens the page that follows; a second call in the same run does nothing.
+  static void HandleGameOver();
+  // The one-time first-play bonus.
+  static void ShowBonusFirst();
+  // Full-screen advert pacing.
+  static void CheckShowAds();
+  // Saves the track position of the main camera's track (ignored when its run index < 0).
+  static void UpdateIndexRunTerrain();
+  // Shown / hidden as one call, for the many panels the run toggles.
+  static void SetShown(bw::GameObject* obj, bool on);
+
+  // ---- rewards (ModulesRewards.cpp) ----
+  static void BonusMissionsChallenge(int indexBonus, const std::string& title, int valueBonus, bw::Vec3 pointShow);
+  static void RewardKeysSkis();
+  static void SetAllowHoverbike(bool valueSet);
+
+  // ---- banners and effects (ModulesBanners.cpp) ----
+  static void ShowMessageBonusRoad(int typeMessage);
+  static void ShowMessageWinLose(int typeMessage, const std::string& textTitle, int valueBonus);
+  static void ShowPanelEffectAddPoint(int pointAdd, bw::Vec3 location, bw::GameObject* parent, float timeDestroy);
+
+  // ---- mission and challenge of the run (ModulesMissions.cpp) ----
+  // Records with missing or out-of-range fields mean "no offer" (indexItemMissions = -1
+  // or an empty listTextRequire), never an out-of-range read.
+  static void ResetMissions();
+  static void ResetChallenge();
+  static void UpdateValueMissions();
+  static void UpdateValueChallenge();
+  // True when the run has a mission / challenge on offer.
+  static bool HasMissionOffer();
+  static bool HasChallengeOffer();
+
+  // ---- power-up panels (ModulesPanels.cpp) ----
+  // Shows or refreshes a running power-up's panel (renewal cancels a pending close).
+  static void SetPanelShowItem(TypeItems codeItem, SpriteRef icon);
+  // The slot a new panel takes, given the slots in use.
+  static int ChoosePanelSlot(std::vector<int> slotsInUse, bool reserved);
+
+  // ---- sounds (ModulesSounds.cpp) ----
+  static void PlayAudioClipFree(const ClipRef& audio, bool typeCoin);
+  static void PlayAudioClipLoop(const ClipRef& audio, bw::Transform* tran);
+
+  // ---- swipe sensitivity (the main camera's page) ----
+  static void UpdateValueSensitivity();
 
   // ---- save store (see SaveLoadData) ----
   static void LoadDataSave();

@@ -1,5 +1,7 @@
 #include "game/core/SaveLoadData.h"
 
+#include <optional>
+
 #include "engine/prefs/PrefStore.h"
 #include "game/core/GameSettings.h"
 
@@ -101,9 +103,12 @@ std::string SaveLoadData::LoadData(const std::string& varName, bool MaHoa) {
   const bw::PrefStore& store = bw::Prefs();
   const std::string plain = store.GetString(varName, "");
   if (!MaHoa) return plain;
-  const std::string scrambled = store.GetString(varName + "mh", "");
-  if (plain.empty() || scrambled.empty()) return {};
-  return GiaiMaVigenere(scrambled, khoaBiMat) == plain ? plain : std::string();
+  const std::optional<std::string> scrambled = store.GetString(varName + "mh");
+  if (plain.empty() || !scrambled) return {};
+  // The scrambled copy keeps only the alphabet's characters ("Bob Smith" -> "Bob" "Smith"
+  // shifted): scrambling the plain copy again and comparing in that form reads such a
+  // value back as saved, and still catches an edited copy.
+  return MaHoaVigenere(plain, khoaBiMat) == *scrambled ? plain : std::string();
 }
 
 void SaveLoadData::DeleteVar(const std::string& varName) {

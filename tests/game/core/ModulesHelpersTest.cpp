@@ -38,7 +38,7 @@ TEST(ModulesHelpersTest, IntParseFastReadsDigitsAndNeverOverflowsUndefinedly) {
 
 TEST(ModulesHelpersTest, SecondsToTimePerFrameCountsFixedStepsRoundedUp) {
   bw::World world;
-  for (auto [seconds, steps] : {std::pair{0, 0}, {1, 50}, {3, 150}, {10, 500}}) {
+  for (auto [seconds, steps] : {std::pair{0, 0}, {1, 50}, {3, 150}, {10, 500}, {90, 4500}, {1000, 50000}, {-2, 0}}) {
     EXPECT_EQ(Modules::SecondsToTimePerFrame(seconds), steps) << seconds;
   }
   world.time().fixedDeltaTime = 0.03f;

@@ -152,23 +152,27 @@ TEST_F(SaveStoreTest, DataFromAnotherDeviceReadsAsAbsent) {
   EXPECT_EQ(Modules::totalCoin, 0);
 }
 
-TEST_F(SaveStoreTest, AValueWithACharacterOutsideTheAlphabetReadsAsAbsent) {
+TEST_F(SaveStoreTest, AValueWithCharactersOutsideTheAlphabetReadsBackAsSavedAndEditsAreStillCaught) {
+  // The scrambled copy keeps only the alphabet's characters; such values once never read back.
+  for (const std::string name : {"Best_Runner", "Bob Smith", "Zo\xc3\xab", "__"}) {
+    SaveLoadData::SaveData("SaveDataMissions", name, true);
+    EXPECT_EQ(SaveLoadData::LoadData("SaveDataMissions", true), name);
+    store->SetString("SaveDataMissions", name + "x");  // the plain copy edited by hand
+    EXPECT_EQ(SaveLoadData::LoadData("SaveDataMissions", true), "") << name;
+  }
   Modules::LoadDataSave();
   Modules::namePlayOnline = "Best_Runner";
   Modules::SaveNetworkNamePlay();
-  EXPECT_EQ(Plain("NetworkNamePlay"), "Best_Runner") << "the plain copy is stored";
   Restart();
-  EXPECT_EQ(Modules::namePlayOnline.rfind("Play", 0), 0u) << "a new name is generated: " << Modules::namePlayOnline;
-  EXPECT_EQ(SaveLoadData::LoadData("NetworkNamePlay", true), "");
+  EXPECT_EQ(Modules::namePlayOnline, "Best_Runner");
 }
 
 TEST_F(SaveStoreTest, ASpaceInAStoredNameIsRemovedAtLoading) {
-  // Spaces are outside the alphabet, so such a name never loads; a clean one does.
   Modules::LoadDataSave();
-  Modules::nameRoomOnline = "RoomOfMax";
+  Modules::nameRoomOnline = "Room of Max";
   Modules::SaveNetworkNameRoom();
   Restart();
-  EXPECT_EQ(Modules::nameRoomOnline, "RoomOfMax");
+  EXPECT_EQ(Modules::nameRoomOnline, "RoomofMax");
 }
 
 TEST_F(SaveStoreTest, SameDayAndNewDay) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -94,13 +95,17 @@ TEST_F(AllLanguagesTest, ItemListsHaveOneEntryPerHeroBoardAndPrize) {
   };
   const std::vector<Case> cases = {
       {"heroInfoHero", &AllLanguages::heroInfoHero,
-       {"Max", "Stella", "Tadita", "Akio", "Runubis", "Rock Star", "Kiki"}},
+       {"Name: Max\n", "Name: Stella\n", "Name: Tadita\n", "Name: Akio\n", "Name: Runubis\n",
+        "Name: Rock Star\n", "Name: Kiki\n"}},
       {"heroInfoHoverboard", &AllLanguages::heroInfoHoverboard,
        {"Tourister 2000", "Outspace SL", "Splitex G Force", "Speedster", "Impedus Magnus",
         "Hunny Bunny", "Rock Guitar", "Gold Wings of Horus", "Kareta", "Turbo GX Sport"}},
       {"otherNameItemBonus", &AllLanguages::otherNameItemBonus,
-       {"COIN", "KEY", "HOVERBOARD", "HEAD START", "SCORE BOOSTER"}},
-      {"otherInfoItemBonus", &AllLanguages::otherInfoItemBonus, {"", "", "", "", ""}},
+       {"COIN PACKAGE", "KEY PACKAGE", "HOVERBOARD", "HEADSTART", "SCOREBOOSTER"}},
+      {"otherInfoItemBonus", &AllLanguages::otherInfoItemBonus,
+       {"You can use it to shop for items and upgrades.", "Helps you revive when you crash.",
+        "Double-click to use when you are running.", "Lets you use HOVERBIKE at any time.",
+        "Boost your score on the go."}},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(c.list->size(), c.firstWords.size()) << c.name;
@@ -113,6 +118,7 @@ TEST_F(AllLanguagesTest, ItemListsHaveOneEntryPerHeroBoardAndPrize) {
 }
 
 TEST_F(AllLanguagesTest, FixedEnglishTexts) {
+  // The English texts other parts of the game quote, shown or read back exactly.
   struct Case {
     const char* key;
     const TextList& list;
@@ -121,24 +127,55 @@ TEST_F(AllLanguagesTest, FixedEnglishTexts) {
   const std::vector<Case> cases = {
       {"menuWaitMoment", AllLanguages::menuWaitMoment, "Wait a moment..."},
       {"menuTapToPlay", AllLanguages::menuTapToPlay, "Tap to play"},
+      {"menuOn", AllLanguages::menuOn, "On"},
+      {"menuOff", AllLanguages::menuOff, "Off"},
+      {"menuLow", AllLanguages::menuLow, "Low"},
+      {"menuMedium", AllLanguages::menuMedium, "Medium"},
+      {"menuHigh", AllLanguages::menuHigh, "High"},
+      {"menuFriend", AllLanguages::menuFriend, "Friend"},
+      {"menuCountry", AllLanguages::menuCountry, "Country"},
+      {"menuApply", AllLanguages::menuApply, "Apply"},
+      {"menuCancel", AllLanguages::menuCancel, "Cancel"},
+      {"menuMissions", AllLanguages::menuMissions, "MISSIONS"},
+      {"menuChallenge", AllLanguages::menuChallenge, "CHALLENGE"},
+      {"menuTitleMissions", AllLanguages::menuTitleMissions, "Collect items"},
       {"menuTitleChallenge", AllLanguages::menuTitleChallenge, "Collect letters"},
+      {"menuNoMissions", AllLanguages::menuNoMissions, "No missions"},
+      {"menuNoChallenge", AllLanguages::menuNoChallenge, "No challenge"},
+      {"menuPlay", AllLanguages::menuPlay, "PLAY"},
+      {"menuShare", AllLanguages::menuShare, "SHARE"},
+      {"menuButtonShare", AllLanguages::menuButtonShare, "SHARE NOW"},
       {"menuNoteShare", AllLanguages::menuNoteShare,
        "Share this game with your friends on your Facebook page to unlock "
        "<color=green>Reroz</color> for free."},
+      {"menuInvite", AllLanguages::menuInvite, "INVITE"},
+      {"menuButtonInvite", AllLanguages::menuButtonInvite, "INVITE NOW"},
       {"menuNoteInvite", AllLanguages::menuNoteInvite,
        "Send out invitations to your friends <color=green>(300 coins/ friend)</color>. The "
        "more friends you invite, the more coins you will get."},
+      {"menuSetting", AllLanguages::menuSetting, "SETTINGS"},
+      {"menuLanguage", AllLanguages::menuLanguage, "LANGUAGE"},
+      {"menuBGMusic", AllLanguages::menuBGMusic, "BACKGROUND MUSIC"},
+      {"menuActionSound", AllLanguages::menuActionSound, "GAME SOUNDS"},
+      {"menuLevelEffect", AllLanguages::menuLevelEffect, "LEVEL OF EFFECTS"},
+      {"menuSkyEffect", AllLanguages::menuSkyEffect, "SKY EFFECTS"},
+      {"menuSensitivity", AllLanguages::menuSensitivity, "SENSITIVITY"},
       {"menuCompititor", AllLanguages::menuCompititor, "COMPETITOR\n(Need to reset)"},
+      {"menuCurvedWorld", AllLanguages::menuCurvedWorld, "CURVED WORLD"},
+      {"menuPrivacyPolicy", AllLanguages::menuPrivacyPolicy, "PRIVACY POLICY"},
+      {"menuQuitGame", AllLanguages::menuQuitGame, "QUIT GAME"},
       {"menuInforDetail", AllLanguages::menuInforDetail,
        "Brindlewick is a fun, addicting, endless running game."},
       {"menuInforStart", AllLanguages::menuInforStart, "I scored"},
       {"menuInforEnd", AllLanguages::menuInforEnd, "points, in Brindlewick, what about you?"},
       {"menuMessageInvite", AllLanguages::menuMessageInvite, "Come play this great game!"},
+      {"menuTitleInvite", AllLanguages::menuTitleInvite, "INVITE FRIENDS"},
       {"playWinXTimes", AllLanguages::playWinXTimes, "WIN ? TIMES"},
       {"playCoins", AllLanguages::playCoins, "coins"},
       {"playBonusContent", AllLanguages::playBonusContent,
        "You get <color=orange>5000</color> coins and unlock the <color=green>Outspace "
        "SL</color> for the first time play."},
+      {"playHighScore", AllLanguages::playHighScore, "HIGH SCORE"},
       {"playUseHoverboard", AllLanguages::playUseHoverboard,
        "Double tap to\nuse <color=lime>HOVERBOARD</color>"},
       {"playUseHoverbike", AllLanguages::playUseHoverbike,
@@ -147,21 +184,70 @@ TEST_F(AllLanguagesTest, FixedEnglishTexts) {
       {"playSaveMe", AllLanguages::playSaveMe, "Save me!"},
       {"playStartIn", AllLanguages::playStartIn, "Resume in"},
       {"playKeyNeed", AllLanguages::playKeyNeed, "NEED KEYS:"},
+      {"heroCharacters", AllLanguages::heroCharacters, "CHARACTERS"},
       {"heroHoverboard", AllLanguages::heroHoverboard, "HOVERBOARD"},
-      {"shopHoverboard", AllLanguages::shopHoverboard, "HOVERBOARD"},
-      {"shopChestBox", AllLanguages::shopChestBox, "MYSTERY BOX"},
-      {"shopSneaker", AllLanguages::shopSneaker, "SUPER SNEAKERS"},
+      {"heroNotEnough", AllLanguages::heroNotEnough, "NOT ENOUGH"},
+      {"heroSelected", AllLanguages::heroSelected, "SELECTED"},
+      {"heroUnlocked", AllLanguages::heroUnlocked, "UNLOCKED"},
       {"topNoName", AllLanguages::topNoName, "No name"},
+      {"topLoading", AllLanguages::topLoading, "Loading"},
       {"topNoteGetStart", AllLanguages::topNoteGetStart, "GET"},
       {"topNoteGetEnd", AllLanguages::topNoteGetEnd, "COINS IMMEDIATELY"},
+      {"shopButtonBuy", AllLanguages::shopButtonBuy, "BUY"},
+      {"shopBuyItem", AllLanguages::shopBuyItem, "BUY ITEMS"},
+      {"shopUpgrades", AllLanguages::shopUpgrades, "UPGRADES"},
+      {"shopSingleUse", AllLanguages::shopSingleUse, "SINGLE USE"},
+      {"shopTotal", AllLanguages::shopTotal, "Total:"},
+      {"shopUseRight", AllLanguages::shopUseRight, "Use right after purchase"},
+      {"shopNotEnough", AllLanguages::shopNotEnough, "Not enough coin"},
+      {"shopMaxLevel", AllLanguages::shopMaxLevel, "Maximum level"},
+      {"shopMaxNumber", AllLanguages::shopMaxNumber, "Maximum number"},
+      {"shopHoverboard", AllLanguages::shopHoverboard, "HOVERBOARD"},
+      {"shopChestBox", AllLanguages::shopChestBox, "CHEST BOX"},
+      {"shopHeadStart", AllLanguages::shopHeadStart, "HEADSTART"},
+      {"shopScoreBooster", AllLanguages::shopScoreBooster, "SCOREBOOSTER"},
+      {"shopJetpack", AllLanguages::shopJetpack, "JETPACK"},
+      {"shopSneaker", AllLanguages::shopSneaker, "SUPER SNEAKER"},
+      {"shopCoinMagnet", AllLanguages::shopCoinMagnet, "COIN MAGNET"},
+      {"shop2xMultiplier", AllLanguages::shop2xMultiplier, "2X MULTIPLIER"},
+      {"shopHoverbike", AllLanguages::shopHoverbike, "HOVERBIKE"},
+      {"shopDetailUpgrades", AllLanguages::shopDetailUpgrades, "Increase time to use"},
+      {"shopDetailHoverboard", AllLanguages::shopDetailHoverboard,
+       "If you hit an object while riding a hoverboard, your run won't end."},
+      {"shopDetailChestbox", AllLanguages::shopDetailChestbox,
+       "It is a mystery gift box, with ramdom prizes inside, such as, coins, keys, hoverboards and more."},
+      {"shopDetailHeadstart", AllLanguages::shopDetailHeadstart, "Lets you use HOVERBIKE at any time."},
+      {"shopDetailScoreBooster", AllLanguages::shopDetailScoreBooster, "Boost your score while running."},
+      {"otherTapContinue", AllLanguages::otherTapContinue, "Tap to continue"},
+      {"otherTapOpen", AllLanguages::otherTapOpen, "Tap to open!"},
       {"notifiTitle", AllLanguages::notifiTitle, "Brindlewick"},
       {"notifiContent", AllLanguages::notifiContent,
        "You can be the best! Hurry back and put your skills at test!"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.list[kEnglish], c.english) << c.key;
-    // Until translated, the first ten languages repeat English.
-    for (int lang = 1; lang < kVietnamese; ++lang) EXPECT_EQ(c.list[lang], c.english) << c.key << "/" << lang;
+  for (const auto& c : cases) EXPECT_EQ(c.list[kEnglish], c.english) << c.key;
+}
+
+TEST_F(AllLanguagesTest, TextsKeptOutsideEnglishAreTheOnlyUntranslatedOnes) {
+  // These read the same in every language (the share texts and the hoverboard's name in all
+  // but Vietnamese); every other text is translated in all ten other languages.
+  const std::vector<std::string> sameEverywhere = {"menuMessageInvite", "menuTitleInvite", "notifiTitle"};
+  const std::vector<std::string> sameButVietnamese = {"menuInforDetail", "menuInforStart", "menuInforEnd",
+                                                      "heroHoverboard", "shopHoverboard"};
+  // Words that are the same in some languages by nature (loanwords, names of power-ups).
+  const std::vector<std::string> mayRepeat = {"menuMissions", "menuShop", "menuOnline", "playBonus",
+                                              "shopJetpack", "shopHoverbike", "topScore", "shopTotal"};
+  auto in = [](const std::vector<std::string>& list, const std::string& key) {
+    return std::find(list.begin(), list.end(), key) != list.end();
+  };
+  for (const auto& [key, list] : AllTexts()) {
+    for (int lang = 1; lang < kLanguageCount; ++lang) {
+      const bool same = (*list)[lang] == (*list)[kEnglish];
+      if (in(sameEverywhere, key) || (in(sameButVietnamese, key) && lang != kVietnamese)) {
+        EXPECT_TRUE(same) << key << "/" << lang;
+      } else if (!in(mayRepeat, key)) {
+        EXPECT_FALSE(same) << key << "/" << lang << " repeats English: " << (*list)[lang];
+      }
+    }
   }
 }
 
@@ -181,7 +267,6 @@ TEST_F(AllLanguagesTest, VietnameseEntriesThatDifferFromEnglish) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.list[kVietnamese], c.vietnamese) << c.key;
   EXPECT_EQ(AllLanguages::notifiTitle[kVietnamese], "Brindlewick");
-  EXPECT_EQ(AllLanguages::menuNoteInvite[kVietnamese], AllLanguages::menuNoteInvite[kEnglish]);
 }
 
 TEST_F(AllLanguagesTest, OutOfRangeReadsFallBackSafely) {
@@ -198,7 +283,7 @@ TEST_F(AllLanguagesTest, OutOfRangeReadsFallBackSafely) {
         << c.item << "/" << c.language;
   }
   EXPECT_EQ(AllLanguages::ItemText({}, 0, 0), "");
-  EXPECT_EQ(AllLanguages::ItemText(AllLanguages::heroInfoHero, 6, kVietnamese).rfind("Kiki", 0), 0u);
+  EXPECT_NE(AllLanguages::ItemText(AllLanguages::heroInfoHero, 6, kVietnamese).find("Kiki"), std::string::npos);
 }
 
 TEST_F(AllLanguagesTest, IndexOfCodeIsExact) {
@@ -217,8 +302,9 @@ TEST_F(AllLanguagesTest, OptionsAreSplicedAndReloadReplacesContent) {
   EXPECT_EQ(AllLanguages::gameName, "Tester");
   for (int lang = 0; lang < kLanguageCount; ++lang) {
     EXPECT_EQ(AllLanguages::notifiTitle[lang], "Tester");
-    EXPECT_NE(AllLanguages::menuNoteInvite[lang].find("(450 coins/ friend)"), std::string::npos) << lang;
+    EXPECT_NE(AllLanguages::menuNoteInvite[lang].find("450"), std::string::npos) << lang;
   }
+  EXPECT_NE(AllLanguages::menuNoteInvite[kEnglish].find("(450 coins/ friend)"), std::string::npos);
   EXPECT_EQ(AllLanguages::menuInforEnd[kEnglish], "points, in Tester, what about you?");
   EXPECT_EQ(AllLanguages::menuInforDetail[kVietnamese].rfind("Tester rat vui.", 0), 0u);
 
@@ -314,7 +400,7 @@ TEST_F(BadLanguageFileTest, EditedTablesAreRefusedNamingTheKey) {
   }
   // None of the refusals touched the loaded table.
   EXPECT_EQ(AllLanguages::playSaveMe[kEnglish], "Save me!");
-  EXPECT_EQ(AllLanguages::menuOn[kVietnamese], "ON");
+  EXPECT_EQ(AllLanguages::menuOn[kVietnamese], "Bật");
   EXPECT_EQ(AllLanguages::heroInfoHero.size(), 7u);
   EXPECT_EQ(AllLanguages::listLangShort.size(), static_cast<std::size_t>(kLanguageCount));
 }

@@ -1,0 +1,192 @@
+#include "game/core/RunLinks.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/animation/Animator.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
+#include "game/core/Modules.h"
+#include "engine/input/Input.h"
+#include "engine/services/Services.h"
+#include "game/runner/EnemyController.h"
+#include "game/runner/RunnerCalls.h"
+#include "game/runner/RunnerDisplay.h"
+#include "game/runner/HeroController.h"
+#include "game/world/BarrierController.h"
+#include "game/world/HighItemsController.h"
+#include "game/world/ItemInformation.h"
+#include "game/world/TerrainController.h"
+
+namespace RunLinks {
+
+HeroController* Hero() {
+  bw::GameObject* hero = Modules::mainCharacter.get();
+  return hero ? hero->GetComponent<HeroController>() : nullptr;
+}
+
+bw::GameObject* MainCamera() {
+  bw::World* w = bw::World::Current();
+  return w ? w->FindWithTag("MainCamera") : nullptr;
+}
+
+TerrainController* Track() {
+  if (bw::GameObject* cam = MainCamera())
+    if (auto* t = cam->GetComponent<TerrainController>()) return t;
+  bw::World* w = bw::World::Current();
+  return w ? w->FindObjectOfType<TerrainController>() : nullptr;
+}
+
+namespace {
+EnemyController* Chaser() {
+  bw::World* w = bw::World::Current();
+  return w ? w->FindObjectOfType<EnemyController>() : nullptr;
+}
+}  // namespace
+
+void HeroClearPowerUps() {
+  if (auto* h = Hero()) h->ResetItemUse();
+}
+
+void HeroRestart() {
+  if (auto* h = Hero()) h->ReStart();
+}
+
+void HeroSetRunning() {
+  if (auto* h = Hero()) h->statusHero = StatusHero::run;
+}
+
+void ChaserRestart() {
+  if (auto* e = Chaser()) e->ReStart(false);
+}
+
+void ClearWayAroundHero(float range) {
+  bw::GameObject* hero = Modules::mainCharacter.get();
+  bw::PhysicsWorld* physics = bw::PhysicsWorld::Current();
+  if (!hero || !physics) return;
+  const std::vector<bw::Collider*> hits = physics->OverlapSphere(hero->transform().position(), range);
+  // Collect first: resetting an obstacle changes the colliders the query returned.
+  std::vector<bw::Handle<bw::GameObject>> barriers, items;
+  for (bw::Collider* c : hits) {
+    bw::GameObject& obj = c->gameObject();
+    if (auto* b = obj.GetComponent<BarrierInformation>()) {
+      if (b->parentBarrier && !b->neverDestroy) barriers.push_back(b->parentBarrier);
+    } else if (auto* item = obj.GetComponent<ItemInformation>()) {
+      const TypeItems t = item->typeItem;
+      if (t != TypeItems::nextGate && t != TypeItems::startTunner && t != TypeItems::endTunner)
+        items.push_back(bw::Handle<bw::GameObject>(&obj));
+    }
+  }
+  for (auto& b : barriers) {
+    if (!b) continue;
+    if (auto* ctl = b->GetComponent<BarrierController>()) ctl->ResetBarrier();
+    b->SetActive(false);
+  }
+  for (auto& i : items) {
+    if (!i) continue;
+    if (auto* info = i->GetComponent<ItemInformation>()) info->ResetItem();
+    i->SetActive(false);
+  }
+}
+
+bool TrackPosition(bw::Vec4& point, std::string& codes) {
+  TerrainController* track = Track();
+  if (!track) return false;
+  point = track->GetPointRunTerrain();
+  track->listCodeTerrain.clear();
+  track->GetListCodeTerrainNow();
+  codes = track->listCodeTerrain;
+  return true;
+}
+
+void ResetRaisedItems() {
+  if (bw::GameObject* pool = Modules::poolOthers.get())
+    if (auto* items = pool->GetComponent<HighItemsController>()) items->ResetAllItems();
+}
+
+void RestartRivalsLoader() {
+  // The rivals loader lives on the resources object; it answers "LoadListEnemy" once built.
+  if (bw::GameObject* res = Modules::listResources.get()) res->SendMessage("LoadListEnemy");
+}
+
+void ShowInterstitial() { bw::CurrentAdverts().ShowInterstitial(); }
+
+void ShowInterstitialPreload() {
+  bw::Adverts& ads = bw::CurrentAdverts();
+  if (!ads.IsInterstitialLoaded()) ads.LoadInterstitial("interstitial");
+}
+
+std::string SkisId(bw::GameObject* board) {
+  if (!board) return {};
+  auto* s = board->GetComponent<SkisController>();
+  return s ? s->idSkis : std::string();
+}
+
+bool BackKeyPressed() { return bw::CurrentInput().GetKeyDown(bw::Key::Escape); }
+
+bw::Vec2 ScreenSize() {
+  const bw::Input& in = bw::CurrentInput();
+  return {static_cast<float>(std::max(1, in.ScreenWidth())), static_cast<float>(std::max(1, in.ScreenHeight()))};
+}
+
+bool AnimatorUses(bw::GameObject* obj, const char* trigger) {
+  auto* a = obj ? obj->GetComponent<bw::Animator>() : nullptr;
+  if (!a || !a->controller || !a->isActiveAndEnabled()) return false;
+  for (auto& state : a->controller->states)
+    for (auto& t : state.transitions)
+      if (t.trigger == trigger) return true;
+  return false;
+}
+
+float TimeScale() {
+  const bw::World* w = bw::World::Current();
+  return w ? w->time().timeScale : 1.0f;
+}
+
+void SetTimeScale(float scale) {
+  if (bw::World* w = bw::World::Current()) w->time().timeScale = scale;
+}
+
+void StartPage(bw::GameObject* container) {
+  if (!container) return;
+  if (bw::GameObject* cam = container->FindChild("MainCamera")) cam->SendMessage("CallStart");
+}
+
+void Trigger(bw::GameObject* obj, const char* trigger) {
+  if (!obj) return;
+  if (auto* a = obj->GetComponent<bw::Animator>()) a->SetTrigger(trigger);
+}
+
+void ResetTrigger(bw::GameObject* obj, const char* trigger) {
+  if (!obj) return;
+  if (auto* a = obj->GetComponent<bw::Animator>()) a->ResetTrigger(trigger);
+}
+
+void PlayParticle(bw::GameObject* obj) { runner_calls::PlayParticles(obj); }
+
+void StopParticle(bw::GameObject* obj) { runner_calls::StopParticles(obj); }
+
+bw::Text* ChildText(bw::GameObject* obj, const char* name) {
+  if (!obj) return nullptr;
+  bw::GameObject* child = obj->FindDescendant(name);
+  return child ? child->GetComponent<bw::Text>() : nullptr;
+}
+
+void SetChildImageEnabled(bw::GameObject* obj, const char* name, bool on) {
+  if (!obj) return;
+  if (bw::GameObject* child = obj->FindDescendant(name))
+    if (auto* img = child->GetComponent<bw::Image>()) img->SetEnabled(on);
+}
+
+void DestroyChildren(bw::GameObject* obj) {
+  if (!obj) return;
+  std::vector<bw::GameObject*> kids;
+  for (auto& c : obj->children()) kids.push_back(c.get());
+  for (auto* k : kids) k->world().Destroy(k);
+}
+
+}  // namespace RunLinks

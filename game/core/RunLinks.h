@@ -1,0 +1,63 @@
+#pragma once
+// Where the game core reaches into the hero, the chaser, the track and the pages: one
+// place, so that each link is checked (a missing hero or track does nothing) and the
+// run operations of Modules stay readable.
+#include <string>
+
+#include "engine/base/Math.h"
+#include "game/core/GameTypes.h"
+
+namespace bw {
+class GameObject;
+class Text;
+class Transform;
+}  // namespace bw
+class HeroController;
+class TerrainController;
+
+namespace RunLinks {
+
+// The hero component of Modules::mainCharacter, or null.
+HeroController* Hero();
+// The track controller of the main camera, or null.
+TerrainController* Track();
+// The object tagged "MainCamera" (the main page's camera), or null.
+bw::GameObject* MainCamera();
+
+void HeroClearPowerUps();
+void HeroRestart();
+void HeroSetRunning();
+void ChaserRestart();
+// Resets and hides the obstacles and pickups within range of the hero.
+void ClearWayAroundHero(float range);
+// The track position and its chunk codes; false without a track.
+bool TrackPosition(bw::Vec4& point, std::string& codes);
+// Resets the raised items and coin rows of the others pool.
+void ResetRaisedItems();
+void RestartRivalsLoader();
+void ShowInterstitial();
+void ShowInterstitialPreload();
+// The id of a hoverboard template ("" when it has none).
+std::string SkisId(bw::GameObject* board);
+// The back key (Escape) went down this frame.
+bool BackKeyPressed();
+// The screen in pixels.
+bw::Vec2 ScreenSize();
+// A trigger that the object's animator controller uses somewhere.
+bool AnimatorUses(bw::GameObject* obj, const char* trigger);
+// The time scale of the current world (1 without one).
+float TimeScale();
+void SetTimeScale(float scale);
+
+// Starts the page found on the child "MainCamera" of a page container ("CallStart").
+void StartPage(bw::GameObject* container);
+void Trigger(bw::GameObject* obj, const char* trigger);
+void ResetTrigger(bw::GameObject* obj, const char* trigger);
+void PlayParticle(bw::GameObject* obj);
+void StopParticle(bw::GameObject* obj);
+bw::Text* ChildText(bw::GameObject* obj, const char* name);
+void SetChildImageEnabled(bw::GameObject* obj, const char* name, bool on);
+// Destroys every child (at the end of the frame, detached at once).
+void DestroyChildren(bw::GameObject* obj);
+
+}  // namespace RunLinks

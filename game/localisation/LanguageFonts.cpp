@@ -1,0 +1,29 @@
+#include "game/localisation/LanguageFonts.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/ui/Text.h"
+#include "game/core/Modules.h"
+#include "game/localisation/AllLanguages.h"
+
+namespace {
+
+template <class T>
+std::shared_ptr<T> At(const std::vector<std::shared_ptr<T>>& list, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return nullptr;
+  return list[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+std::shared_ptr<bw::Font> FontLangA(int language) { return At(AllLanguages::listFontLangA, language); }
+std::shared_ptr<bw::Font> FontLangB(int language) { return At(AllLanguages::listFontLangB, language); }
+std::shared_ptr<bw::Sprite> IconLang(int language) { return At(AllLanguages::listIconLang, language); }
+
+void SetLanguageText(bw::Text* text, const std::string& value, bool secondFont) {
+  if (!text) return;
+  const int lang = Modules::indexLanguage;
+  if (auto font = secondFont ? FontLangB(lang) : FontLangA(lang)) text->font = std::move(font);
+  text->text = value;
+}

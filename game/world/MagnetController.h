@@ -1,0 +1,45 @@
+#pragma once
+// Coin magnets (the power-up, the super sneakers, the hoverboard) and the pull of one coin.
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+#include "game/core/GameTypes.h"
+
+namespace bw {
+class GameObject;
+}
+
+class MagnetController : public bw::Component {
+  BW_COMPONENT(MagnetController, bw::Component)
+ public:
+  float radiusMagnet = 10;
+  float speedMove = 0.1f;
+  float radiusEnd = 0.1f;
+  TypeMagnet typeMagnet = TypeMagnet::magnet;
+  float oldTime = -1000;
+
+  void FixedUpdate() override;
+  // Starts pulling coinSet towards objectFollow.
+  void SetupCoins(bw::GameObject* coinSet, bw::GameObject* objectFollow);
+  void Fields(bw::FieldVisitor& v) override;
+};
+
+// Added to a coin while a magnet pulls it; removed when the coin arrives or the pull ends.
+class MoveToMagnet : public bw::Component {
+  BW_COMPONENT(MoveToMagnet, bw::Component)
+ public:
+  bw::Handle<bw::GameObject> myMagnet;
+  float speedMove = 0.1f;
+  float radiusEnd = 0.1f;
+  bw::Handle<bw::GameObject> oldParent;
+
+  void Start() override;
+  void FixedUpdate() override;
+  void DestroyMe();
+  bool finished() const { return finished_; }
+  void Fields(bw::FieldVisitor& v) override;
+
+ private:
+  void Begin();
+  bool begun_ = false;
+  bool finished_ = false;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// How the world makes and parks its pooled copies (the chunks of the pool): one place, so
+// the way they are made changes in one edit.
+namespace bw {
+class ContentLibrary;
+class GameObject;
+class ObjectPool;
+}  // namespace bw
+
+namespace world {
+// The engine's object pool (and the library its prefabs come from) that makes the copies.
+// The loading scene sets it before the pool is built; without it copies are made directly
+// from their templates, which behaves the same.
+void UseObjectPool(bw::ObjectPool* pool, bw::ContentLibrary* library);
+// A copy of the template under parent, awake; it is parked and woken from then on, never
+// copied again.
+bw::GameObject* SpawnParked(const bw::GameObject& templ, bw::GameObject* parent);
+// Takes a copy off the track: hidden where it stands, kept for its next use.
+void Park(bw::GameObject& copy);
+}  // namespace world

@@ -1,0 +1,237 @@
+// What runs in a frame, and in which order: systems by phase and priority, frame calls
+// only for classes that override them, delayed calls by due time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/scene/World.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+// Overrides no frame call: it must never be walked.
+class Quiet : public bw::Component {
+  BW_COMPONENT(Quiet, bw::Component)
+};
+BW_DEFINE_COMPONENT_TYPE(Quiet)
+
+class Ticker : public bw::Component {
+  BW_COMPONENT(Ticker, bw::Component)
+ public:
+  std::string label;
+  int updates = 0;
+  void Update() override {
+    ++updates;
+    g_calls.push_back(label);
+  }
+};
+BW_DEFINE_COMPONENT_TYPE(Ticker)
+
+// Gets the override through its base.
+class TickerChild : public Ticker {
+  BW_COMPONENT(TickerChild, Ticker)
+ public:
+  int lates = 0;
+  void LateUpdate() override { ++lates; }
+};
+BW_DEFINE_COMPONENT_TYPE(TickerChild)
+
+TEST(FrameCallsTest, AClassGetsOnlyTheFrameCallsItOrItsBasesOverride) {
+  EXPECT_EQ(Quiet::StaticType().frameCalls, 0u);
+  EXPECT_EQ(Ticker::StaticType().frameCalls, unsigned(bw::kUpdateCall));
+  EXPECT_EQ(TickerChild::StaticType().frameCalls, unsigned(bw::kUpdateCall | bw::kLateUpdateCall));
+
+  bw::World world;
+  for (int i = 0; i < 50; ++i) world.CreateObject("quiet")->AddComponent<Quiet>();
+  auto* child = world.CreateObject("child")->AddComponent<TickerChild>();
+  world.Tick(0.02f);
+  EXPECT_EQ(world.fixedUpdateCount(), 0u);
+  EXPECT_EQ(world.updateCount(), 1u);
+  EXPECT_EQ(world.lateUpdateCount(), 1u);
+  EXPECT_EQ(child->updates, 1);
+  EXPECT_EQ(child->lates, 1);
+}
+
+TEST(FrameCallsTest, TheListsFollowEnableDisableActivationAndDestroyInCreationOrder) {
+  g_calls.clear();
+  bw::World world;
+  std::vector<Ticker*> t;
+  for (const char* name : {"a", "b", "c"}) {
+    t.push_back(world.CreateObject(name)->AddComponent<Ticker>());
+    t.back()->label = name;
+  }
+  world.Tick(0.02f);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(world.updateCount(), 3u);
+
+  t[0]->SetEnabled(false);
+  t[1]->gameObject().SetActive(false);
+  EXPECT_EQ(world.updateCount(), 1u);
+  g_calls.clear();
+  world.Tick(0.02f);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"c"}));
+
+  // Back on, they keep their place: creation order, not the order they came back in.
+  t[1]->gameObject().SetActive(true);
+  t[0]->SetEnabled(true);
+  g_calls.clear();
+  world.Tick(0.02f);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"a", "b", "c"}));
+
+  world.Destroy(&t[2]->gameObject());
+  world.Tick(0.02f);
+  EXPECT_EQ(world.updateCount(), 2u);
+}
+
+// Switches others off and on during the walk.
+class Switcher : public bw::Component {
+  BW_COMPONENT(Switcher, bw::Component)
+ public:
+  Ticker* off = nullptr;
+  Ticker* on = nullptr;
+  bw::GameObject* spawnUnder = nullptr;
+  void Update() override {
+    g_calls.push_back("switch");
+    if (off) off->SetEnabled(false);
+    if (on) on->SetEnabled(true);
+    if (spawnUnder) {
+      auto* fresh = world().CreateObject("fresh", spawnUnder)->AddComponent<Ticker>();
+      fresh->label = "fresh";
+      spawnUnder = nullptr;
+    }
+  }
+};
+BW_DEFINE_COMPONENT_TYPE(Switcher)
+
+TEST(FrameCallsTest, ChangesDuringAWalkSkipTheRemovedAndLeaveNewcomersForTheirStart) {
+  g_calls.clear();
+  bw::World world;
+  auto* s = world.CreateObject("s")->AddComponent<Switcher>();
+  auto* later = world.CreateObject("later")->AddComponent<Ticker>();
+  later->label = "later";
+  world.Tick(0.02f);
+  s->off = later;
+  s->spawnUnder = world.CreateObject("parent");
+  g_calls.clear();
+  world.Tick(0.02f);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"switch"}));
+  s->off = nullptr;
+  s->on = later;
+  g_calls.clear();
+  world.Tick(0.02f);
+  // Switched back on ahead of the walk: called in this frame, after the others.
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"switch", "fresh", "later"}));
+  g_calls.clear();
+  s->on = nullptr;
+  world.Tick(0.02f);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"switch", "later", "fresh"}));
+}
+
+struct OrderedSystem : bw::FrameSystem {
+  OrderedSystem(std::string n, bw::FramePhase ph, int pr) : name(std::move(n)), ph_(ph), pr_(pr) {}
+  bw::FramePhase phase() const override { return ph_; }
+  int priority() const override { return pr_; }
+  void BeginFrame(bw::World&) override { g_calls.push_back("begin " + name); }
+  void Render(bw::World&) override { g_calls.push_back("render " + name); }
+  std::string name;
+  bw::FramePhase ph_;
+  int pr_;
+};
+
+TEST(FrameSystemOrderTest, SystemsRunByPhaseThenPriorityWhateverTheOrderTheyWereAdded) {
+  OrderedSystem render("render", bw::FramePhase::Render, 0);
+  OrderedSystem uiLate("ui+5", bw::FramePhase::Interface, 5);
+  OrderedSystem ui("ui", bw::FramePhase::Interface, 0);
+  OrderedSystem input("input", bw::FramePhase::Input, 0);
+  OrderedSystem web("web", bw::FramePhase::Network, 0);
+  OrderedSystem uiTie("ui-tie", bw::FramePhase::Interface, 0);
+  // Added in several orders; the order they run in is the same.
+  for (auto order : std::vector<std::vector<OrderedSystem*>>{{&render, &uiLate, &ui, &input, &web, &uiTie},
+                                                               {&input, &ui, &uiTie, &web, &uiLate, &render},
+                                                               {&ui, &uiTie, &uiLate, &render, &web, &input}}) {
+    bw::World world;
+    for (auto* s : order) world.AddSystem(s);
+    g_calls.clear();
+    world.Tick(0.02f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"begin input", "begin web", "begin ui", "begin ui-tie",
+                                                 "begin ui+5", "begin render", "render input", "render web",
+                                                 "render ui", "render ui-tie", "render ui+5", "render render"}));
+    for (auto* s : order) world.RemoveSystem(s);
+  }
+}
+
+class Caller : public bw::Component {
+  BW_COMPONENT(Caller, bw::Component)
+ public:
+  void A() { g_calls.push_back("A@" + Stamp()); }
+  void B() { g_calls.push_back("B@" + Stamp()); }
+  void C() {
+    g_calls.push_back("C@" + Stamp());
+    Invoke("A", 0);  // due at once, still waits for the next frame
+  }
+  void D() { g_calls.push_back("D@" + Stamp()); }
+  void R() { g_calls.push_back("R@" + Stamp()); }
+  std::string Stamp() const { return std::to_string(world().time().frameCount); }
+  static void RegisterMethods(bw::MethodBinder<Caller>& m) {
+    m.Add("A", &Caller::A).Add("B", &Caller::B).Add("C", &Caller::C).Add("D", &Caller::D).Add("R", &Caller::R);
+  }
+};
+BW_DEFINE_COMPONENT_TYPE(Caller)
+
+TEST(DelayedCallTest, CallsFireInDueOrderThenInTheOrderTheyWereScheduled) {
+  g_calls.clear();
+  bw::World world;
+  auto* c = world.CreateObject("c")->AddComponent<Caller>();
+  // Frames of 0.1 s: frame 1 ends at 0.1, frame 2 at 0.2, ...
+  c->Invoke("B", 0.25f);
+  c->Invoke("A", 0.15f);
+  c->Invoke("C", 0.05f);
+  c->InvokeRepeating("R", 0.1f, 0.1f);
+  c->Invoke("D", 0.15f);  // due with the first A: after it, as it was scheduled later
+  c->Invoke("A", 0.35f);
+  EXPECT_EQ(world.invokeCount(), 6u);
+  c->CancelInvoke("A");  // both A go; the one C schedules later does not
+  EXPECT_EQ(world.invokeCount(), 4u);
+  for (int i = 0; i < 4; ++i) world.Tick(0.1f);
+  // Frame 2: A (due 0.1, from C), D (0.15), R (0.2).
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"C@1", "R@1", "A@2", "D@2", "R@2", "B@3", "R@3", "R@4"}));
+  EXPECT_TRUE(c->IsInvoking("R"));
+  EXPECT_FALSE(c->IsInvoking("B"));
+  c->CancelInvoke();
+  EXPECT_EQ(world.invokeCount(), 0u);
+}
+
+TEST(DelayedCallTest, ManyCancelledCallsDoNotPileUp) {
+  bw::World world;
+  auto* c = world.CreateObject("c")->AddComponent<Caller>();
+  for (int i = 0; i < 10000; ++i) {
+    c->Invoke("A", 100);
+    c->CancelInvoke("A");
+  }
+  EXPECT_EQ(world.invokeCount(), 0u);
+  EXPECT_FALSE(c->IsInvoking());
+  c->Invoke("B", 0.1f);
+  g_calls.clear();
+  world.Tick(0.1f);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"B@1"}));
+}
+
+TEST(SmoothDeltaTimeTest, FollowsTheFrameTimeAndDampsAHitch) {
+  bw::World world;
+  world.Tick(0.02f);
+  EXPECT_FLOAT_EQ(world.time().smoothDeltaTime, 0.02f);
+  for (int i = 0; i < 50; ++i) world.Tick(0.02f);
+  EXPECT_NEAR(world.time().smoothDeltaTime, 0.02f, 1e-6f);
+  world.Tick(0.2f);
+  EXPECT_GT(world.time().smoothDeltaTime, 0.02f);
+  EXPECT_LT(world.time().smoothDeltaTime, 0.1f) << "one long frame moves it only part of the way";
+  for (int i = 0; i < 100; ++i) world.Tick(0.02f);
+  EXPECT_NEAR(world.time().smoothDeltaTime, 0.02f, 1e-4f);
+  world.time().timeScale = 0;
+  for (int i = 0; i < 100; ++i) world.Tick(0.02f);
+  EXPECT_NEAR(world.time().smoothDeltaTime, 0.0f, 1e-4f) << "it smooths scaled time";
+}
+
+}  // namespace

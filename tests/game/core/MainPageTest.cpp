@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/base/Random.h"
+#include "engine/device/Device.h"
+#include "engine/input/Input.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Text.h"
+#include "game/core/EffectUpScore.h"
+#include "game/core/Gradient.h"
+#include "game/core/MessagePauseGame.h"
+#include "game/core/Modules.h"
+#include "game/core/PageMainGame.h"
+#include "game/localisation/AllLanguages.h"
+
+namespace {
+
+class MainPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store = bw::MakeMemoryPrefStore();
+    bw::SetPrefs(store.get());
+    bw::SetCurrentInput(&input);
+    bw::Random::Global().Seed(3);
+    AllLanguages::EnsureLoaded();
+    Modules::ResetToDefaults();
+    input.QueueScreenSize(1080, 1920);
+    input.BeginFrame();
+    bw::GameObject* cam = world.CreateObject("MainCamera");
+    cam->SetTag("MainCamera");
+    menu = world.CreateObject("UIMenu", cam);
+    play = world.CreateObject("UIPlay", cam);
+    pause = world.CreateObject("MesPauseGame", cam);
+    pause->SetActive(false);
+    pauseBox = pause->AddComponent<MessagePauseGame>();
+    bw::GameObject* count = world.CreateObject("CountTimeResume", cam);
+    count->SetActive(false);
+    count->AddComponent<MessageTimeCount>();
+    bw::GameObject* figure = world.CreateObject("Figure");
+    figure->AddComponent<bw::Text>();
+    figure->AddComponent<UpdateCountTime>();
+    figure->SetActive(false);
+    pauseBox->countTimeResume = bw::Handle<bw::GameObject>(count);
+    pauseBox->effectCount = bw::Handle<bw::GameObject>(figure);
+    page = cam->AddComponent<PageMainGame>();
+    page->containUIMenu = bw::Handle<bw::GameObject>(menu);
+    page->containUIPlay = bw::Handle<bw::GameObject>(play);
+    page->mesPauseGame = bw::Handle<bw::GameObject>(pause);
+    page->mesCountTime = bw::Handle<bw::GameObject>(count);
+    Frames(1);  // Start: the page resets for a run
+  }
+  void TearDown() override {
+    Modules::ResetToDefaults();
+    bw::SetCurrentInput(nullptr);
+    bw::SetPrefs(nullptr);
+  }
+  void Frames(int n, float dt = 1.0f / 60) {
+    for (int i = 0; i < n; ++i) {
+      input.BeginFrame();
+      world.Tick(dt);
+    }
+  }
+  void Play() {
+    page->ClickPlayGame(true);
+    Frames(70);
+    ASSERT_EQ(Modules::statusGame, StatusGame::play);
+  }
+  std::string Drag(std::vector<bw::Vec2> path) {
+    page->InputButtonDown(path.front());
+    std::string seen;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+      page->InputButtonStay(path[i]);
+      if (!page->oldSwipe.empty() && seen.find(page->oldSwipe) == std::string::npos) seen += page->oldSwipe + " ";
+    }
+    page->InputButtonUp();
+    Frames(20);  // past the double-tap window
+    return seen;
+  }
+
+  bw::World world;
+  bw::Input input{480, 800};
+  std::unique_ptr<bw::PrefStore> store;
+  PageMainGame* page = nullptr;
+  MessagePauseGame* pauseBox = nullptr;
+  bw::GameObject *menu = nullptr, *play = nullptr, *pause = nullptr;
+};
+
+TEST_F(MainPageTest, ATapOnPlayRunsTheStartAnimationAndThenPlay) {
+  EXPECT_EQ(Modules::statusGame, StatusGame::menu);
+  EXPECT_TRUE(menu->activeSelf());
+  EXPECT_FALSE(play->activeSelf());
+  page->ClickPlayGame(true);
+  EXPECT_EQ(Modules::statusGame, StatusGame::start);
+  EXPECT_FALSE(menu->activeSelf());
+  Frames(30);
+  EXPECT_EQ(Modules::statusGame, StatusGame::start) << "the start animation lasts its length (1 s without a hero)";
+  Frames(40);
+  EXPECT_EQ(Modules::statusGame, StatusGame::play);
+  EXPECT_TRUE(play->activeSelf());
+}
+
+TEST_F(MainPageTest, SwipesOnAFullHdScreenFollowTheScaledThresholds) {
+  // Sensitivity 60: thresholds 50 - 2 = 48 reference pixels -> 108 px across, 115.2 px up.
+  EXPECT_FLOAT_EQ(page->minSwipeDistX, 48);
+  Play();
+  struct Case {
+    std::vector<bw::Vec2> path;
+    std::string swipes;
+  };
+  const bw::Vec2 o{500, 900};
+  const Case cases[] = {
+      {{o, o + bw::Vec2(108, 0)}, ""},
+      {{o, o + bw::Vec2(108.5f, 0)}, "right "},
+      {{o, o + bw::Vec2(-109, 10)}, "left "},
+      {{o, o + bw::Vec2(0, 115)}, ""},
+      {{o, o + bw::Vec2(0, 115.3f)}, "up "},
+      {{o, o + bw::Vec2(5, -116)}, "down "},
+      {{o, o + bw::Vec2(200, 200)}, "up "},  // a diagonal counts as vertical
+      {{o, o + bw::Vec2(150, 0), o + bw::Vec2(150, -300)}, "right "},  // one swipe per touch
+  };
+  for (const Case& c : cases) EXPECT_EQ(Drag(c.path), c.swipes) << c.path.back().x << "," << c.path.back().y;
+}
+
+TEST_F(MainPageTest, TwoTapsCloseInSpaceAndTimeAreADoubleTap) {
+  Play();
+  struct Case {
+    float apart, seconds;
+    bool doubleTap;
+  };
+  // The limit is 10 x 1080 / 480 = 22.5 px within 0.25 s.
+  for (const Case& c : {Case{20, 0.1f, true}, Case{23, 0.1f, false}, Case{20, 0.4f, false}}) {
+    page->InputButtonDown({300, 300});
+    page->InputButtonUp();
+    Frames(static_cast<int>(c.seconds * 60));
+    page->InputButtonDown({300 + c.apart, 300});
+    page->InputButtonUp();
+    EXPECT_EQ(page->oldTap == bw::Vec2(-1000, -1000), c.doubleTap) << c.apart << " " << c.seconds;
+    Frames(30);
+  }
+}
+
+TEST_F(MainPageTest, PauseOnlyInPlayAndTheCountdownResumesOnUnscaledTime) {
+  page->ButtonPauseGameClick();
+  EXPECT_FALSE(pause->activeSelf()) << "no pause in the menu";
+  page->ClickPlayGame(true);
+  page->ButtonPauseGameClick();
+  EXPECT_FALSE(pause->activeSelf()) << "no pause during the start animation";
+  Frames(70);
+  page->ButtonPauseGameClick();
+  ASSERT_TRUE(pause->activeSelf());
+  EXPECT_EQ(world.time().timeScale, 0);
+  EXPECT_EQ(Modules::statusGame, StatusGame::play) << "pausing stops the clock, not the run's state";
+
+  Frames(5);
+  const int before = static_cast<int>(world.time().time * 1000);
+  pauseBox->ButtonCloseClick();
+  pauseBox->ButtonCloseClick();  // a second tap adds no second countdown
+  bw::GameObject* count = pauseBox->countTimeResume.get();
+  ASSERT_EQ(count->childCount(), 1);
+  auto* figure = count->GetChild(0)->GetComponent<UpdateCountTime>();
+  EXPECT_EQ(figure->timeBegin, 3);
+  pause->SetActive(false);  // the close animation hides the box
+  page->ButtonPauseGameClick();
+  EXPECT_FALSE(pause->activeSelf()) << "no pause during the countdown (clock still stopped)";
+  figure->UpdateValueCount();
+  figure->UpdateValueCount();
+  EXPECT_EQ(world.time().timeScale, 0);
+  EXPECT_EQ(static_cast<int>(world.time().time * 1000), before) << "the run stays stopped during 3-2-1";
+  figure->UpdateValueCount();
+  EXPECT_EQ(world.time().timeScale, 1);
+  EXPECT_FALSE(count->activeSelf());
+
+  Modules::statusGame = StatusGame::over;
+  page->ButtonPauseGameClick();
+  EXPECT_FALSE(pause->activeSelf()) << "no pause after the run";
+}
+
+TEST_F(MainPageTest, HomeFromThePauseBoxBanksTheRunOnceAndResets) {
+  Play();
+  Modules::totalScore = 500;
+  Modules::scorePlayer = 500;
+  Modules::coinPlayer = 12;
+  page->ButtonPauseGameClick();
+  pauseBox->ButtonHomeClick();
+  pauseBox->ButtonHomeClick();
+  EXPECT_EQ(Modules::totalCoin, 12);
+  EXPECT_FLOAT_EQ(Modules::totalScore, 500);
+  EXPECT_EQ(world.time().timeScale, 1);
+  EXPECT_EQ(Modules::statusGame, StatusGame::menu);
+  Modules::HandleGameOver();
+  EXPECT_EQ(Modules::totalCoin, 12) << "a later game over of the same run banks nothing";
+}
+
+TEST(EffectUpScoreTest, CountsInTenStepsAndNeverPastItsTarget) {
+  bw::World world;
+  bw::GameObject* obj = world.CreateObject("Score");
+  auto* label = obj->AddComponent<bw::Text>();
+  label->fontSize = 20;
+  auto* effect = obj->AddComponent<EffectUpScore>();
+  for (float target : {1000.0f, 1001.0f, 7.0f}) {
+    effect->StartEffect(target);
+    std::vector<long long> shown;
+    for (int i = 0; i < 12; ++i) {
+      world.Tick(0.02f);
+      shown.push_back(std::stoll(label->text));
+      EXPECT_LE(shown.back(), static_cast<long long>(target));
+    }
+    if (target == 1000.0f) {
+      EXPECT_EQ(std::vector<long long>(shown.begin(), shown.begin() + 3), (std::vector<long long>{100, 200, 300}));
+    }
+    EXPECT_FALSE(effect->mesEffect);
+    EXPECT_EQ(label->text, std::to_string(static_cast<long long>(target)));
+    EXPECT_EQ(label->fontSize, 20);
+    EXPECT_EQ(label->color, (bw::Color{1, 1, 1, 1}));
+  }
+}
+
+TEST(GradientTest, BlendsEndToStartAndAFlatQuadDoesNotDivideByZero) {
+  bw::World world;
+  auto* g = world.CreateObject("G")->AddComponent<Gradient>();
+  g->StartColor = {1, 1, 1, 1};
+  g->EndColor = {1, 0, 0, 1};
+  EXPECT_EQ(g->ColorAt(0, 0, 10), (bw::Color{1, 0, 0, 1}));
+  EXPECT_EQ(g->ColorAt(10, 0, 10), (bw::Color{1, 1, 1, 1}));
+  EXPECT_EQ(g->ColorAt(5, 5, 5), (bw::Color{1, 0, 0, 1}));
+}
+
+}  // namespace
