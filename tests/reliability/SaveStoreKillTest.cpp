@@ -3,7 +3,7 @@
 // returned; the driver kills it at a random moment, then starts the game on the same
 // store (Modules::LoadDataSave) and checks that
 //   - every value reported saved reads back (lost otherwise),
-//   - the two copies of every scrambled value agree,
+//   - the file is whole and the two copies of every scrambled value agree,
 //   - an operation that writes several values is there whole or not at all.
 // The kill comes after a random number of reports, or after a random number of writes
 // to the store's files (seen through inotify), which lands it anywhere: inside one
@@ -32,8 +32,8 @@
 #include "engine/time/Calendar.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
-#include "game/core/SavedValues.h"
 #include "game/localisation/AllLanguages.h"
+#include "tests/reliability/StoreChecks.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -212,6 +212,7 @@ struct Figures {
   int lost = 0;
   int halfApplied = 0;
   int copiesDisagree = 0;
+  int notWhole = 0;  // SQLite's integrity check failed
   std::vector<std::string> problems;  // the first few, for the failure message
 };
 
@@ -252,22 +253,6 @@ class SaveStoreKillTest : public ::testing::Test {
       out.push_back(std::move(v));
     }
     return out;
-  }
-
-  // Every scrambled value: with a plain copy, the scrambled copy must give it back.
-  int CountDisagreeing(const bw::PrefStore& store, std::vector<std::string>& problems) const {
-    int n = 0;
-    for (const SavedValues::Entry& e : SavedValues::Table()) {
-      if (!e.scrambled) continue;
-      const std::string plain = store.GetString(e.key, "");
-      const std::string copy = store.GetString(std::string(e.key) + "mh", "");
-      const bool agree = plain.empty() ? copy.empty() : SaveLoadData::LoadData(e.key, true) == plain;
-      if (!agree) {
-        ++n;
-        problems.push_back(std::string(e.key) + ": copies '" + plain + "' and '" + copy + "' disagree");
-      }
-    }
-    return n;
   }
 
   // In the child: save step after step, reporting each once its call has returned.
@@ -357,10 +342,14 @@ class SaveStoreKillTest : public ::testing::Test {
     }
     const Step next = StepOf(ops, seed, reported);
 
+    if (const std::string check = bwtest::IntegrityCheck(file); check != "ok") {
+      ++f.notWhole;
+      f.problems.push_back("integrity check: " + check);
+    }
     std::unique_ptr<bw::PrefStore> store;
     StartGame(store);
     const std::vector<Values> loaded = ReadAll();
-    f.copiesDisagree += CountDisagreeing(*store, f.problems);
+    f.copiesDisagree += bwtest::CountDisagreeingCopies(*store, f.problems);
     CloseStore(store);
 
     for (std::size_t op = 0; op < ops.size(); ++op) {
@@ -435,13 +424,15 @@ TEST_F(SaveStoreKillTest, NothingReportedSavedIsLostAndNoWriteIsHalfApplied) {
 
   std::cout << "kills " << f.kills << ", saves reported " << f.stepsReported << ", saves applied but not yet reported "
             << f.appliedUnreported << ", values lost " << f.lost << ", writes half applied "
-            << f.halfApplied << ", copies disagreeing " << f.copiesDisagree << "\n";
+            << f.halfApplied << ", copies disagreeing " << f.copiesDisagree << ", files not whole " << f.notWhole
+            << "\n";
   std::string first;
   for (std::size_t i = 0; i < f.problems.size() && i < 10; ++i) first += "\n  " + f.problems[i];
   EXPECT_EQ(f.kills, kills);
   EXPECT_EQ(f.lost, 0) << first;
   EXPECT_EQ(f.halfApplied, 0) << first;
   EXPECT_EQ(f.copiesDisagree, 0) << first;
+  EXPECT_EQ(f.notWhole, 0) << first;
 }
 
 }  // namespace
