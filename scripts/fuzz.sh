@@ -14,10 +14,10 @@
 # BW_FUZZ_ARGS extra libFuzzer flags (for example "-fork=2 -ignore_crashes=1").
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 seconds=${1:-10}
 shift || true
 
+[ "${BW_FUZZ_NO_BUILD:-0}" = 1 ] || BRINDLEWICK_FUZZ=ON ./scripts/setup-deps.sh
 if [ -z "${CXX:-}" ]; then
   if command -v clang++-16 >/dev/null; then export CXX=clang++-16 CC=clang-16; else export CXX=clang++ CC=clang; fi
 fi
