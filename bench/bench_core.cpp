@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/World.h"
 #include "game/core/Modules.h"
@@ -45,10 +46,13 @@ BENCHMARK(BM_SaveDataSqlite);
 void BM_LoadDataSave(benchmark::State& state) {
   auto store = bw::MakeMemoryPrefStore();
   bw::SetPrefs(store.get());
+  bw::FixedDevice device(std::string(32, '0'), bw::SystemLanguage::Unknown);  // keys the scrambled copies
+  bw::SetCurrentDevice(&device);
   for (auto _ : state) {
     Modules::ResetToDefaults();
     Modules::LoadDataSave();
   }
+  bw::SetCurrentDevice(nullptr);
   bw::SetPrefs(nullptr);
 }
 BENCHMARK(BM_LoadDataSave);

@@ -29,6 +29,40 @@ void BM_PhysicsStepMovingTrack(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStepMovingTrack)->Arg(50)->Arg(300);
 
+// The same number of colliders as 60 chunks of five under two and three parent levels,
+// each chunk moved as one.
+void BM_PhysicsStepMovingChunks(benchmark::State& state) {
+  bw::World world;
+  bw::PhysicsWorld physics(world);
+  auto* pool = world.CreateObject("pool");
+  std::vector<bw::GameObject*> chunks;
+  for (int i = 0; i < 60; ++i) {
+    auto* chunk = world.CreateObject("chunk", pool);
+    chunk->transform().SetLocalPosition({0, 0, static_cast<float>(i) * 30.0f});
+    auto* floor = world.CreateObject("floor", chunk);
+    floor->transform().SetLocalPosition({0, -0.5f, 0});
+    floor->AddComponent<bw::BoxCollider>()->size = {18, 1, 30};
+    auto* items = world.CreateObject("items", chunk);
+    for (int k = 0; k < 4; ++k) {
+      auto* g = world.CreateObject("item", items);
+      g->transform().SetLocalPosition({k % 2 ? 5.0f : -5.0f, 1, static_cast<float>(k) * 6.0f - 9});
+      auto* box = g->AddComponent<bw::BoxCollider>();
+      box->size = {2, 2, 0.1f};
+      box->isTrigger = k >= 2;
+    }
+    chunks.push_back(chunk);
+  }
+  auto* hero = world.CreateObject("hero");
+  hero->transform().SetPosition({0, 0.6f, 0});
+  hero->AddComponent<bw::BoxCollider>();
+  hero->AddComponent<bw::Rigidbody>();
+  for (auto _ : state) {
+    for (auto* g : chunks) g->transform().Translate({0, 0, -0.1f}, bw::Space::World);
+    physics.Step(0.02f);
+  }
+}
+BENCHMARK(BM_PhysicsStepMovingChunks);
+
 void BM_Raycast(benchmark::State& state) {
   bw::World world;
   bw::PhysicsWorld physics(world);

@@ -4,15 +4,24 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <random>
+#include <stdexcept>
+#include <string>
 
+#include "app/brindlewick/HeadlessRun.h"
 #include "engine/base/Paths.h"
 #include "engine/content/ContentChecker.h"
 #include "engine/base/Random.h"
+#include "engine/device/Application.h"
 #include "engine/device/Device.h"
+#include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/scene/World.h"
+#include "engine/services/ServiceFakes.h"
+#include "engine/web/CurlWebClient.h"
 #include "game/core/Modules.h"
 #include "game/localisation/AllLanguages.h"
 
@@ -35,6 +44,34 @@ void PrintSummary(std::ostream& out) {
       << "  online name:   " << Modules::namePlayOnline << ", room " << Modules::nameRoomOnline << "\n";
 }
 
+// Every service the engine offers the game, made once for the run. Adverts, the social
+// network, rooms, recording, reminders and location have no real provider on this
+// machine; their stand-ins are chosen here, openly, rather than found as a fallback.
+struct RunServices {
+  explicit RunServices(const std::filesystem::path& folder) : device(folder), room(cloud) {
+    try {
+      prefs = bw::OpenSqlitePrefStore(folder / "prefs.sqlite");
+    } catch (const std::exception& e) {
+      throw std::runtime_error(std::string("cannot start without a preference store: ") + e.what());
+    }
+    set = {prefs.get(), &device, &app, &input, &web, &bw::Random::Global(), &adverts, &social, &room,
+           &recorder, &notifications, &location};
+  }
+  bw::DesktopDevice device;
+  bw::DesktopApplication app;
+  std::unique_ptr<bw::PrefStore> prefs;
+  bw::Input input;
+  bw::CurlWebClient web;
+  bw::FakeAdverts adverts;
+  bw::FakeSocialNetwork social;
+  bw::FakeRoomCloud cloud;
+  bw::FakeRoomClient room;
+  bw::FakeVideoRecorder recorder;
+  bw::FakeLocalNotifications notifications;
+  bw::FakeLocationService location;
+  bw::EngineServices set;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,6 +84,13 @@ int main(int argc, char** argv) {
   app.add_option("--data-dir", dataHome, "Folder of the saved state (default: the user's data folder)");
   app.add_option("--content", content, "Folder of the game's content (default: the shipped data/)");
   app.add_option("--seed", seed, "Seed of the random source");
+  HeadlessOptions play;
+  bool bot = false;
+  app.add_flag("--bot", bot, "With --headless: the built-in player plays whole runs, one JSON line per run");
+  app.add_option("--seconds", play.seconds, "Simulated seconds the player plays (default 600)");
+  app.add_option("--runs", play.runs, "Runs the player plays at most (default: as many as fit)");
+  app.add_option("--record", play.record, "Write the run to this file (seed, content digest, input by frame)");
+  app.add_option("--replay", play.replay, "Play a recorded run back headless and check that it ends the same");
   bool checkData = false;
   app.add_flag("--check-data", checkData, "Check every scene and prefab of the content and report what is wrong");
   CLI11_PARSE(app, argc, argv);
@@ -64,19 +108,28 @@ int main(int argc, char** argv) {
       bw::Random::Global().Seed(seed);
     else if (!headless)
       bw::Random::Global().Seed(std::random_device{}());
-    const auto folder = bw::UserDataFolder(dataHome);
-    bw::DesktopDevice device(folder);
-    bw::SetCurrentDevice(&device);
-    auto store = bw::OpenSqlitePrefStore(folder / "prefs.sqlite");
-    bw::SetPrefs(store.get());
+    RunServices services(bw::UserDataFolder(dataHome));
+    if (const auto missing = services.set.Missing(); !missing.empty())
+      throw std::runtime_error("cannot start without a " + missing.front());
+    // The world holds the services; the game reaches them through it.
+    bw::World world(services.set);
+    bw::SetCurrentInput(&services.input);  // the interface reads input through CurrentInput()
+    bw::SetWeb(&services.web);
 
     AllLanguages::EnsureLoaded();
     Modules::ApplySettings();
     Modules::LoadDataSave();
+    if (headless && (bot || !play.replay.empty())) {
+      play.seed = seed ? seed : 1;
+      const int code = RunHeadless(play, std::cout);
+      bw::SetPrefs(nullptr);
+      bw::SetCurrentDevice(nullptr);
+      return code;
+    }
     if (!headless) std::cerr << "The window comes later; running headless.\n";
     PrintSummary(std::cout);
-    bw::SetPrefs(nullptr);
-    bw::SetCurrentDevice(nullptr);
+    bw::SetWeb(nullptr);
+    bw::SetCurrentInput(nullptr);
   } catch (const std::exception& e) {
     std::cerr << "brindlewick: " << e.what() << "\n";
     return 1;

@@ -7,13 +7,9 @@ namespace bw {
 namespace {
 template <class F>
 void ForEachSource(World& world, F&& f) {
-  const ComponentType& type = AudioSource::StaticType();
-  const auto& list = world.components();
-  const std::size_t n = list.size();
-  for (std::size_t i = 0; i < n && i < list.size(); ++i) {
-    Component* c = list[i];
-    if (c && c->isActiveAndEnabled() && c->type().IsA(type)) f(*static_cast<AudioSource*>(c));
-  }
+  // Only the enabled ones: sleeping and parked objects cost nothing here.
+  world.ForEachEnabled(AudioSource::StaticType(), false,
+                       [&f](Component* c) { f(*static_cast<AudioSource*>(c)); });
 }
 }  // namespace
 

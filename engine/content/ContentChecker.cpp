@@ -86,7 +86,7 @@ void CheckContent(const std::filesystem::path& dataFolder, ContentErrors& errors
         errors.Add(file, "", "the file name does not make a usable prefab name");
         continue;
       }
-      if (GameObject* t = library.PrefabFor(name, ContentLibrary::Use::Instance, errors, file, ""))
+      if (GameObject* t = library.PrefabFor(name, ContentLibrary::Use::Instance, errors, file, {}))
         context.prefabs.push_back({name, file, {t}});
     }
 

@@ -2,12 +2,17 @@
 // Problems found while reading content. Loading goes on past an error and collects
 // them all, so one pass of the checker reports every broken file and field.
 #include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace bw {
+
+// Where in a file a problem is (a JSON pointer), worked out only when there is one;
+// empty stands for the whole file.
+using PathOfError = std::function<std::string()>;
 
 struct ContentError {
   std::string file;     // the content file as opened

@@ -1,7 +1,6 @@
 #include "engine/content/ContentLibrary.h"
 
 #include <limits>
-#include <system_error>
 
 #include "engine/base/Log.h"
 #include "engine/scene/World.h"
@@ -86,9 +85,10 @@ std::string ContentLibrary::Chain(std::string_view from) const {
 }
 
 GameObject* ContentLibrary::PrefabFor(std::string_view name, Use use, ContentErrors& errors, const std::string& file,
-                                      const std::string& where) {
+                                      const PathOfError& whereFn) {
+  auto where = [&whereFn] { return whereFn ? whereFn() : std::string(); };
   if (!IsValidContentName(name)) {
-    errors.Add(file, where, Quote(name) + " is not a usable prefab name");
+    errors.Add(file, where(), Quote(name) + " is not a usable prefab name");
     return nullptr;
   }
   if (auto it = prefabs_.find(name); it != prefabs_.end()) {
@@ -100,7 +100,7 @@ GameObject* ContentLibrary::PrefabFor(std::string_view name, Use use, ContentErr
         break;
       case State::Failed:
         // The file's own errors were reported when it was read; a direct request adds nothing.
-        if (e.missing || file != PrefabFile(name).generic_string()) errors.Add(file, where, e.failure);
+        if (e.missing || file != PrefabFile(name).generic_string()) errors.Add(file, where(), e.failure);
         return nullptr;
       case State::Loading: {
         if (use == Use::Reference) {
@@ -110,34 +110,25 @@ GameObject* ContentLibrary::PrefabFor(std::string_view name, Use use, ContentErr
             if (!roots.empty()) return roots.front();
           }
         }
-        errors.Add(file, where, "prefab cycle: " + Chain(name));
+        errors.Add(file, where(), "prefab cycle: " + Chain(name));
         return nullptr;
       }
     }
   }
   if (loading_.size() >= kMaxPrefabNesting) {
-    errors.Add(file, where, "prefabs nested more than " + std::to_string(kMaxPrefabNesting) + " deep at " +
+    errors.Add(file, where(), "prefabs nested more than " + std::to_string(kMaxPrefabNesting) + " deep at " +
                                 Quote(name));
     return nullptr;
   }
 
   const std::filesystem::path path = PrefabFile(name);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    Entry& e = prefabs_[std::string(name)];
-    e.state = State::Failed;
-    e.missing = true;
-    e.failure = "no prefab named " + Quote(name) + " (" + path.generic_string() + " does not exist)";
-    errors.Add(file, where, e.failure);
-    return nullptr;
-  }
-
   const std::string key(name);
   const std::size_t slash = key.rfind('/');
   TreeLoader loader(*this, TreeLoader::Kind::Prefab, path, Holder(), errors,
                     slash == std::string::npos ? key : key.substr(slash + 1));
   prefabs_[key] = Entry{State::Loading, {}, &loader, {}, false};
   loading_.push_back(key);
+  loader.SetReportMissingFile(false);  // reported below, at the place that asked
   const bool ok = loader.Open();
   if (ok) {
     loader.Build(std::numeric_limits<int>::max());
@@ -149,10 +140,17 @@ GameObject* ContentLibrary::PrefabFor(std::string_view name, Use use, ContentErr
   loading_.pop_back();
   Entry& e = prefabs_[key];
   e.loader = nullptr;
+  if (loader.fileMissing()) {
+    e.state = State::Failed;
+    e.missing = true;
+    e.failure = "no prefab named " + Quote(name) + " (" + path.generic_string() + " does not exist)";
+    errors.Add(file, where(), e.failure);
+    return nullptr;
+  }
   if (!ok || !e.root) {
     e.state = State::Failed;
     e.failure = "prefab " + Quote(name) + " could not be loaded (" + path.generic_string() + ")";
-    if (file != path.generic_string()) errors.Add(file, where, e.failure);
+    if (file != path.generic_string()) errors.Add(file, where(), e.failure);
     return nullptr;
   }
   e.state = State::Ready;
@@ -160,8 +158,11 @@ GameObject* ContentLibrary::PrefabFor(std::string_view name, Use use, ContentErr
 }
 
 GameObject* ContentLibrary::Prefab(std::string_view name) {
+  // A template already loaded is found without building its file name.
+  if (auto it = prefabs_.find(name); it != prefabs_.end() && it->second.state == State::Ready)
+    if (GameObject* root = it->second.root.get(); root && !root->isDestroying()) return root;
   ContentErrors found;
-  GameObject* t = PrefabFor(name, Use::Instance, found, PrefabFile(name).generic_string(), "");
+  GameObject* t = PrefabFor(name, Use::Instance, found, PrefabFile(name).generic_string(), {});
   for (auto& e : found.all()) DebugLog(e.ToString());
   errors_.Append(found);
   return t;

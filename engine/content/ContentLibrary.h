@@ -60,7 +60,7 @@ class ContentLibrary {
   enum class Use { Instance, Reference };
   // Problems are reported at `file` and `where` (the place that asked).
   GameObject* PrefabFor(std::string_view name, Use use, ContentErrors& errors, const std::string& file,
-                        const std::string& where);
+                        const PathOfError& where);
   // Names of the prefabs loaded so far (templates).
   std::vector<std::string> LoadedPrefabs() const;
 

@@ -23,6 +23,8 @@ class GameObject;
 
 class ObjectPool {
  public:
+  // Copies come from the library's templates; the library (and its world) must outlive
+  // the pool.
   explicit ObjectPool(ContentLibrary& library);
   ~ObjectPool();
   ObjectPool(const ObjectPool&) = delete;
@@ -33,7 +35,8 @@ class ObjectPool {
   // Awake comes with their first Acquire.
   int Prewarm(std::string_view prefab, int count);
   // A woken copy standing at `position` and `rotation` (world values) under `parent`;
-  // a parked one when there is one, else a new copy. Null when the prefab cannot be loaded.
+  // a parked one when there is one, else a new copy (named as the prefab's root). Null
+  // when the prefab cannot be loaded.
   GameObject* Acquire(std::string_view prefab, const Vec3& position, const glm::quat& rotation,
                       GameObject* parent = nullptr);
   // Parks a copy this pool handed out. False (and nothing happens) for anything else,

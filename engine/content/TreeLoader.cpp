@@ -1,15 +1,21 @@
 #include "engine/content/TreeLoader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
 #include <set>
 #include <string_view>
-#include <system_error>
+#include <unordered_map>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -46,8 +52,6 @@ std::string Escape(std::string_view key) {
   }
   return s;
 }
-std::string At(const std::string& where, std::string_view key) { return where + "/" + Escape(key); }
-std::string At(const std::string& where, std::size_t index) { return where + "/" + std::to_string(index); }
 
 const char* Describe(const json& v) {
   switch (v.type()) {
@@ -132,45 +136,128 @@ bool ReadHexColor(std::string_view s, Color& out) {
   return true;
 }
 
-// Reads the whole file, refusing anything over the cap (the size on disk can be stale
-// or meaningless for special files, so the read itself is capped too).
-bool ReadCapped(const fs::path& file, std::string& text, std::string& why) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(file, ec);
-  if (!fs::exists(status)) {
-    why = "no such file";
+// The library's message without its "[json.exception...] " prefix.
+std::string Plain(const nlohmann::json::exception& e) {
+  std::string what = e.what();
+  if (auto at = what.find("] "); at != std::string::npos) what.erase(0, at + 2);
+  return what;
+}
+
+// The JSON pointer to the value the parser was reading when it gave up. Parsing again
+// with every key tracked costs more than a plain parse, so it is done only then.
+std::string PathWhereParsingStops(const std::string& text) {
+  struct Level {
+    bool list;
+    std::size_t next;  // in a list: the index of the value being read
+    std::string key;   // in an object: the key of the value being read
+  };
+  std::vector<Level> levels;
+  auto valueDone = [&levels] {
+    if (!levels.empty() && levels.back().list) ++levels.back().next;
+  };
+  try {
+    // Values are kept, as a value dropped from a dropped container is never reported;
+    // deeper than the limit the places are not followed (that file is refused anyway).
+    const json ignored = json::parse(text, [&](int depth, json::parse_event_t event, json& parsed) {
+      switch (event) {
+        case json::parse_event_t::object_start: levels.push_back({false, 0, {}}); break;
+        case json::parse_event_t::array_start: levels.push_back({true, 0, {}}); break;
+        case json::parse_event_t::key:
+          if (!levels.empty() && parsed.is_string()) levels.back().key = parsed.get<std::string>();
+          break;
+        case json::parse_event_t::object_end:
+        case json::parse_event_t::array_end:
+          if (!levels.empty()) levels.pop_back();
+          valueDone();
+          break;
+        case json::parse_event_t::value: valueDone(); break;
+      }
+      return depth <= kMaxJsonDepth;
+    });
+    (void)ignored;
+  } catch (const json::exception&) {
+  }
+  std::string path;
+  for (auto& l : levels) {
+    path += '/';
+    path += l.list ? std::to_string(l.next) : Escape(l.key);
+  }
+  return path;
+}
+
+// Reads the whole file, refusing anything over the cap (the size on disk can be stale,
+// so the read itself is capped too). One open, one fstat, the reads: a small file costs
+// a few system calls and a buffer of its own size.
+bool ReadCapped(const fs::path& file, std::string& text, std::string& why, bool& absent) {
+  // Non-blocking, so a FIFO put in place of a file cannot hang the open.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  absent = fd < 0 && (errno == ENOENT || errno == ENOTDIR);
+  if (fd < 0) {
+    why = absent ? "no such file" : std::string("cannot open the file (") + std::strerror(errno) + ")";
     return false;
   }
-  if (!fs::is_regular_file(status)) {
-    why = ec ? "cannot read the file (" + ec.message() + ")" : "not a regular file";
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    why = std::string("cannot read the file (") + std::strerror(errno) + ")";
     return false;
   }
-  const auto size = fs::file_size(file, ec);
-  if (ec) {
-    why = "cannot read the file (" + ec.message() + ")";
+  if (!S_ISREG(st.st_mode)) {
+    why = "not a regular file";
     return false;
   }
+  const auto size = static_cast<std::uintmax_t>(st.st_size);
   if (size > kMaxFileBytes) {
     why = "file is too large (" + std::to_string(size) + " bytes, at most " + std::to_string(kMaxFileBytes) + ")";
     return false;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    why = "cannot open the file";
-    return false;
+  // Its own size and one byte more, to see whether it grew since; a file that grew is
+  // read on in pieces, still up to the cap.
+  std::size_t have = 0;
+  text.resize(static_cast<std::size_t>(size) + 1);
+  while (true) {
+    const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      why = std::string("read error (") + std::strerror(errno) + ")";
+      return false;
+    }
+    if (n == 0) break;  // the end
+    have += static_cast<std::size_t>(n);
+    if (have > kMaxFileBytes) {
+      why = "file is too large (at most " + std::to_string(kMaxFileBytes) + " bytes)";
+      return false;
+    }
+    if (have == text.size())
+      text.resize(std::min<std::size_t>(text.size() + (64u << 10), static_cast<std::size_t>(kMaxFileBytes) + 1));
   }
-  text.resize(static_cast<std::size_t>(kMaxFileBytes) + 1);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) {
-    why = "read error";
-    return false;
-  }
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > kMaxFileBytes) {
-    why = "file is too large (at most " + std::to_string(kMaxFileBytes) + " bytes)";
-    return false;
-  }
+  text.resize(have);
   return true;
+}
+
+// How deep arrays and objects nest in the text (strings skipped), without parsing it.
+int NestingDepth(std::string_view text) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
 }
 
 bool AllowedKey(std::string_view key, std::initializer_list<std::string_view> allowed) {
@@ -253,7 +340,6 @@ struct TreeLoader::Impl {
   struct Work {
     const json* node;
     Handle<GameObject> parent;
-    std::string where;
     int depth;
   };
   // A reference field waiting for the tree to be complete.
@@ -265,7 +351,7 @@ struct TreeLoader::Impl {
     std::string typeName;
     std::string text;         // "@path[:Type]" or the prefab name
     bool prefab;
-    std::string where;
+    const json* node;         // the value, for an error
   };
   // Where a field value is being read, for enum names and reference owners.
   struct FieldContext {
@@ -287,6 +373,8 @@ struct TreeLoader::Impl {
   std::string rootName;
 
   json doc;
+  bool reportMissing = true;
+  bool missing = false;
   bool opened = false;
   bool failed = false;
   bool built = false;
@@ -297,7 +385,55 @@ struct TreeLoader::Impl {
   std::vector<Handle<GameObject>> roots;
   std::vector<PendingRef> pending;
 
-  void Error(const std::string& where, std::string message) { errors.Add(file, where, std::move(message)); }
+  void ErrorAt(const std::string& where, std::string message) { errors.Add(file, where, std::move(message)); }
+  // At a value of the document; its JSON pointer is worked out only now. Only a json
+  // will do: a text would quietly become one and be found nowhere in the document.
+  template <class J>
+    requires std::same_as<J, json>
+  void Error(const J& node, std::string message) {
+    errors.Add(file, PathOf(node), std::move(message));
+  }
+
+  // Each value's container and its key or index there; made at the first error.
+  struct Up {
+    const json* container;
+    const std::string* key;  // null in a list
+    std::size_t index;
+  };
+  std::unordered_map<const json*, Up> ups;
+
+  std::string PathOf(const json& node) {
+    if (ups.empty()) {
+      std::vector<const json*> todo{&doc};
+      while (!todo.empty()) {
+        const json* c = todo.back();
+        todo.pop_back();
+        if (c->is_object()) {
+          for (auto it = c->begin(); it != c->end(); ++it) {
+            ups[&*it] = Up{c, &it.key(), 0};
+            todo.push_back(&*it);
+          }
+        } else if (c->is_array()) {
+          for (std::size_t i = 0; i < c->size(); ++i) {
+            ups[&(*c)[i]] = Up{c, nullptr, i};
+            todo.push_back(&(*c)[i]);
+          }
+        }
+      }
+    }
+    std::vector<const Up*> chain;
+    for (auto it = ups.find(&node); it != ups.end(); it = ups.find(it->second.container)) chain.push_back(&it->second);
+    std::string path;
+    for (auto i = chain.rbegin(); i != chain.rend(); ++i) {
+      path += '/';
+      path += (*i)->key ? Escape(*(*i)->key) : std::to_string((*i)->index);
+    }
+    return path;
+  }
+  // For the library, which reports at the place that asked for a prefab.
+  PathOfError PlaceOf(const json& node) {
+    return [this, &node] { return PathOf(node); };
+  }
 
   // ---- opening -----------------------------------------------------------------
 
@@ -306,56 +442,55 @@ struct TreeLoader::Impl {
     opened = true;
     failed = true;
     if (!under) {
-      Error("", "nowhere to build the objects");
+      ErrorAt("", "nowhere to build the objects");
       return false;
     }
     std::string text, why;
-    if (!ReadCapped(path, text, why)) {
-      Error("", why);
+    if (!ReadCapped(path, text, why, missing)) {
+      if (!missing || reportMissing) ErrorAt("", why);
       return false;
     }
-    int deepest = 0;
+    // Counted before parsing, so the parse needs no callback (a plain parse is faster).
+    const int deepest = NestingDepth(text);
     try {
-      // Values nested too deep are dropped as they are read, and the file refused.
-      doc = json::parse(text, [&deepest](int depth, json::parse_event_t, json&) {
-        deepest = std::max(deepest, depth);
-        return depth <= kMaxJsonDepth;
-      });
+      if (deepest <= kMaxJsonDepth) doc = json::parse(text);
     } catch (const json::parse_error& e) {
-      std::string what = e.what();
-      if (auto at = what.find("] "); at != std::string::npos) what.erase(0, at + 2);
-      Error("", "not valid JSON: " + what);
+      ErrorAt("", "not valid JSON: " + Plain(e));
+      return false;
+    } catch (const json::exception& e) {
+      // A number beyond double's range, and the like: reported where it stands.
+      ErrorAt(PathWhereParsingStops(text), "not a usable value: " + Plain(e));
       return false;
     }
     if (deepest > kMaxJsonDepth) {
-      Error("", "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
+      ErrorAt("", "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
       return false;
     }
     if (kind == Kind::Scene) {
       if (!doc.is_object()) {
-        Error("", "a scene must be an object with \"objects\"");
+        ErrorAt("", "a scene must be an object with \"objects\"");
         return false;
       }
       for (auto& [key, value] : doc.items())
-        if (key != "objects") Error(At("", key), "unknown key " + Quote(key) + " (a scene has only \"objects\")");
+        if (key != "objects") Error(value, "unknown key " + Quote(key) + " (a scene has only \"objects\")");
       auto it = doc.find("objects");
       if (it == doc.end() || !it->is_array()) {
-        Error("/objects", it == doc.end() ? "missing: a scene needs a list of objects" : "expected a list of objects");
+        ErrorAt("/objects", it == doc.end() ? "missing: a scene needs a list of objects" : "expected a list of objects");
         return false;
       }
       const json& list = *it;
       for (std::size_t i = 0; i < list.size(); ++i) total += Count(list[i], 0);
-      for (std::size_t i = list.size(); i-- > 0;) stack.push_back({&list[i], under, At("/objects", i), 0});
+      for (std::size_t i = list.size(); i-- > 0;) stack.push_back({&list[i], under, 0});
     } else {
       if (!doc.is_object()) {
-        Error("", "a prefab must be an object (its root)");
+        ErrorAt("", "a prefab must be an object (its root)");
         return false;
       }
       total = Count(doc, 0);
-      stack.push_back({&doc, under, "", 0});
+      stack.push_back({&doc, under, 0});
     }
     if (total > kMaxObjectsPerFile) {
-      Error("", "more than " + std::to_string(kMaxObjectsPerFile) + " objects");
+      ErrorAt("", "more than " + std::to_string(kMaxObjectsPerFile) + " objects");
       stack.clear();
       return false;
     }
@@ -388,18 +523,18 @@ struct TreeLoader::Impl {
     return built;
   }
 
-  std::string ReadName(const json& v, const std::string& where) {
+  std::string ReadName(const json& v) {
     if (!v.is_string()) {
-      Error(where, std::string("expected a name, got ") + Describe(v));
+      Error(v, std::string("expected a name, got ") + Describe(v));
       return {};
     }
     const std::string name = v.get<std::string>();
     if (name.empty() || name.size() > kMaxNameBytes) {
-      Error(where, "a name must have 1 to " + std::to_string(kMaxNameBytes) + " characters");
+      Error(v, "a name must have 1 to " + std::to_string(kMaxNameBytes) + " characters");
       return {};
     }
     if (name.find_first_of("/:") != std::string::npos) {
-      Error(where, "a name cannot contain '/' or ':' (they separate names in references): " + Quote(name));
+      Error(v, "a name cannot contain '/' or ':' (they separate names in references): " + Quote(name));
       return {};
     }
     return name;
@@ -408,12 +543,12 @@ struct TreeLoader::Impl {
   void BuildOne(const Work& w) {
     GameObject* parent = w.parent.get();
     if (!parent) {
-      Error(w.where, "its parent was destroyed while the file was loading");
+      Error(*w.node, "its parent was destroyed while the file was loading");
       return;
     }
     const json& n = *w.node;
     if (!n.is_object()) {
-      Error(w.where, std::string("expected an object, got ") + Describe(n));
+      Error(n, std::string("expected an object, got ") + Describe(n));
       return;
     }
     const auto prefabKey = n.find("prefab");
@@ -422,23 +557,23 @@ struct TreeLoader::Impl {
       if (AllowedKey(key, {"name", "tag", "layer", "active", "transform", "components", "children", "prefab"}))
         continue;
       if (key == "overrides" && instance) continue;
-      Error(At(w.where, key), key == "overrides" ? "overrides belong to prefab instances (\"prefab\": name)"
+      Error(value, key == "overrides" ? "overrides belong to prefab instances (\"prefab\": name)"
                                                  : "unknown key " + Quote(key));
     }
 
     std::string name;
-    if (auto it = n.find("name"); it != n.end()) name = ReadName(*it, At(w.where, "name"));
+    if (auto it = n.find("name"); it != n.end()) name = ReadName(*it);
 
     GameObject* g = nullptr;
     if (instance) {
       std::string prefab;
       if (!prefabKey->is_string())
-        Error(At(w.where, "prefab"), std::string("expected a prefab name, got ") + Describe(*prefabKey));
+        Error(*prefabKey, std::string("expected a prefab name, got ") + Describe(*prefabKey));
       else
         prefab = prefabKey->get<std::string>();
       GameObject* original =
           prefab.empty() ? nullptr
-                         : library.PrefabFor(prefab, ContentLibrary::Use::Instance, errors, file, At(w.where, "prefab"));
+                         : library.PrefabFor(prefab, ContentLibrary::Use::Instance, errors, file, PlaceOf(*prefabKey));
       if (original) {
         g = world.Instantiate(*original, parent, false);
         g->SetName(name.empty() ? original->name() : name);
@@ -453,7 +588,7 @@ struct TreeLoader::Impl {
         if (w.depth == 0 && kind == Kind::Prefab && !rootName.empty()) {
           name = rootName;
         } else {
-          if (n.find("name") == n.end()) Error(w.where, "missing \"name\"");
+          if (n.find("name") == n.end()) Error(n, "missing \"name\"");
           name = "GameObject";
         }
       }
@@ -464,64 +599,63 @@ struct TreeLoader::Impl {
     if (auto it = n.find("tag"); it != n.end()) {
       if (!it->is_string() || it->get_ref<const std::string&>().empty() ||
           it->get_ref<const std::string&>().size() > kMaxNameBytes)
-        Error(At(w.where, "tag"), "expected a tag name");
+        Error(*it, "expected a tag name");
       else
         g->SetTag(it->get<std::string>());
     }
-    if (auto it = n.find("layer"); it != n.end()) ReadLayer(*g, *it, At(w.where, "layer"));
+    if (auto it = n.find("layer"); it != n.end()) ReadLayer(*g, *it);
     if (auto it = n.find("active"); it != n.end()) {
       if (!it->is_boolean())
-        Error(At(w.where, "active"), std::string("expected true or false, got ") + Describe(*it));
+        Error(*it, std::string("expected true or false, got ") + Describe(*it));
       else
         g->SetActive(it->get<bool>());
     }
-    if (auto it = n.find("transform"); it != n.end()) ReadTransform(*g, *it, At(w.where, "transform"));
+    if (auto it = n.find("transform"); it != n.end()) ReadTransform(*g, *it);
     if (instance)
-      if (auto it = n.find("overrides"); it != n.end()) ReadOverrides(*g, *it, At(w.where, "overrides"));
-    if (auto it = n.find("components"); it != n.end()) ReadComponents(*g, *it, At(w.where, "components"));
+      if (auto it = n.find("overrides"); it != n.end()) ReadOverrides(*g, *it);
+    if (auto it = n.find("components"); it != n.end()) ReadComponents(*g, *it);
 
     if (auto it = n.find("children"); it != n.end()) {
-      const std::string where = At(w.where, "children");
       if (!it->is_array()) {
-        Error(where, std::string("expected a list of objects, got ") + Describe(*it));
+        Error(*it, std::string("expected a list of objects, got ") + Describe(*it));
       } else if (!it->empty() && w.depth + 1 >= kMaxObjectDepth) {
-        Error(where, "objects nested more than " + std::to_string(kMaxObjectDepth) + " levels deep");
+        Error(*it, "objects nested more than " + std::to_string(kMaxObjectDepth) + " levels deep");
       } else {
         for (std::size_t i = it->size(); i-- > 0;)
-          stack.push_back({&(*it)[i], Handle<GameObject>(g), At(where, i), w.depth + 1});
+          stack.push_back({&(*it)[i], Handle<GameObject>(g), w.depth + 1});
       }
     }
   }
 
-  void ReadLayer(GameObject& g, const json& v, const std::string& where) {
+  void ReadLayer(GameObject& g, const json& v) {
     int layer = -1;
     if (v.is_string()) {
       layer = Layers::NameToLayer(v.get_ref<const std::string&>());
-      if (layer < 0) Error(where, "no layer named " + Quote(v.get_ref<const std::string&>()));
+      if (layer < 0) Error(v, "no layer named " + Quote(v.get_ref<const std::string&>()));
     } else if (ReadInt(v, layer)) {
       if (layer < 0 || layer >= Layers::kCount) {
-        Error(where, "a layer number is 0 to " + std::to_string(Layers::kCount - 1));
+        Error(v, "a layer number is 0 to " + std::to_string(Layers::kCount - 1));
         layer = -1;
       }
     } else {
-      Error(where, std::string("expected a layer name, got ") + Describe(v));
+      Error(v, std::string("expected a layer name, got ") + Describe(v));
     }
     if (layer >= 0) g.SetLayer(layer);
   }
 
-  void ReadTransform(GameObject& g, const json& v, const std::string& where) {
+  void ReadTransform(GameObject& g, const json& v) {
     if (!v.is_object()) {
-      Error(where, std::string("expected an object with position, euler, scale; got ") + Describe(v));
+      Error(v, std::string("expected an object with position, euler, scale; got ") + Describe(v));
       return;
     }
     Transform& t = g.transform();
     for (auto& [key, value] : v.items()) {
       float xyz[3];
-      const std::string at = At(where, key);
+
       if (!AllowedKey(key, {"position", "euler", "scale"})) {
-        Error(at, "unknown key " + Quote(key) + " (a transform has position, euler, scale)");
+        Error(value, "unknown key " + Quote(key) + " (a transform has position, euler, scale)");
       } else if (!ReadNumbers(value, 3, xyz)) {
-        Error(at, "expected 3 numbers");
+        Error(value, "expected 3 numbers");
       } else if (key == "position") {
         t.SetLocalPosition(Vec3(xyz[0], xyz[1], xyz[2]));
       } else if (key == "euler") {
@@ -532,56 +666,56 @@ struct TreeLoader::Impl {
     }
   }
 
-  const ComponentType* FindType(const json& v, const std::string& where) {
+  const ComponentType* FindType(const json& v) {
     if (!v.is_string()) {
-      Error(where, std::string("expected a component type name, got ") + Describe(v));
+      Error(v, std::string("expected a component type name, got ") + Describe(v));
       return nullptr;
     }
     const auto& name = v.get_ref<const std::string&>();
     const ComponentType* type = ComponentRegistry::Get().Find(name);
-    if (!type) Error(where, "unknown component type " + Quote(name));
+    if (!type) Error(v, "unknown component type " + Quote(name));
     return type;
   }
 
-  void ReadComponents(GameObject& g, const json& list, const std::string& where) {
+  void ReadComponents(GameObject& g, const json& list) {
     if (!list.is_array()) {
-      Error(where, std::string("expected a list of components, got ") + Describe(list));
+      Error(list, std::string("expected a list of components, got ") + Describe(list));
       return;
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
       const json& item = list[i];
-      const std::string at = At(where, i);
+
       if (!item.is_object()) {
-        Error(at, std::string("expected a component object, got ") + Describe(item));
+        Error(item, std::string("expected a component object, got ") + Describe(item));
         continue;
       }
       for (auto& [key, value] : item.items())
-        if (!AllowedKey(key, {"type", "enabled", "fields"})) Error(At(at, key), "unknown key " + Quote(key));
+        if (!AllowedKey(key, {"type", "enabled", "fields"})) Error(value, "unknown key " + Quote(key));
       auto typeKey = item.find("type");
       if (typeKey == item.end()) {
-        Error(at, "missing \"type\"");
+        Error(item, "missing \"type\"");
         continue;
       }
-      const ComponentType* type = FindType(*typeKey, At(at, "type"));
+      const ComponentType* type = FindType(*typeKey);
       if (!type) continue;
       Component* c = type->create ? g.AddComponent(*type) : nullptr;
       if (!c) {
-        Error(At(at, "type"), "component type " + Quote(type->name) + " cannot be added (it is abstract)");
+        Error(*typeKey, "component type " + Quote(type->name) + " cannot be added (it is abstract)");
         continue;
       }
       if (auto it = item.find("enabled"); it != item.end()) {
         if (!it->is_boolean())
-          Error(At(at, "enabled"), std::string("expected true or false, got ") + Describe(*it));
+          Error(*it, std::string("expected true or false, got ") + Describe(*it));
         else
           c->SetEnabled(it->get<bool>());
       }
-      if (auto it = item.find("fields"); it != item.end()) ReadComponentFields(*c, *it, At(at, "fields"));
+      if (auto it = item.find("fields"); it != item.end()) ReadComponentFields(*c, *it);
     }
   }
 
-  void ReadOverrides(GameObject& instance, const json& list, const std::string& where) {
+  void ReadOverrides(GameObject& instance, const json& list) {
     if (!list.is_array()) {
-      Error(where, std::string("expected a list of overrides, got ") + Describe(list));
+      Error(list, std::string("expected a list of overrides, got ") + Describe(list));
       return;
     }
     // Each list field is sized once; a second override of the same component could
@@ -589,18 +723,18 @@ struct TreeLoader::Impl {
     std::set<const Component*> overridden;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const json& item = list[i];
-      const std::string at = At(where, i);
+
       if (!item.is_object()) {
-        Error(at, std::string("expected an override object, got ") + Describe(item));
+        Error(item, std::string("expected an override object, got ") + Describe(item));
         continue;
       }
       for (auto& [key, value] : item.items())
         if (!AllowedKey(key, {"path", "component", "fields", "active"}))
-          Error(At(at, key), "unknown key " + Quote(key) + " (an override has path, component, fields, active)");
+          Error(value, "unknown key " + Quote(key) + " (an override has path, component, fields, active)");
       GameObject* target = &instance;
       if (auto it = item.find("path"); it != item.end()) {
         if (!it->is_string()) {
-          Error(At(at, "path"), std::string("expected a path of names, got ") + Describe(*it));
+          Error(*it, std::string("expected a path of names, got ") + Describe(*it));
           continue;
         }
         const auto& p = it->get_ref<const std::string&>();
@@ -608,7 +742,7 @@ struct TreeLoader::Impl {
           std::string why;
           target = WalkPath(ChildrenOf(instance), p, why);
           if (!target) {
-            Error(At(at, "path"), "no object " + Quote(p) + " in the prefab instance: " + why);
+            Error(*it, "no object " + Quote(p) + " in the prefab instance: " + why);
             continue;
           }
         }
@@ -616,24 +750,24 @@ struct TreeLoader::Impl {
       auto comp = item.find("component");
       auto fields = item.find("fields");
       if (comp != item.end()) {
-        const ComponentType* type = FindType(*comp, At(at, "component"));
+        const ComponentType* type = FindType(*comp);
         if (!type) continue;
         Component* c = FirstComponentOf(*target, *type);
         if (!c) {
-          Error(At(at, "component"), Quote(target->name()) + " has no " + type->name);
+          Error(*comp, Quote(target->name()) + " has no " + type->name);
           continue;
         }
         if (!overridden.insert(c).second) {
-          Error(at, "the same component is overridden twice");
+          Error(item, "the same component is overridden twice");
           continue;
         }
-        if (fields != item.end()) ReadComponentFields(*c, *fields, At(at, "fields"));
+        if (fields != item.end()) ReadComponentFields(*c, *fields);
       } else if (fields != item.end()) {
-        Error(At(at, "fields"), "fields need a \"component\"");
+        Error(*fields, "fields need a \"component\"");
       }
       if (auto it = item.find("active"); it != item.end()) {
         if (!it->is_boolean())
-          Error(At(at, "active"), std::string("expected true or false, got ") + Describe(*it));
+          Error(*it, std::string("expected true or false, got ") + Describe(*it));
         else
           target->SetActive(it->get<bool>());
       }
@@ -642,84 +776,87 @@ struct TreeLoader::Impl {
 
   // ---- fields ------------------------------------------------------------------
 
-  void ReadComponentFields(Component& c, const json& v, const std::string& where) {
+  void ReadComponentFields(Component& c, const json& v) {
     CollectFields fields;
     c.Fields(fields);
-    ReadFieldObject(fields.fields, v, where, &c, c.type().name);
+    ReadFieldObject(fields.fields, v, &c, c.type().name);
   }
 
-  void ReadFieldObject(const std::vector<NamedField>& fields, const json& v, const std::string& where,
+  void ReadFieldObject(const std::vector<NamedField>& fields, const json& v,
                        Component* owner, const std::string& ownerName) {
     if (!v.is_object()) {
-      Error(where, std::string("expected an object of fields, got ") + Describe(v));
+      Error(v, std::string("expected an object of fields, got ") + Describe(v));
       return;
     }
-    for (auto& [key, value] : v.items()) {
-      auto f = std::find_if(fields.begin(), fields.end(), [&](const NamedField& nf) { return nf.name == key; });
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      // Plain names rather than a structured binding, which clang 14 cannot capture in a lambda.
+      const std::string& key = it.key();
+      const json& value = *it;
+      auto f = std::find_if(fields.begin(), fields.end(), [&key](const NamedField& nf) { return nf.name == key; });
       if (f == fields.end()) {
-        Error(At(where, key), ownerName + " has no field " + Quote(key));
+        Error(value, ownerName + " has no field " + Quote(key));
         continue;
       }
-      ReadValue(f->ref, value, At(where, key), FieldContext{owner, f->name});
+      ReadValue(f->ref, value, FieldContext{owner, f->name});
     }
   }
 
-  void ReadValue(const FieldRef& ref, const json& v, const std::string& where, const FieldContext& ctx) {
-    std::visit([&](const auto& r) { Read(r, v, where, ctx); }, static_cast<const FieldRef::variant&>(ref));
+  void ReadValue(const FieldRef& ref, const json& v, const FieldContext& ctx) {
+    std::visit([&](const auto& r) { Read(r, v, ctx); }, static_cast<const FieldRef::variant&>(ref));
   }
 
-  void Read(int* p, const json& v, const std::string& where, const FieldContext&) {
-    if (!ReadInt(v, *p)) Error(where, std::string("expected a whole number, got ") + Describe(v));
+  void Read(int* p, const json& v, const FieldContext&) {
+    if (!ReadInt(v, *p)) Error(v, std::string("expected a whole number, got ") + Describe(v));
   }
-  void Read(float* p, const json& v, const std::string& where, const FieldContext&) {
+  void Read(float* p, const json& v, const FieldContext&) {
     if (!ReadNumber(v, *p))
-      Error(where, v.is_number() ? "number out of range" : std::string("expected a number, got ") + Describe(v));
+      Error(v, v.is_number() ? "number out of range" : std::string("expected a number, got ") + Describe(v));
   }
-  void Read(bool* p, const json& v, const std::string& where, const FieldContext&) {
+  void Read(bool* p, const json& v, const FieldContext&) {
     if (!v.is_boolean())
-      Error(where, std::string("expected true or false, got ") + Describe(v));
+      Error(v, std::string("expected true or false, got ") + Describe(v));
     else
       *p = v.get<bool>();
   }
-  void Read(std::string* p, const json& v, const std::string& where, const FieldContext&) {
+  void Read(std::string* p, const json& v, const FieldContext&) {
     if (!v.is_string())
-      Error(where, std::string("expected a string, got ") + Describe(v));
+      Error(v, std::string("expected a string, got ") + Describe(v));
     else if (v.get_ref<const std::string&>().size() > kMaxStringBytes)
-      Error(where, "string longer than " + std::to_string(kMaxStringBytes) + " bytes");
+      Error(v, "string longer than " + std::to_string(kMaxStringBytes) + " bytes");
     else
       *p = v.get<std::string>();
   }
-  void Read(Vec2* p, const json& v, const std::string& where, const FieldContext&) {
+  void Read(Vec2* p, const json& v, const FieldContext&) {
     float f[2];
     if (!ReadNumbers(v, 2, f))
-      Error(where, "expected 2 numbers");
+      Error(v, "expected 2 numbers");
     else
       *p = Vec2(f[0], f[1]);
   }
-  void Read(Vec3* p, const json& v, const std::string& where, const FieldContext&) {
+  void Read(Vec3* p, const json& v, const FieldContext&) {
     float f[3];
     if (!ReadNumbers(v, 3, f))
-      Error(where, "expected 3 numbers");
+      Error(v, "expected 3 numbers");
     else
       *p = Vec3(f[0], f[1], f[2]);
   }
-  void Read(Vec4* p, const json& v, const std::string& where, const FieldContext&) {
+  void Read(Vec4* p, const json& v, const FieldContext&) {
     float f[4];
     if (!ReadNumbers(v, 4, f))
-      Error(where, "expected 4 numbers");
+      Error(v, "expected 4 numbers");
     else
       *p = Vec4(f[0], f[1], f[2], f[3]);
   }
-  void Read(Color* p, const json& v, const std::string& where, const FieldContext&) {
+  void Read(Color* p, const json& v, const FieldContext&) {
     float f[4] = {1, 1, 1, 1};
     if (v.is_string() && ReadHexColor(v.get_ref<const std::string&>(), *p)) return;
     if (v.is_array() && (ReadNumbers(v, 3, f) || ReadNumbers(v, 4, f))) {
       *p = {f[0], f[1], f[2], f[3]};
       return;
     }
-    Error(where, "expected a colour: [r, g, b], [r, g, b, a] or \"#RRGGBB\", \"#RRGGBBAA\"");
+    Error(v, "expected a colour: [r, g, b], [r, g, b, a] or \"#RRGGBB\", \"#RRGGBBAA\"");
   }
-  void Read(glm::quat* p, const json& v, const std::string& where, const FieldContext&) {
+  void Read(glm::quat* p, const json& v, const FieldContext&) {
     float f[4];
     if (v.is_object() && v.size() == 1 && v.contains("euler")) {
       if (ReadNumbers(v["euler"], 3, f)) {
@@ -734,9 +871,9 @@ struct TreeLoader::Impl {
         return;
       }
     }
-    Error(where, "expected a rotation: [x, y, z, w] (not all zero) or {\"euler\": [x, y, z]}");
+    Error(v, "expected a rotation: [x, y, z, w] (not all zero) or {\"euler\": [x, y, z]}");
   }
-  void Read(const EnumRef& e, const json& v, const std::string& where, const FieldContext& ctx) {
+  void Read(const EnumRef& e, const json& v, const FieldContext& ctx) {
     const EnumNameTable* table = ctx.owner ? FindEnumNames(ctx.owner->type().name, ctx.field) : nullptr;
     auto choices = [&] {
       std::string s;
@@ -748,28 +885,28 @@ struct TreeLoader::Impl {
       const auto& name = v.get_ref<const std::string&>();
       auto it = std::find_if(table->begin(), table->end(), [&](auto& nv) { return nv.first == name; });
       if (it == table->end()) {
-        Error(where, "no value " + Quote(name) + " (one of " + choices() + ")");
+        Error(v, "no value " + Quote(name) + " (one of " + choices() + ")");
         return;
       }
       e.set(e.p, it->second);
     } else if (ReadInt(v, value)) {
       if (table && std::none_of(table->begin(), table->end(), [&](auto& nv) { return nv.second == value; })) {
-        Error(where, std::to_string(value) + " is not a value of this field (" + choices() + ")");
+        Error(v, std::to_string(value) + " is not a value of this field (" + choices() + ")");
         return;
       }
       e.set(e.p, value);
     } else {
-      Error(where, std::string(table ? "expected a value name or number, got " : "expected a whole number, got ") +
+      Error(v, std::string(table ? "expected a value name or number, got " : "expected a whole number, got ") +
                        Describe(v));
     }
   }
-  void Read(const ObjectRefSlot& s, const json& v, const std::string& where, const FieldContext& ctx) {
+  void Read(const ObjectRefSlot& s, const json& v, const FieldContext& ctx) {
     if (v.is_null()) {
       s.handle->Reset();
       return;
     }
     PendingRef ref{Handle<Component>(ctx.owner), s.handle, s.wantsGameObject, s.accepts, s.typeName, {}, false,
-                   where};
+                   &v};
     if (v.is_object() && v.size() == 1 && v.contains("prefab") && v["prefab"].is_string()) {
       ref.text = v["prefab"].get<std::string>();
       ref.prefab = true;
@@ -781,23 +918,23 @@ struct TreeLoader::Impl {
       const ObjectPath p = SplitObjectPath(ref.text);
       if (!p.type.empty()) {
         if (s.wantsGameObject) {
-          Error(where, "expected a GameObject, " + Quote(ref.text) + " names a component");
+          Error(v, "expected a GameObject, " + Quote(ref.text) + " names a component");
           return;
         }
         if (!ComponentRegistry::Get().Find(p.type)) {
-          Error(where, "unknown component type " + Quote(p.type) + " in " + Quote(ref.text));
+          Error(v, "unknown component type " + Quote(p.type) + " in " + Quote(ref.text));
           return;
         }
       }
     } else {
-      Error(where, std::string("expected a reference to a ") + s.typeName +
+      Error(v, std::string("expected a reference to a ") + s.typeName +
                        " (\"@path\", \"@path:Type\", \"prefab:name\" or null), got " + Describe(v));
       return;
     }
     s.handle->Reset();
     pending.push_back(std::move(ref));
   }
-  void Read(const AssetSlot& s, const json& v, const std::string& where, const FieldContext&) {
+  void Read(const AssetSlot& s, const json& v, const FieldContext&) {
     if (v.is_null()) {
       s.set(s.p, nullptr);
       return;
@@ -805,7 +942,7 @@ struct TreeLoader::Impl {
     const std::string* text = v.is_string() ? &v.get_ref<const std::string&>() : nullptr;
     const std::size_t colon = text ? text->find(':') : std::string::npos;
     if (colon == std::string::npos || colon == 0 || colon + 1 == text->size()) {
-      Error(where, std::string("expected an asset as \"") + s.kind + ":name\" or null, got " +
+      Error(v, std::string("expected an asset as \"") + s.kind + ":name\" or null, got " +
                        (text ? Quote(*text) : std::string(Describe(v))));
       return;
     }
@@ -813,28 +950,28 @@ struct TreeLoader::Impl {
     std::string why;
     std::shared_ptr<Asset> asset = AssetRegistry::Get().Find(kind, name, &why);
     if (!asset) {
-      Error(where, "asset " + Quote(*text) + " not found: " + why);
+      Error(v, "asset " + Quote(*text) + " not found: " + why);
       return;
     }
     if (!s.set(s.p, asset))
-      Error(where, std::string("expected a ") + s.kind + ", " + Quote(*text) + " is a " + asset->AssetKind());
+      Error(v, std::string("expected a ") + s.kind + ", " + Quote(*text) + " is a " + asset->AssetKind());
   }
-  void Read(const ListRef& l, const json& v, const std::string& where, const FieldContext& ctx) {
+  void Read(const ListRef& l, const json& v, const FieldContext& ctx) {
     if (!v.is_array()) {
-      Error(where, std::string("expected a list, got ") + Describe(v));
+      Error(v, std::string("expected a list, got ") + Describe(v));
       return;
     }
     if (v.size() > kMaxListItems) {
-      Error(where, "more than " + std::to_string(kMaxListItems) + " items");
+      Error(v, "more than " + std::to_string(kMaxListItems) + " items");
       return;
     }
     l.resize(l.p, v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) ReadValue(l.at(l.p, i), v[i], At(where, i), ctx);
+    for (std::size_t i = 0; i < v.size(); ++i) ReadValue(l.at(l.p, i), v[i], ctx);
   }
-  void Read(const RecordRef& r, const json& v, const std::string& where, const FieldContext& ctx) {
+  void Read(const RecordRef& r, const json& v, const FieldContext& ctx) {
     CollectFields fields;
     r.fields(r.p, fields);
-    ReadFieldObject(fields.fields, v, where, ctx.owner, std::string(ctx.field));
+    ReadFieldObject(fields.fields, v, ctx.owner, std::string(ctx.field));
   }
 
   // ---- references ---------------------------------------------------------------
@@ -849,7 +986,7 @@ struct TreeLoader::Impl {
       Object* target = r.prefab ? ResolvePrefab(r) : ResolvePath(r);
       if (!target) continue;
       if (!r.accepts(target)) {
-        Error(r.where, "expected a " + r.typeName + ", " + Quote(r.prefab ? "prefab:" + r.text : r.text) + " is a " +
+        Error(*r.node, "expected a " + r.typeName + ", " + Quote(r.prefab ? "prefab:" + r.text : r.text) + " is a " +
                            TypeNameOf(target));
         continue;
       }
@@ -859,10 +996,10 @@ struct TreeLoader::Impl {
   }
 
   Object* ResolvePrefab(const PendingRef& r) {
-    GameObject* t = library.PrefabFor(r.text, ContentLibrary::Use::Reference, errors, file, r.where);
+    GameObject* t = library.PrefabFor(r.text, ContentLibrary::Use::Reference, errors, file, PlaceOf(*r.node));
     if (!t || r.wantsGameObject) return t;
     Component* c = FirstAccepted(*t, r.accepts);
-    if (!c) Error(r.where, "prefab " + Quote(r.text) + " has no " + r.typeName + " on its root");
+    if (!c) Error(*r.node, "prefab " + Quote(r.text) + " has no " + r.typeName + " on its root");
     return c;
   }
 
@@ -885,18 +1022,18 @@ struct TreeLoader::Impl {
       g = WalkPath(top, p.path, why);
     }
     if (!g) {
-      Error(r.where, "reference " + Quote(r.text) + " does not resolve: " + why);
+      Error(*r.node, "reference " + Quote(r.text) + " does not resolve: " + why);
       return nullptr;
     }
     if (!p.type.empty()) {
       const ComponentType* type = ComponentRegistry::Get().Find(p.type);
       Component* c = type ? FirstComponentOf(*g, *type) : nullptr;
-      if (!c) Error(r.where, "reference " + Quote(r.text) + " does not resolve: " + Quote(g->name()) + " has no " + p.type);
+      if (!c) Error(*r.node, "reference " + Quote(r.text) + " does not resolve: " + Quote(g->name()) + " has no " + p.type);
       return c;
     }
     if (r.wantsGameObject) return g;
     Component* c = FirstAccepted(*g, r.accepts);
-    if (!c) Error(r.where, "reference " + Quote(r.text) + " does not resolve: " + Quote(g->name()) + " has no " + r.typeName);
+    if (!c) Error(*r.node, "reference " + Quote(r.text) + " does not resolve: " + Quote(g->name()) + " has no " + r.typeName);
     return c;
   }
 };
@@ -918,6 +1055,8 @@ bool TreeLoader::LoadAll() {
   return true;
 }
 
+void TreeLoader::SetReportMissingFile(bool report) { impl_->reportMissing = report; }
+bool TreeLoader::fileMissing() const { return impl_->missing; }
 bool TreeLoader::opened() const { return impl_->opened && !impl_->failed; }
 bool TreeLoader::built() const { return impl_->built; }
 bool TreeLoader::resolved() const { return impl_->resolved; }

@@ -66,6 +66,11 @@ class TreeLoader {
   // Open, Build and Resolve at once.
   bool LoadAll();
 
+  // Whether Open reports a file that is not there as an error (it does unless told
+  // otherwise; the library reports a missing prefab at the place that asked for it).
+  void SetReportMissingFile(bool report);
+  // Open found no file.
+  bool fileMissing() const;
   bool opened() const;
   bool built() const;
   bool resolved() const;

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "engine/base/Log.h"
+#include "engine/services/Services.h"
 
 extern char** environ;
 
@@ -56,15 +57,11 @@ bool RecordingApplication::OpenURL(std::string_view url) {
   return true;
 }
 
-namespace {
-Application* g_app = nullptr;
-}
-
 Application& App() {
-  static RecordingApplication fallback;
-  return g_app ? *g_app : fallback;
+  if (Application* app = CurrentServices().app) return *app;
+  throw MissingService("application");
 }
 
-void SetApp(Application* app) { g_app = app; }
+void SetApp(Application* app) { CurrentServices().app = app; }
 
 }  // namespace bw

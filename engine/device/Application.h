@@ -42,7 +42,8 @@ class RecordingApplication final : public Application {
 // True for an http:// or https:// address with a host and no spaces or control characters.
 bool IsOpenableUrl(std::string_view url);
 
-// The process-wide application; without one set, a recording one.
+// The application the game uses: the current services' (see engine/services/Services.h).
+// With none set, App() throws MissingService: a quit or a page asked for is never lost.
 Application& App();
 void SetApp(Application* app);
 

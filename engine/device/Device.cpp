@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/services/Services.h"
 
 namespace bw {
 namespace {
@@ -162,11 +163,6 @@ std::string LoadOrCreateIdentifier(const fs::path& folder) {
   return id;
 }
 
-Device*& CurrentDeviceSlot() {
-  static Device* device = nullptr;
-  return device;
-}
-
 }  // namespace
 
 fs::path UserDataFolder(const fs::path& override_folder) {
@@ -197,11 +193,10 @@ SystemLanguage DesktopDevice::Language() const {
 }
 
 Device& CurrentDevice() {
-  if (Device* device = CurrentDeviceSlot()) return *device;
-  static FixedDevice fallback(std::string(kIdentifierLength, '0'), SystemLanguage::Unknown);
-  return fallback;
+  if (Device* device = CurrentServices().device) return *device;
+  throw MissingService("device");
 }
 
-void SetCurrentDevice(Device* device) { CurrentDeviceSlot() = device; }
+void SetCurrentDevice(Device* device) { CurrentServices().device = device; }
 
 }  // namespace bw

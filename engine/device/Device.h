@@ -56,9 +56,9 @@ class FixedDevice final : public Device {
   SystemLanguage language_;
 };
 
-// The process-wide device; set once at start-up (or by a test). It is not owned. Until
-// one is set (and after SetCurrentDevice(nullptr)) CurrentDevice() is a FixedDevice that
-// lives as long as the process, with 32 zeros as its identifier and language Unknown.
+// The device the game uses: the current services' (see engine/services/Services.h), set
+// by the program at start-up or by a test. It is not owned. With none set,
+// CurrentDevice() throws MissingService (a made-up identifier would key the saved data).
 Device& CurrentDevice();
 void SetCurrentDevice(Device* device);
 

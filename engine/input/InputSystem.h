@@ -9,7 +9,7 @@ class Input;
 
 class InputSystem final : public FrameSystem {
  public:
-  // Without an input of its own it uses the current one (CurrentInput()).
+  // Without an input of its own it uses the world's (services().input), else CurrentInput().
   explicit InputSystem(Input* input = nullptr) : input_(input) {}
   FramePhase phase() const override { return FramePhase::Input; }
   void BeginFrame(World&) override;

@@ -21,7 +21,6 @@ constexpr float kSurfaceSlack = 1e-5f;
 
 std::uint64_t g_nextSerial = 0;
 
-Vec3 AbsScale(const Transform& t) { return glm::abs(t.lossyScale()); }
 
 // Point of segment ab nearest to p.
 Vec3 SegmentPoint(const Vec3& a, const Vec3& b, const Vec3& p) {
@@ -51,6 +50,14 @@ Vec3 Axis(int i) {
 }  // namespace
 
 // ---- shapes in the world -------------------------------------------------------------
+
+Placement Placement::Of(const Transform& t) { return {t.localToWorldMatrix(), t.rotation(), t.lossyScale()}; }
+
+Placement Placement::operator*(const Placement& inner) const {
+  // The same composition the transforms make, so a shape placed in parts lands where the
+  // object's own placement puts it.
+  return {matrix * inner.matrix, glm::normalize(rotation * inner.rotation), scale * inner.scale};
+}
 
 Bounds ColliderShape::bounds() const {
   switch (kind) {
@@ -216,24 +223,30 @@ Collider::~Collider() {
   if (physics_) physics_->Detach(*this);
 }
 
-void Collider::OnEnable() {
-  if (physics_) return;
+void Collider::EngineEnable() {
+  if (physics_) {
+    physics_->Wake(*this);
+    return;
+  }
   if (PhysicsWorld* pw = PhysicsWorld::Of(world())) pw->Attach(*this);
 }
 
-void Collider::OnDisable() {
-  if (physics_) physics_->Detach(*this);
+void Collider::EngineDisable() {
+  if (physics_) physics_->Park(*this);
 }
 
 void Collider::Fields(FieldVisitor& v) {
   v("isTrigger", isTrigger);
   v("center", center);
+  v("reportContacts", reportContacts);
 }
+
+ColliderShape Collider::WorldShape() const { return ShapeAt(Placement::Of(transform())); }
 
 Rigidbody* Collider::attachedRigidbody() const {
   for (const GameObject* g = &gameObject(); g; g = g->parent())
-    for (Rigidbody* rb : g->GetComponents<Rigidbody>())
-      if (rb->enabled()) return rb;
+    for (auto& c : g->components())
+      if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && !rb->isDestroying() && rb->enabled()) return rb;
   return nullptr;
 }
 
@@ -255,45 +268,53 @@ std::optional<RaycastHit> Collider::Raycast(const Vec3& origin, const Vec3& dire
   return hit;
 }
 
-ColliderShape Collider::PlacedShape(ColliderShape::Kind kind) const {
+ColliderShape Collider::PlacedShape(ColliderShape::Kind kind, const Placement& p) const {
   ColliderShape s;
   s.kind = kind;
-  s.center = transform().TransformPoint(center);
-  s.rotation = transform().rotation();
+  s.center = Vec3(p.matrix * glm::vec4(center, 1));
+  s.rotation = p.rotation;
   return s;
 }
 
-ColliderShape BoxCollider::WorldShape() const {
-  ColliderShape s = PlacedShape(ColliderShape::Kind::Box);
-  s.halfExtents = glm::max(glm::abs(size) * AbsScale(transform()) * 0.5f, Vec3(kMinDimension));
+ColliderShape BoxCollider::ShapeAt(const Placement& p) const {
+  ColliderShape s = PlacedShape(ColliderShape::Kind::Box, p);
+  s.halfExtents = glm::max(glm::abs(size) * glm::abs(p.scale) * 0.5f, Vec3(kMinDimension));
   return s;
 }
+
+ShapeFields BoxCollider::shapeFields() const { return {center, glm::vec4(size, 0)}; }
 
 void BoxCollider::Fields(FieldVisitor& v) {
   Super::Fields(v);
   v("size", size);
 }
 
-ColliderShape SphereCollider::WorldShape() const {
-  ColliderShape s = PlacedShape(ColliderShape::Kind::Sphere);
-  const Vec3 sc = AbsScale(transform());
+ColliderShape SphereCollider::ShapeAt(const Placement& p) const {
+  ColliderShape s = PlacedShape(ColliderShape::Kind::Sphere, p);
+  const Vec3 sc = glm::abs(p.scale);
   s.radius = std::max(std::fabs(radius) * std::max({sc.x, sc.y, sc.z}), kMinDimension);
   return s;
 }
+
+ShapeFields SphereCollider::shapeFields() const { return {center, glm::vec4(radius, 0, 0, 0)}; }
 
 void SphereCollider::Fields(FieldVisitor& v) {
   Super::Fields(v);
   v("radius", radius);
 }
 
-ColliderShape CapsuleCollider::WorldShape() const {
-  ColliderShape s = PlacedShape(ColliderShape::Kind::Capsule);
-  const Vec3 sc = AbsScale(transform());
+ColliderShape CapsuleCollider::ShapeAt(const Placement& p) const {
+  ColliderShape s = PlacedShape(ColliderShape::Kind::Capsule, p);
+  const Vec3 sc = glm::abs(p.scale);
   s.axis = std::clamp(direction, 0, 2);
   const float across = std::max(sc[(s.axis + 1) % 3], sc[(s.axis + 2) % 3]);
   s.radius = std::max(std::fabs(radius) * across, kMinDimension);
   s.halfSegment = std::max(0.0f, std::fabs(height) * sc[s.axis] * 0.5f - s.radius);
   return s;
+}
+
+ShapeFields CapsuleCollider::shapeFields() const {
+  return {center, glm::vec4(radius, height, static_cast<float>(direction), 0)};
 }
 
 void CapsuleCollider::Fields(FieldVisitor& v) {

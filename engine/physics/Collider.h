@@ -3,12 +3,14 @@
 // object or an ancestor is static: it follows its transform every fixed step (the whole
 // track moves) but nothing pushes it. The component's enabled flag switches it off: a
 // disabled (or inactive, or destroyed) collider is not hit, not contained, not
-// overlapped and takes part in no contact.
+// overlapped and takes part in no contact. Switched off and on again (a pooled object
+// parked and woken) it keeps its place in the physics world and only comes back.
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
 
 #include "engine/base/Math.h"
 #include "engine/base/Bounds.h"
@@ -54,6 +56,25 @@ struct RaycastHit {
   Rigidbody* rigidbody = nullptr;
 };
 
+// Where a shape is put: the object's matrix, rotation and scale, or those of a part of
+// its hierarchy (the physics world places the colliders of one piece of track together).
+struct Placement {
+  glm::mat4 matrix{1};
+  glm::quat rotation{1, 0, 0, 0};
+  Vec3 scale{1, 1, 1};
+
+  static Placement Of(const Transform& t);
+  // This placement followed by an inner one (a child's within its parent).
+  Placement operator*(const Placement& inner) const;
+};
+
+// The fields a collider's shape is made from, to notice cheaply that they changed.
+struct ShapeFields {
+  Vec3 center{0, 0, 0};
+  glm::vec4 dims{0, 0, 0, 0};
+  bool operator==(const ShapeFields&) const = default;
+};
+
 // A collider's shape placed in the world: centre, rotation and scaled dimensions.
 struct ColliderShape {
   enum class Kind { Box, Sphere, Capsule };
@@ -86,6 +107,9 @@ class Collider : public Component {
 
   bool isTrigger = false;
   Vec3 center{0, 0, 0};  // in the object's local space
+  // Off: pairs with this collider still push bodies out but report no event to either
+  // side (track pieces no one listens to).
+  bool reportContacts = true;
 
   // The nearest enabled Rigidbody on this object or an ancestor, or null (static).
   Rigidbody* attachedRigidbody() const;
@@ -101,22 +125,27 @@ class Collider : public Component {
   std::optional<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction, float maxDistance) const;
 
   // The shape as the object is placed and scaled now.
-  virtual ColliderShape WorldShape() const = 0;
+  ColliderShape WorldShape() const;
+  // The shape at a placement of the object: a pure function of the fields and p.
+  virtual ColliderShape ShapeAt(const Placement& p) const = 0;
+  virtual ShapeFields shapeFields() const = 0;
 
   // Creation order; orders contacts so events come out the same every run.
   std::uint64_t serial() const { return serial_; }
 
-  void OnEnable() override;
-  void OnDisable() override;
   void Fields(FieldVisitor& v) override;
 
  protected:
-  // Centre and rotation from the transform; the caller fills the dimensions.
-  ColliderShape PlacedShape(ColliderShape::Kind kind) const;
+  void EngineEnable() override;
+  void EngineDisable() override;
+  // Centre and rotation from the placement; the caller fills the dimensions.
+  ColliderShape PlacedShape(ColliderShape::Kind kind, const Placement& p) const;
 
  private:
   friend class PhysicsWorld;
+  friend struct PhysicsWorldImpl;
   PhysicsWorld* physics_ = nullptr;
+  void* entry_ = nullptr;  // its record in the physics world, kept while parked
   std::uint64_t serial_;
 };
 
@@ -124,7 +153,8 @@ class BoxCollider : public Collider {
   BW_COMPONENT(BoxCollider, Collider)
  public:
   Vec3 size{1, 1, 1};
-  ColliderShape WorldShape() const override;
+  ColliderShape ShapeAt(const Placement& p) const override;
+  ShapeFields shapeFields() const override;
   void Fields(FieldVisitor& v) override;
 };
 
@@ -132,7 +162,8 @@ class SphereCollider : public Collider {
   BW_COMPONENT(SphereCollider, Collider)
  public:
   float radius = 0.5f;
-  ColliderShape WorldShape() const override;
+  ColliderShape ShapeAt(const Placement& p) const override;
+  ShapeFields shapeFields() const override;
   void Fields(FieldVisitor& v) override;
 };
 
@@ -142,7 +173,8 @@ class CapsuleCollider : public Collider {
   float radius = 0.5f;
   float height = 2;    // end to end, caps included
   int direction = 1;   // the local axis it lies along: 0 x, 1 y, 2 z
-  ColliderShape WorldShape() const override;
+  ColliderShape ShapeAt(const Placement& p) const override;
+  ShapeFields shapeFields() const override;
   void Fields(FieldVisitor& v) override;
 };
 

@@ -8,12 +8,23 @@
 //
 // One fixed step:
 //  1. every live collider takes its place from its transform (static colliders move
-//     with the track; a changed scale or field rebuilds the shape);
+//     with the track, see below; a changed size, scale or field rebuilds the shape, and
+//     nothing else does);
 //  2. bodies integrate (see Rigidbody.h) and write their transforms;
-//  3. dynamic bodies are pushed out of the solid colliders they overlap (a few passes);
+//  3. bodies are swept along their motion relative to the static colliders near their
+//     path, so a thin obstacle that went right through one between two steps still
+//     touches it (a dynamic body stops where it met it);
+//  4. dynamic bodies are pushed out of the solid colliders they overlap (a few passes);
 //     a resting body keeps a sliver of overlap so its contact does not flicker;
-//  4. contacts are found and reported: Enter when a pair starts touching, Exit when it
-//     stops, Stay each step in between to components that derive from StayListener.
+//  5. contacts are found and buffered as events (every Exit, then every Enter, then every
+//     Stay, each in the order of the pair's creation serials), then delivered: Enter when
+//     a pair starts touching, Exit when it stops, Stay each step in between to components
+//     that derive from StayListener. The order is the same on every run.
+//
+// Static colliders are placed per piece of the hierarchy: those below one object just
+// under a root (one chunk of track) move with that object's transform and are placed
+// again one by one only when something below it changed. Moving a chunk of many
+// colliders costs about as much as moving one.
 //
 // Who takes part: a pair is reported only when at least one side has a Rigidbody
 // (kinematic counts); two colliders of the same body never pair, nor layers the matrix
@@ -26,11 +37,15 @@
 // Exit is reported for them, to either side, and no event reaches a component that is
 // being destroyed. Switched on again while still overlapping, it reports a new Enter.
 //
+// A pair with a collider whose reportContacts is off still pushes but reports nothing;
+// one that goes quiet while touching ends without an Exit.
+//
 // Contacts: one ContactPoint per pair, the mean of the pair's contact points (Bullet's
 // manifold, up to four for two boxes), so the point does not depend on their order. It
 // lies on the surface of the side without a body (where the hit lands on the obstacle),
 // midway for two bodies. An Exit has no contact and a zero relativeVelocity. Pairs count
-// as touching while closer than contactOffset.
+// as touching while closer than contactOffset. A pair met by a sweep has its contact
+// where the two met.
 // A body whose bottom is at most 2 cm (plus its fall this step) below a box's top face
 // stands on that face: sliding across the seam between two track pieces, or stepping
 // onto a low ledge, is a top contact, never a hit on the side.
@@ -56,6 +71,8 @@ namespace bw {
 constexpr unsigned kAllLayers = 0xFFFFFFFFu;
 
 enum class QueryTriggers { Ignore, Collide };
+
+struct PhysicsWorldImpl;
 
 // Components that also derive from this get OnCollisionStay and OnTriggerStay.
 class StayListener {
@@ -96,8 +113,8 @@ class PhysicsWorld final : public FrameSystem {
   // One fixed step by hand (FixedStep runs this).
   void Step(float dt);
 
-  // Nearest hit along the ray; triggers are skipped unless asked for. A ray that
-  // starts inside a collider does not hit it.
+  // Nearest hit along the ray (at equal distance the older collider); triggers are
+  // skipped unless asked for. A ray that starts inside a collider does not hit it.
   std::optional<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
                                     unsigned layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore);
   // Every hit, nearest first.
@@ -111,8 +128,11 @@ class PhysicsWorld final : public FrameSystem {
   bool CheckSphere(const Vec3& center, float radius, unsigned layerMask = kAllLayers,
                    QueryTriggers triggers = QueryTriggers::Collide);
 
-  // Live colliders known to the Bullet world (for checks).
+  // Live colliders in the physics world (for checks).
   int colliderCount() const;
+  // Collision shapes made so far, parked colliders' included (for checks: waking a
+  // parked collider makes none).
+  int shapesMade() const;
 
   void FixedStep(World& world, float dt) override;
 
@@ -121,11 +141,13 @@ class PhysicsWorld final : public FrameSystem {
   friend class Rigidbody;
   void Attach(Collider& c);
   void Detach(Collider& c);
+  // Out of the world while its object is inactive; back as it was.
+  void Park(Collider& c);
+  void Wake(Collider& c);
   void Attach(Rigidbody& b);
   void Detach(Rigidbody& b);
 
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<PhysicsWorldImpl> impl_;
 };
 
 }  // namespace bw

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
 
 namespace bw {
 
@@ -15,13 +17,39 @@ Rigidbody::~Rigidbody() {
   if (physics_) physics_->Detach(*this);
 }
 
-void Rigidbody::OnEnable() {
+void Rigidbody::EngineEnable() {
   if (physics_) return;
   if (PhysicsWorld* pw = PhysicsWorld::Of(world())) pw->Attach(*this);
 }
 
-void Rigidbody::OnDisable() {
+void Rigidbody::EngineDisable() {
   if (physics_) physics_->Detach(*this);
+}
+
+void Rigidbody::RecordStepPose() {
+  previousStepPosition_ = stepPosition_;
+  previousStepRotation_ = stepRotation_;
+  stepPosition_ = transform().position();
+  stepRotation_ = transform().rotation();
+  stepPoses_ = std::min(stepPoses_ + 1, 2);
+}
+
+float Rigidbody::StepBlend() const {
+  const Time& t = world().time();
+  if (!(t.fixedDeltaTime > 0)) return 1;
+  return std::clamp(static_cast<float>((t.time - t.fixedTime) / t.fixedDeltaTime), 0.0f, 1.0f);
+}
+
+Vec3 Rigidbody::interpolatedPosition() const {
+  const Vec3 now = transform().position();
+  if (!interpolate || stepPoses_ < 2 || now != stepPosition_) return now;
+  return glm::mix(previousStepPosition_, stepPosition_, StepBlend());
+}
+
+glm::quat Rigidbody::interpolatedRotation() const {
+  const glm::quat now = transform().rotation();
+  if (!interpolate || stepPoses_ < 2 || now != stepRotation_) return now;
+  return glm::slerp(previousStepRotation_, stepRotation_, StepBlend());
 }
 
 void Rigidbody::Fields(FieldVisitor& v) {
@@ -30,6 +58,7 @@ void Rigidbody::Fields(FieldVisitor& v) {
   v("angularDrag", angularDrag);
   v("useGravity", useGravity);
   v("isKinematic", isKinematic);
+  v("interpolate", interpolate);
   v("constraints", constraints);
 }
 

@@ -9,6 +9,14 @@
 // Its position is always read from its transform first, so setting the transform
 // teleports it. A kinematic body moves only by MovePosition/MoveRotation or its
 // transform, and nothing pushes it.
+//
+// Fast motion: each step the body's colliders are swept along their motion relative to
+// every static collider near their path (the track moves too), so a thin obstacle that
+// passes through a body between two steps still touches it: a dynamic body stops where
+// it met the obstacle (on its free axes), any body hears the contact.
+//
+// With interpolate on, interpolatedPosition/Rotation blend the poses of the last two
+// fixed steps by how far the frame has gone past the last one (for drawing).
 #include <optional>
 
 #include <glm/gtc/quaternion.hpp>
@@ -54,6 +62,7 @@ class Rigidbody : public Component {
   float angularDrag = 0.05f;
   bool useGravity = true;
   bool isKinematic = false;
+  bool interpolate = false;
   RigidbodyConstraints constraints = RigidbodyConstraints::None;
 
   const Vec3& velocity() const { return velocity_; }
@@ -77,12 +86,23 @@ class Rigidbody : public Component {
   void WakeUp() { sleeping_ = false; }
   bool IsSleeping() const { return sleeping_; }
 
-  void OnEnable() override;
-  void OnDisable() override;
+  // The pose to draw between fixed steps: the transform's when interpolation is off or
+  // the transform was set since the last step.
+  Vec3 interpolatedPosition() const;
+  glm::quat interpolatedRotation() const;
+
   void Fields(FieldVisitor& v) override;
+
+ protected:
+  void EngineEnable() override;
+  void EngineDisable() override;
 
  private:
   friend class PhysicsWorld;
+  friend struct PhysicsWorldImpl;
+  // Called by the physics world at the end of each step.
+  void RecordStepPose();
+  float StepBlend() const;
   // One step of integration; writes the transform.
   void Integrate(float dt, const Vec3& gravity);
   Vec3 FreePositionAxes() const;
@@ -95,6 +115,10 @@ class Rigidbody : public Component {
   std::optional<Vec3> movePosition_;
   std::optional<glm::quat> moveRotation_;
   bool sleeping_ = false;
+  void* entry_ = nullptr;  // its record in the physics world
+  Vec3 previousStepPosition_{0}, stepPosition_{0};
+  glm::quat previousStepRotation_{1, 0, 0, 0}, stepRotation_{1, 0, 0, 0};
+  int stepPoses_ = 0;  // how many of the two are recorded
 };
 
 }  // namespace bw

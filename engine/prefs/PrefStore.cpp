@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "engine/prefs/PrefLimits.h"
+#include "engine/services/Services.h"
 
 namespace bw {
 namespace {
@@ -69,11 +70,6 @@ class MemoryPrefStore final : public PrefStore {
   std::map<std::string, Value, std::less<>> saved_;
 };
 
-PrefStore*& CurrentStore() {
-  static PrefStore* store = nullptr;
-  return store;
-}
-
 }  // namespace
 
 void PrefStore::BeginTransaction() {
@@ -98,11 +94,10 @@ void PrefStore::EndTransaction(bool commit) {
 std::unique_ptr<PrefStore> MakeMemoryPrefStore() { return std::make_unique<MemoryPrefStore>(); }
 
 PrefStore& Prefs() {
-  if (PrefStore* store = CurrentStore()) return *store;
-  static const std::unique_ptr<PrefStore> fallback = MakeMemoryPrefStore();
-  return *fallback;
+  if (PrefStore* store = CurrentServices().prefs) return *store;
+  throw MissingService("preference store");
 }
 
-void SetPrefs(PrefStore* store) { CurrentStore() = store; }
+void SetPrefs(PrefStore* store) { CurrentServices().prefs = store; }
 
 }  // namespace bw

@@ -98,10 +98,9 @@ std::unique_ptr<PrefStore> OpenSqlitePrefStore(const std::filesystem::path& file
 // A store that lives only as long as the object (tests, headless simulations).
 std::unique_ptr<PrefStore> MakeMemoryPrefStore();
 
-// The process-wide store the game uses; set once at start-up (or by a test). The store
-// is not owned. Until one is set (and after SetPrefs(nullptr)) Prefs() is an in-memory
-// store that lives as long as the process, so code run without start-up never crashes;
-// nothing written there reaches the device.
+// The store the game uses: the current services' (see engine/services/Services.h), set
+// by the program at start-up or by a test. The store is not owned. With none set,
+// Prefs() throws MissingService: saves never go silently to a store that forgets them.
 PrefStore& Prefs();
 void SetPrefs(PrefStore* store);
 

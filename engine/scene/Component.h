@@ -78,7 +78,8 @@ class Component : public Object {
   // first becomes active, Start before the first update, then FixedUpdate per fixed
   // step, Update, LateUpdate per frame; OnDisable and OnDestroy at the end.
   // FixedUpdate, Update and LateUpdate are called only for classes that override them
-  // (found when the class is registered), and only while active and enabled.
+  // (found from the class's BW_COMPONENT, which every class that overrides one needs),
+  // and only while active and enabled.
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
@@ -181,7 +182,7 @@ const ComponentType& (*BaseTypeOf())() {
 #define BW_COMPONENT(Class, Base)                                          \
  public:                                                                   \
   using Super = Base;                                                      \
-  static constexpr const char* kTypeName = #Class;                         \
+  [[maybe_unused]] static constexpr const char* kTypeName = #Class;        \
   static const ::bw::ComponentType& StaticType();                          \
   const ::bw::ComponentType& type() const override { return StaticType(); }
 

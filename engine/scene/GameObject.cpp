@@ -99,6 +99,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
   if (!self) return;  // being destroyed
   parent_ = parent;
   (parent ? parent->children_ : world_->roots_).push_back(std::move(self));
+  transform_.ParentChanged();
 
   if (worldPositionStays) {
     transform_.SetPosition(pos);

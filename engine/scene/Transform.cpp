@@ -19,7 +19,52 @@ float Wrap360(float deg) {
   if (std::fabs(d - 360.0f) < 1e-4f || std::fabs(d) < 1e-4f) d = 0;
   return d;
 }
+
+std::uint64_t g_versions = 0;
+std::uint64_t g_hierarchyVersion = 0;
 }  // namespace
+
+std::uint64_t Transform::hierarchyVersion() { return g_hierarchyVersion; }
+
+void Transform::Changed() {
+  version_ = ++g_versions;
+  for (GameObject* p = owner_->parent(); p; p = p->parent()) p->transform_.belowVersion_ = version_;
+  Invalidate();
+}
+
+void Transform::Invalidate() {
+  if (stale_) return;  // and so is everything below
+  stale_ = inverseStale_ = true;
+  for (auto& child : owner_->children_) child->transform_.Invalidate();
+}
+
+void Transform::ParentChanged() {
+  g_hierarchyVersion = parentVersion_ = g_versions + 1;
+  Changed();
+}
+
+void Transform::Refresh() const {
+  // The stale chain up to the first fresh ancestor, rebuilt from the top.
+  const GameObject* p = owner_->parent();
+  const Transform* up = p ? &p->transform_ : nullptr;
+  if (up && up->stale_) up->Refresh();
+  // translate * rotate * scale, built directly.
+  glm::mat4 local = glm::mat4_cast(localRotation_);
+  local[0] *= localScale_.x;
+  local[1] *= localScale_.y;
+  local[2] *= localScale_.z;
+  local[3] = glm::vec4(localPosition_, 1);
+  if (up) {
+    world_ = up->world_ * local;
+    worldRotation_ = glm::normalize(up->worldRotation_ * localRotation_);
+    worldScale_ = up->worldScale_ * localScale_;
+  } else {
+    world_ = local;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  stale_ = false;
+}
 
 glm::quat EulerToQuat(const Vec3& degrees) {
   const Vec3 r = glm::radians(degrees);
@@ -97,40 +142,62 @@ bool Transform::IsChildOf(const Transform& other) const {
   return owner_ == &other.gameObject() || owner_->IsDescendantOf(other.gameObject());
 }
 
+void Transform::SetLocalPosition(const Vec3& p) {
+  localPosition_ = p;
+  Changed();
+}
+
 void Transform::SetLocalRotation(const glm::quat& q) {
   localRotation_ = glm::normalize(q);
   localEuler_ = QuatToEuler(localRotation_);
+  Changed();
 }
 
 void Transform::SetLocalEulerAngles(const Vec3& degrees) {
   localEuler_ = degrees;
   localRotation_ = EulerToQuat(degrees);
+  Changed();
 }
 
-glm::mat4 Transform::localToWorldMatrix() const {
-  glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                    glm::scale(glm::mat4(1), localScale_);
-  if (Transform* p = parent()) return p->localToWorldMatrix() * local;
-  return local;
+void Transform::SetLocalScale(const Vec3& s) {
+  localScale_ = s;
+  Changed();
 }
 
-glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
-
-Vec3 Transform::position() const {
-  if (Transform* p = parent()) return p->TransformPoint(localPosition_);
-  return localPosition_;
+void Transform::CopyLocalFrom(const Transform& other) {
+  localPosition_ = other.localPosition_;
+  localRotation_ = other.localRotation_;
+  localEuler_ = other.localEuler_;
+  localScale_ = other.localScale_;
+  Changed();
 }
+
+const glm::mat4& Transform::localToWorldMatrix() const {
+  if (stale_) Refresh();
+  return world_;
+}
+
+const glm::mat4& Transform::worldToLocalMatrix() const {
+  if (inverseStale_) {
+    inverse_ = glm::inverse(localToWorldMatrix());
+    inverseStale_ = false;
+  }
+  return inverse_;
+}
+
+Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
 
 void Transform::SetPosition(const Vec3& pos) {
   if (Transform* p = parent())
     localPosition_ = p->InverseTransformPoint(pos);
   else
     localPosition_ = pos;
+  Changed();
 }
 
 glm::quat Transform::rotation() const {
-  if (Transform* p = parent()) return glm::normalize(p->rotation() * localRotation_);
-  return localRotation_;
+  if (stale_) Refresh();
+  return worldRotation_;
 }
 
 void Transform::SetRotation(const glm::quat& q) {
@@ -154,8 +221,8 @@ void Transform::SetEulerAngles(const Vec3& degrees) {
 }
 
 Vec3 Transform::lossyScale() const {
-  if (Transform* p = parent()) return p->lossyScale() * localScale_;
-  return localScale_;
+  if (stale_) Refresh();
+  return worldScale_;
 }
 
 Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * glm::vec4(p, 1)); }

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "engine/base/Log.h"
+#include "engine/services/Services.h"
 
 namespace bw {
 namespace {
@@ -99,7 +100,7 @@ void World::CallList::Sweep() {
 }
 
 template <class F>
-void World::CallList::ForEach(std::uint64_t createdBefore, F&& f) {
+void World::CallList::ForEach(std::uint64_t createdBefore, bool startedOnly, F&& f) {
   if (walking_) return;  // a frame call cannot run the frame
   walking_ = true;
   walkLimit_ = createdBefore;
@@ -108,13 +109,13 @@ void World::CallList::ForEach(std::uint64_t createdBefore, F&& f) {
     Component* c = items_[i].c;
     walkedTo_ = items_[i].order;
     // Started, and not destroyed earlier in this walk.
-    if (c && c->started_ && !c->destroying_) f(c);
+    if (c && (c->started_ || !startedOnly) && !c->destroying_) f(c);
   }
   // Switched on during the walk ahead of it: their turn had not come yet.
   walkedTo_ = UINT64_MAX;
   for (std::size_t i = 0; i < waiting_.size(); ++i) {
     Component* c = waiting_[i].c;
-    if (c && waiting_[i].callInThisWalk && c->started_ && !c->destroying_) f(c);
+    if (c && waiting_[i].callInThisWalk && (c->started_ || !startedOnly) && !c->destroying_) f(c);
   }
   walking_ = false;
   Sweep();
@@ -129,28 +130,49 @@ void World::CallList::Clear() {
 
 void World::JoinFrameLists(Component& c) {
   if (destroyingWorld_ || c.inFrameLists_) return;
-  const unsigned calls = c.type().frameCalls;
-  if (!calls) return;
   c.inFrameLists_ = true;
+  const ComponentType& type = c.type();
+  const unsigned calls = type.frameCalls;
   if (calls & kFixedUpdateCall) fixedUpdates_.Add(&c);
   if (calls & kUpdateCall) updates_.Add(&c);
   if (calls & kLateUpdateCall) lateUpdates_.Add(&c);
+  for (auto& t : tracked_)
+    if (type.IsA(*t.type)) t.list->Add(&c);
 }
 
 void World::LeaveFrameLists(Component& c) {
   if (destroyingWorld_ || !c.inFrameLists_) return;
   c.inFrameLists_ = false;
-  const unsigned calls = c.type().frameCalls;
+  const ComponentType& type = c.type();
+  const unsigned calls = type.frameCalls;
   if (calls & kFixedUpdateCall) fixedUpdates_.Remove(&c);
   if (calls & kUpdateCall) updates_.Remove(&c);
   if (calls & kLateUpdateCall) lateUpdates_.Remove(&c);
+  for (auto& t : tracked_)
+    if (type.IsA(*t.type)) t.list->Remove(&c);
+}
+
+void World::WalkEnabled(const ComponentType& type, bool startedOnly, void (*call)(void*, Component*), void* fn) {
+  auto it = std::find_if(tracked_.begin(), tracked_.end(), [&type](const Tracked& t) { return t.type == &type; });
+  if (it == tracked_.end()) {
+    // The first walk of this class: the list starts with those enabled now.
+    auto list = std::make_unique<CallList>();
+    for (Component* c : components_)
+      if (c && c->inFrameLists_ && c->type().IsA(type)) list->Add(c);
+    tracked_.push_back({&type, std::move(list)});
+    it = tracked_.end() - 1;
+  }
+  CallList& list = *it->list;  // stays put if the walk asks for another class
+  list.ForEach(creations_, startedOnly, [call, fn](Component* c) { call(fn, c); });
 }
 
 std::size_t World::fixedUpdateCount() const { return fixedUpdates_.size(); }
 std::size_t World::updateCount() const { return updates_.size(); }
 std::size_t World::lateUpdateCount() const { return lateUpdates_.size(); }
 
-World::World() { g_current = this; }
+World::World() : World(ProgramServices()) {}
+
+World::World(EngineServices& services) : services_(&services) { g_current = this; }
 
 FrameSystem::~FrameSystem() {
   if (attached_) attached_->RemoveSystem(this);
@@ -161,6 +183,7 @@ World::~World() {
   fixedUpdates_.Clear();
   updates_.Clear();
   lateUpdates_.Clear();
+  tracked_.clear();
   for (auto* s : systems_) s->attached_ = nullptr;
   systems_.clear();
   for (auto& r : routines_)
@@ -461,7 +484,7 @@ void World::RunFixedSteps() {
     const float savedDelta = time_.deltaTime;
     time_.deltaTime = time_.fixedDeltaTime;
     for (auto* s : systems_) s->FixedStep(*this, time_.fixedDeltaTime);
-    fixedUpdates_.ForEach(creations_, [](Component* c) { c->FixedUpdate(); });
+    fixedUpdates_.ForEach(creations_, true, [](Component* c) { c->FixedUpdate(); });
     for (auto* s : systems_) s->AfterFixedStep(*this, time_.fixedDeltaTime);
     time_.deltaTime = savedDelta;
     time_.inFixedStep = false;
@@ -488,11 +511,11 @@ void World::Tick(float realDeltaSeconds) {
   RunPendingStarts();
   RunFixedSteps();
   RunPendingStarts();
-  updates_.ForEach(creations_, [](Component* c) { c->Update(); });
+  updates_.ForEach(creations_, true, [](Component* c) { c->Update(); });
   RunTimedDestroys();
   RunScheduler();
   for (auto* s : systems_) s->Animate(*this, time_.deltaTime, time_.unscaledDeltaTime);
-  lateUpdates_.ForEach(creations_, [](Component* c) { c->LateUpdate(); });
+  lateUpdates_.ForEach(creations_, true, [](Component* c) { c->LateUpdate(); });
   for (auto* s : systems_) s->Render(*this);
   FlushDestroyed();
   for (auto* s : systems_) s->EndFrame(*this);

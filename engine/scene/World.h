@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -24,6 +25,7 @@
 namespace bw {
 
 class World;
+struct EngineServices;
 
 // Where a system stands in the frame: at every stage (BeginFrame, FixedStep, ...)
 // systems are called in this order of phases, then by priority (lower first), then in
@@ -47,7 +49,7 @@ class FrameSystem {
  public:
   // Leaves its world, when that world is still there (a system may outlive it).
   virtual ~FrameSystem();
-  // Read once, when the system is added.
+  // Where the system runs; the answers must not change while it is added to a world.
   virtual FramePhase phase() const { return FramePhase::Game; }
   virtual int priority() const { return 0; }
   // The world this system takes part in, or null once it has left or the world ended.
@@ -66,7 +68,10 @@ class FrameSystem {
 
 class World {
  public:
+  // Uses the program's services (ProgramServices()), as tests and tools do.
   World();
+  // Uses these services (the program's own set, made by main); they must outlive it.
+  explicit World(EngineServices& services);
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
@@ -77,6 +82,9 @@ class World {
 
   Time& time() { return time_; }
   const Time& time() const { return time_; }
+  // The preference store, device, input, web client, random source and outside services
+  // the game code of this world reaches through the global accessors.
+  EngineServices& services() const { return *services_; }
 
   // Objects.
   GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
@@ -138,6 +146,17 @@ class World {
   // The systems in the order they run.
   const std::vector<FrameSystem*>& systems() const { return systems_; }
 
+  // Calls f for each enabled component, in an active object, of the class or a subclass
+  // (only started ones when asked), in creation order. The world keeps such a list per
+  // class asked for, updated as components are enabled and disabled, so a system walks
+  // its own components and never the parked or sleeping rest. Components switched on
+  // during the walk are treated as by the frame calls.
+  template <class F>
+  void ForEachEnabled(const ComponentType& type, bool startedOnly, F&& f) {
+    WalkEnabled(type, startedOnly, [](void* fn, Component* c) { (*static_cast<std::remove_reference_t<F>*>(fn))(c); },
+                &f);
+  }
+
  private:
   friend class GameObject;
   friend class Component;
@@ -155,7 +174,7 @@ class World {
     void Add(Component* c);
     void Remove(Component* c);
     template <class F>
-    void ForEach(std::uint64_t createdBefore, F&& f);
+    void ForEach(std::uint64_t createdBefore, bool startedOnly, F&& f);
     std::size_t size() const { return live_; }
     void Clear();
 
@@ -178,6 +197,7 @@ class World {
     bool holes_ = false;
   };
 
+  void WalkEnabled(const ComponentType& type, bool startedOnly, void (*call)(void*, Component*), void* fn);
   void CancelEntry(InvokeEntry& e);
   void JoinFrameLists(Component& c);
   void LeaveFrameLists(Component& c);
@@ -199,6 +219,7 @@ class World {
                             const Vec3* position, const glm::quat* rotation);
   bool ResumeRoutine(RoutineEntry& entry);
 
+  EngineServices* services_;
   Time time_;
   double accumulator_ = 0;
   std::string sceneName_;
@@ -211,6 +232,11 @@ class World {
   std::vector<Handle<Component>> deferredAwake_;
   int buildDepth_ = 0;
   CallList fixedUpdates_, updates_, lateUpdates_;
+  struct Tracked {
+    const ComponentType* type;
+    std::unique_ptr<CallList> list;
+  };
+  std::vector<Tracked> tracked_;  // enabled components of the classes systems asked for
   // Delayed calls as a heap on (due, order); cancelled ones leave when they come up.
   std::vector<std::unique_ptr<InvokeEntry>> invokes_;
   std::size_t liveInvokes_ = 0;

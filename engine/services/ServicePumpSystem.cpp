@@ -4,6 +4,6 @@
 
 namespace bw {
 
-void ServicePumpSystem::BeginFrame(World&) { PumpAllServices(); }
+void ServicePumpSystem::BeginFrame(World& world) { world.services().PumpOutsideServices(); }
 
 }  // namespace bw

@@ -1,5 +1,5 @@
 #pragma once
-// Delivers the outside services' queued events once a frame, on the main thread.
+// Delivers the queued events of the world's outside services once a frame, on the main thread.
 #include "engine/scene/World.h"
 
 namespace bw {

@@ -9,7 +9,7 @@ class WebClient;
 
 class WebPollSystem final : public FrameSystem {
  public:
-  // Without a client of its own it polls the current one (Web()).
+  // Without a client of its own it polls the world's (services().web), else Web().
   explicit WebPollSystem(WebClient* client = nullptr) : client_(client) {}
   FramePhase phase() const override { return FramePhase::Network; }
   void BeginFrame(World&) override;

@@ -29,22 +29,48 @@ HeroController* Hero() {
   return hero ? hero->GetComponent<HeroController>() : nullptr;
 }
 
+namespace {
+// Look-ups walk the whole scene; keep what was found until it is gone (or inactive).
+template <class T, class Find>
+T* Cached(bw::Handle<T>& cache, const bw::World*& cachedWorld, Find find) {
+  const bw::World* w = bw::World::Current();
+  if (w != cachedWorld) {
+    cache = {};
+    cachedWorld = w;
+  }
+  if (T* t = cache.get(); t && !t->isDestroying()) return t;
+  T* found = w ? find(*w) : nullptr;
+  cache = bw::Handle<T>(found);
+  return found;
+}
+}  // namespace
+
 bw::GameObject* MainCamera() {
-  bw::World* w = bw::World::Current();
-  return w ? w->FindWithTag("MainCamera") : nullptr;
+  static bw::Handle<bw::GameObject> cache;
+  static const bw::World* in = nullptr;
+  bw::GameObject* cam = Cached(cache, in, [](const bw::World& w) { return w.FindWithTag("MainCamera"); });
+  if (cam && !cam->activeInHierarchy()) {
+    cache = {};
+    return bw::World::Current()->FindWithTag("MainCamera");
+  }
+  return cam;
 }
 
 TerrainController* Track() {
-  if (bw::GameObject* cam = MainCamera())
-    if (auto* t = cam->GetComponent<TerrainController>()) return t;
-  bw::World* w = bw::World::Current();
-  return w ? w->FindObjectOfType<TerrainController>() : nullptr;
+  static bw::Handle<TerrainController> cache;
+  static const bw::World* in = nullptr;
+  return Cached(cache, in, [](const bw::World& w) -> TerrainController* {
+    if (bw::GameObject* cam = w.FindWithTag("MainCamera"))
+      if (auto* t = cam->GetComponent<TerrainController>()) return t;
+    return w.FindObjectOfType<TerrainController>();
+  });
 }
 
 namespace {
 EnemyController* Chaser() {
-  bw::World* w = bw::World::Current();
-  return w ? w->FindObjectOfType<EnemyController>() : nullptr;
+  static bw::Handle<EnemyController> cache;
+  static const bw::World* in = nullptr;
+  return Cached(cache, in, [](const bw::World& w) { return w.FindObjectOfType<EnemyController>(); });
 }
 }  // namespace
 

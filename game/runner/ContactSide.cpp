@@ -12,7 +12,7 @@ ContactSide ClassifyContact(const ContactFacts& f) {
       side = TypeCollider::bottom;
       // Low on the body but well below the obstacle's top: the hero ran into its face.
       if (f.info && f.info->typeBarrier != TypeBarrier::neverFall &&
-          f.pointWorld.y < f.otherScaleY * 0.5f + f.otherPosition.y - 1.5f)
+          f.pointWorld.y < f.otherTopY - 1.5f)
         side = TypeCollider::front;
     } else if (q.x < -0.05f || q.x > 0.05f) {
       side = q.x < 0 ? TypeCollider::left : TypeCollider::right;

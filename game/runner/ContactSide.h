@@ -19,7 +19,7 @@ struct ContactFacts {
   bw::Vec3 pointLocal{0, 0, 0};  // the same point in the hero collider's local space
   bool rolling = false;
   bw::Vec3 otherPosition{0, 0, 0};  // the other object's world position
-  float otherScaleY = 1;            // the other object's local scale y
+  float otherTopY = 0.5f;           // the height of the other object's top
   float heroZ = 0;
   float laneFromX = 0;  // x of the lane the hero came from
   std::optional<ObstacleDescription> info;

@@ -41,7 +41,11 @@ void HeroController::OnCollisionEnter(const bw::Collision& c) {
   }
   facts.rolling = isDown;
   facts.otherPosition = other->transform().position();
-  facts.otherScaleY = other->transform().localScale().y;
+  // The top of what was hit: its collider's when it has one (obstacles size their colliders,
+  // not their transforms), else that of a unit box scaled by the object.
+  facts.otherTopY = c.collider && c.collider->isLive()
+                        ? c.collider->bounds().max().y
+                        : other->transform().localScale().y * 0.5f + facts.otherPosition.y;
   facts.heroZ = transform().position().z;
   facts.laneFromX = oldPointBefore.x;
   if (info) facts.info = ObstacleDescription{info->typeBarrier, info->isWallLeft, info->isWallRight};

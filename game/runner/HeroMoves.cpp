@@ -98,6 +98,8 @@ void HeroController::ReStart() {
   oldPointBefore = p;
   overBonusRoad = false;
   checkFalling = false;
+  // A continue starts clean: no balloon held or left on the track, no gate held.
+  DestroyBalloon();
   RemoveLandedBalloon();
   PutGateBack();
   AddForceHero(7);

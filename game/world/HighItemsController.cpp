@@ -113,7 +113,8 @@ void HighItemsController::FixedUpdate() {
   if (oldIndexCoins < 0 || oldIndexCoins >= static_cast<int>(listCoins.size())) oldIndexCoins = 0;
   bw::GameObject* last = listCoins[static_cast<std::size_t>(oldIndexCoins)];
   if (!last) return;
-  if (!last->activeSelf()) {
+  // A coin whose chunk has left the track counts as gone, like a collected one.
+  if (!last->activeInHierarchy()) {
     LayAt(*last, static_cast<float>(indexLane) * 5);
     NewLaneRun();
     return;
@@ -122,7 +123,7 @@ void HighItemsController::FixedUpdate() {
 
   int freeIndex = -1;
   for (std::size_t i = 0; i < listCoins.size(); ++i)
-    if (listCoins[i] && !listCoins[i]->activeSelf()) {
+    if (listCoins[i] && !listCoins[i]->activeInHierarchy()) {
       freeIndex = static_cast<int>(i);
       break;
     }
@@ -151,7 +152,7 @@ void HighItemsController::FixedUpdate() {
 void HighItemsController::LayItems() {
   std::vector<bw::GameObject*> candidates;
   for (auto& e : listItems) {
-    if (!e || e->activeSelf()) continue;
+    if (!e || e->activeInHierarchy()) continue;
     if (!Modules::useJumper) {
       auto* info = e->GetComponent<ItemInformation>();
       if (info && (info->typeItem == TypeItems::jetpack || info->typeItem == TypeItems::hoverbike)) continue;

@@ -24,6 +24,10 @@ BW_REGISTER_COMPONENT(TerrainController)
 
 namespace {
 bw::Handle<TerrainController> gCurrent;
+// The track's speed counts in frames of a 60 Hz screen: numEditSpeed units per such frame
+// at game speed 1 (0.75 x 0.78 x 60, about 35 units a second at the start of a run),
+// whatever the real frame rate.
+constexpr float kFramesPerSecond = 60;
 
 TerrainInformation* InfoOf(bw::GameObject* chunk) {
   return chunk ? chunk->GetComponent<TerrainInformation>() : nullptr;
@@ -229,6 +233,12 @@ void TerrainController::AddNewTerrain(bool handleSafe) {
 void TerrainController::SetNewScene(int indexScene) {
   if (Modules::panelFakeCity) Modules::panelFakeCity->SetActive(true);
   RestoreOrigins();
+  if (runFront < 0) {
+    // Left while the bonus scene still ran backwards: its ramp ends and the run's speed is back.
+    CancelInvoke("UpdateSpeedBack");
+    Modules::speedGame = oldSpeedGame;
+  }
+  if (runCodeTerrain < 0) runCodeTerrain = 0;
   runFront = 1;
   ClearShown();
   int scene = indexScene;
@@ -237,6 +247,16 @@ void TerrainController::SetNewScene(int indexScene) {
     oldIndexScenesNow = -1;
   }
   if (scene < 0) scene = DrawOtherNormalScene(indexScenesNow);
+  // A scene the pool does not hold would leave the track empty: the first normal one it
+  // holds runs instead.
+  if (poolTerrains && !poolTerrains->Codes(scene)) {
+    scene = 0;
+    for (int s : listIndexScenesNormal)
+      if (poolTerrains->Codes(s)) {
+        scene = s;
+        break;
+      }
+  }
   indexScenesNow = scene;
   pointCodeTerrain = 0;
   listCodeTerrain.clear();
@@ -346,6 +366,8 @@ void TerrainController::ShowScore() {
 }
 
 void TerrainController::LateUpdate() {
+  // A chunk destroyed by someone else leaves the track rather than being touched.
+  std::erase_if(listShowTerrain, [](const ObjectLink& c) { return !c; });
   if (Modules::statusGame == StatusGame::over && !Modules::runGameOverEffect) {
     if (listShowTerrain.empty()) return;
     if (!Modules::getPointFirst) {
@@ -364,7 +386,8 @@ void TerrainController::LateUpdate() {
   if (Shown(Modules::panelBGEffectBonus) && !Modules::runAffterDownBonus) return;
   if (listShowTerrain.empty()) return;
 
-  const float step = numEditSpeed * Modules::speedGame * Modules::speedAddMoreUse * world().time().deltaTime;
+  const float step =
+      numEditSpeed * Modules::speedGame * Modules::speedAddMoreUse * world().time().deltaTime * kFramesPerSecond;
   const float move = step * static_cast<float>(runFront);
   for (auto& c : listShowTerrain) {
     bw::Vec3 p = c->transform().localPosition();

@@ -35,7 +35,7 @@ class TerrainController : public bw::Component {
   int runCodeTerrain = 0;
   float pointCodeTerrain = 0;
   std::string listCodeTerrain;
-  float numEditSpeed = 0.75f;
+  float numEditSpeed = 0.75f;  // units per 60 Hz frame at game speed 1
   float pointBySpeed = 1;
   float timeChangeSpeed = 3;
   float stepSpeedMove = 0.001f;

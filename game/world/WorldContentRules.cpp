@@ -57,6 +57,32 @@ void CheckBarrierParts(const bw::LoadedContent& content, bw::ContentErrors& erro
   }
 }
 
+// When slot k is placed the track holds the chunks of the slots just before it, and the
+// next slots are kept for their own chunks: an alternative's instance must lie at least
+// `shown` slots ahead and behind, counted round the sequence, or it is never used.
+void CheckAlternativesReachable(const bw::LoadedContent& content, CreatePoolTerrains& pool, int scene, int shown,
+                                bw::ContentErrors& errors) {
+  const auto& codes = pool.listSceneTerrain[static_cast<std::size_t>(scene)].listTerrain;
+  const int n = static_cast<int>(codes.size());
+  for (int k = 0; k < n; ++k) {
+    bw::GameObject* t = pool.FindTemplate(codes[static_cast<std::size_t>(k)]);
+    auto* info = t ? t->GetComponent<TerrainInformation>() : nullptr;
+    if (!info || info->percentRan <= 0) continue;
+    for (const auto& alt : info->listTerrainRan) {
+      bool reachable = false;
+      for (int j = 0; j < n && !reachable; ++j) {
+        const int d = ((j - k) % n + n) % n;
+        reachable = codes[static_cast<std::size_t>(j)] == alt && d >= shown && d <= n - shown;
+      }
+      if (!reachable)
+        errors.Add(content.file, "/" + pool.gameObject().name() + "/listSceneTerrain/" + std::to_string(scene),
+                   "alternative " + alt + " of chunk " + info->codeTerrain + " (slot " + std::to_string(k) +
+                       ") is never off the track when its slot comes: place it at least " + std::to_string(shown) +
+                       " slots away");
+    }
+  }
+}
+
 void CheckPool(const bw::ContentContext& ctx, const bw::LoadedContent& content, CreatePoolTerrains& pool,
                bw::ContentErrors& errors) {
   const std::string where = "/" + pool.gameObject().name();
@@ -107,8 +133,13 @@ void CheckPool(const bw::ContentContext& ctx, const bw::LoadedContent& content, 
     for (auto* track : All<TerrainController>(other)) {
       const std::string twhere = "/" + track->gameObject().name();
       if (track->listIndexScenesNormal.empty()) errors.Add(other.file, twhere, "the track has no normal scene");
-      for (int s : track->listIndexScenesNormal)
-        if (s < 0 || s >= scenes) errors.Add(other.file, twhere, "normal scene " + std::to_string(s) + " is not in the pool");
+      for (int s : track->listIndexScenesNormal) {
+        if (s < 0 || s >= scenes) {
+          errors.Add(other.file, twhere, "normal scene " + std::to_string(s) + " is not in the pool");
+          continue;
+        }
+        CheckAlternativesReachable(content, pool, s, track->maxShowTerrainFront, errors);
+      }
       for (int s : track->listIndexScenesBonus) {
         if (s < 0 || s >= scenes) {
           errors.Add(other.file, twhere, "bonus scene " + std::to_string(s) + " is not in the pool");

@@ -36,6 +36,16 @@ TEST(CheckDataTest, ABrokenFileFailsTheCheckAndIsNamed) {
   EXPECT_NE(out.find("Broken.json"), std::string::npos) << out;
 }
 
+TEST(CheckDataTest, ANumberBeyondRangeIsReportedWithItsFileAndPath) {
+  bwtest::TempDir dir;
+  std::filesystem::create_directories(dir / "scenes");
+  std::ofstream(dir / "scenes" / "Huge.json") << R"({"objects":[1e400]})";
+  std::string out;
+  EXPECT_EQ(RunGame("--check-data --content " + dir.path().string(), &out), 1) << out;
+  EXPECT_NE(out.find("Huge.json: /objects/0: "), std::string::npos) << out;
+  EXPECT_NE(out.find("1 problem(s)"), std::string::npos) << out;
+}
+
 TEST(HeadlessTest, LoadsTheSavedStateAndPrintsASummary) {
   bwtest::TempDir dir;
   std::string out;
@@ -44,6 +54,17 @@ TEST(HeadlessTest, LoadsTheSavedStateAndPrintsASummary) {
   EXPECT_NE(out.find("best score:    100"), std::string::npos) << out;
   EXPECT_TRUE(std::filesystem::exists(dir / "prefs.sqlite"));
   EXPECT_TRUE(std::filesystem::exists(dir / "device-id"));
+}
+
+TEST(HeadlessTest, RefusesToStartWithoutAPreferenceStore) {
+  bwtest::TempDir dir;
+  std::ofstream(dir / "file") << "not a folder";
+  const std::string unusable = (dir / "file" / "data").string();
+  std::string out;
+  EXPECT_EQ(RunGame("--headless --data-dir " + unusable, &out), 1) << out;
+  EXPECT_NE(out.find("brindlewick: cannot start without a preference store"), std::string::npos) << out;
+  EXPECT_NE(out.find(unusable), std::string::npos) << "the message names the place: " << out;
+  EXPECT_EQ(out.find("best score"), std::string::npos) << "nothing ran: " << out;
 }
 
 }  // namespace

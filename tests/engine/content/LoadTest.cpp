@@ -269,6 +269,30 @@ TEST_F(LoadTest, UnusableFilesAreRefusedWithTheReason) {
   EXPECT_NE(errors.all()[0].message.find("no such file"), std::string::npos);
 }
 
+TEST_F(LoadTest, ANumberBeyondRangeIsAnErrorAtItsFileAndPath) {
+  struct Case {
+    const char* text;
+    const char* path;
+  } cases[] = {
+      {R"({"objects": [1e400]})", "/objects/0"},
+      {R"({"objects": [{"name": "A"}, {"name": "B", "transform": {"position": [0, -1e999, 0]}}]})",
+       "/objects/1/transform/position/1"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "fields": {"speed": 2e308}}]}]})",
+       "/objects/0/components/0/fields/speed"},
+      {R"({"objects": [{"name": "a/b~c", "x~/y": 1e400}]})", "/objects/0/x~0~1y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    errors.Clear();
+    Write("scenes/Huge.json", c.text);
+    EXPECT_TRUE(LoadScene("Huge").empty());
+    ASSERT_EQ(errors.size(), 1u) << errors.ToString();
+    EXPECT_EQ(errors.all()[0].file, SceneFile("Huge"));
+    EXPECT_EQ(errors.all()[0].path, c.path);
+    EXPECT_NE(errors.all()[0].message.find("overflow"), std::string::npos) << errors.all()[0].message;
+  }
+}
+
 TEST_F(LoadTest, ObjectsNestedTooDeepAreCutOffWithAnError) {
   std::string obj = R"({"name": "Leaf"})";
   for (int i = 0; i < 60; ++i) obj = R"({"name": "N", "children": [)" + obj + "]}";

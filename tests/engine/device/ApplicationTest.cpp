@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/device/Application.h"
+#include "engine/services/Services.h"
 
 namespace {
 
@@ -22,14 +23,14 @@ TEST(ApplicationTest, OnlyWebAddressesAreOpened) {
   EXPECT_EQ(app.openedUrls(), (std::vector<std::string>{"http://127.0.0.1:8765/store", "HTTPS://example.org/a?b=c"}));
 }
 
-TEST(ApplicationTest, QuitIsRecordedAndTheFallbackNeverOpensAnything) {
+TEST(ApplicationTest, QuitReachesTheApplicationSetAndWithoutOneIsAnError) {
   bw::RecordingApplication app;
   bw::SetApp(&app);
   EXPECT_FALSE(bw::App().QuitRequested());
   bw::App().Quit();
   EXPECT_TRUE(app.QuitRequested());
   bw::SetApp(nullptr);
-  EXPECT_TRUE(bw::App().OpenURL("http://127.0.0.1/"));  // recorded by the fallback, not opened
+  EXPECT_THROW(bw::App().OpenURL("http://127.0.0.1/"), bw::MissingService);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/device/Device.h"
+#include "engine/services/Services.h"
 #include "tests/support/TempDir.h"
 
 namespace bw {
@@ -183,11 +184,9 @@ TEST(UserDataFolder, FollowsTheOverrideThenTheEnvironment) {
   }
 }
 
-TEST(CurrentDevice, FallsBackToAFixedUnknownDevice) {
+TEST(CurrentDevice, IsTheOneSetAndAnErrorWithoutOne) {
   SetCurrentDevice(nullptr);
-  Device& fallback = CurrentDevice();
-  EXPECT_EQ(fallback.UniqueIdentifier(), std::string(32, '0'));
-  EXPECT_EQ(fallback.Language(), SystemLanguage::Unknown);
+  EXPECT_THROW(CurrentDevice(), MissingService);
 
   FixedDevice phone("fedcba9876543210fedcba9876543210", SystemLanguage::German);
   SetCurrentDevice(&phone);
@@ -195,7 +194,7 @@ TEST(CurrentDevice, FallsBackToAFixedUnknownDevice) {
   EXPECT_EQ(CurrentDevice().Language(), SystemLanguage::German);
 
   SetCurrentDevice(nullptr);
-  EXPECT_EQ(&CurrentDevice(), &fallback);
+  EXPECT_THROW(CurrentDevice(), MissingService);
 }
 
 }  // namespace

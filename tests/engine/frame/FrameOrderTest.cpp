@@ -129,6 +129,31 @@ TEST(FrameCallsTest, ChangesDuringAWalkSkipTheRemovedAndLeaveNewcomersForTheirSt
   EXPECT_EQ(g_calls, (std::vector<std::string>{"switch", "later", "fresh"}));
 }
 
+TEST(FrameCallsTest, ASystemsWalkOfAClassSeesOnlyItsEnabledComponentsAndSubclasses) {
+  bw::World world;
+  auto* early = world.CreateObject("early")->AddComponent<Ticker>();  // enabled before the first walk
+  auto* child = world.CreateObject("child")->AddComponent<TickerChild>();
+  bw::GameObject* parked = world.CreateObject("parked");
+  parked->SetActive(false);
+  parked->AddComponent<Ticker>();
+  world.CreateObject("quiet")->AddComponent<Quiet>();
+  auto walk = [&world](bool startedOnly) {
+    std::vector<bw::Component*> seen;
+    world.ForEachEnabled(Ticker::StaticType(), startedOnly, [&seen](bw::Component* c) { seen.push_back(c); });
+    return seen;
+  };
+  EXPECT_EQ(walk(false), (std::vector<bw::Component*>{early, child}));
+  EXPECT_TRUE(walk(true).empty()) << "nothing has started yet";
+  world.Tick(0.02f);
+  EXPECT_EQ(walk(true), (std::vector<bw::Component*>{early, child}));
+  early->SetEnabled(false);
+  EXPECT_EQ(walk(true), (std::vector<bw::Component*>{child}));
+  parked->SetActive(true);
+  early->SetEnabled(true);
+  EXPECT_EQ(walk(false).size(), 3u);
+  EXPECT_EQ(walk(false).front(), early) << "creation order";
+}
+
 struct OrderedSystem : bw::FrameSystem {
   OrderedSystem(std::string n, bw::FramePhase ph, int pr) : name(std::move(n)), ph_(ph), pr_(pr) {}
   bw::FramePhase phase() const override { return ph_; }

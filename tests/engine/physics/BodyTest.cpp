@@ -1,4 +1,6 @@
 // The body: integration, forces, constraints, teleports, sleep, kinematic moves, layers.
+#include <cmath>
+
 #include "tests/engine/physics/PhysicsFixture.h"
 
 namespace bw::test {
@@ -226,6 +228,34 @@ TEST_F(BodyTest, ChildCollidersMoveWithTheirBodyAndBothObjectsHear) {
   EXPECT_EQ(Count("heroRoot", "CollisionEnter"), 1);
   ASSERT_EQ(Count("ground", "CollisionEnter"), 1);
   EXPECT_EQ(HeardBy("ground", "CollisionEnter")[0].other, "feet") << "the other collider's object";
+}
+
+// Drawn between steps: the last two step poses blended by how far the frame has gone past
+// the last step; the plain pose without the flag or after a teleport.
+TEST_F(BodyTest, InterpolatedPoseBlendsTheLastTwoSteps) {
+  Rigidbody* rb = Lone({0, 100, 0});
+  rb->SetAngularVelocity({0, 1, 0});
+  world.Tick(0.02f);
+  const Vec3 before = rb->position();
+  const glm::quat turnedBefore = rb->rotation();
+  world.Tick(0.02f);
+  const Vec3 after = rb->position();
+  const glm::quat turnedAfter = rb->rotation();
+  EXPECT_EQ(rb->interpolatedPosition(), after) << "off by default";
+
+  rb->interpolate = true;
+  // One step behind, so it never has to guess ahead: right on a step, the step before.
+  EXPECT_NEAR(glm::length(rb->interpolatedPosition() - before), 0, 1e-5f) << "right on a step";
+  world.Tick(0.005f);  // a quarter of the way to the next step, which has not come
+  ASSERT_EQ(rb->position(), after);
+  EXPECT_NEAR(glm::length(rb->interpolatedPosition() - glm::mix(before, after, 0.25f)), 0, 1e-4f);
+  EXPECT_NEAR(std::fabs(glm::dot(rb->interpolatedRotation(), glm::slerp(turnedBefore, turnedAfter, 0.25f))), 1,
+              1e-5f);
+  world.Tick(0.01f);
+  EXPECT_NEAR(glm::length(rb->interpolatedPosition() - glm::mix(before, after, 0.75f)), 0, 1e-4f);
+
+  rb->transform().SetPosition({5, 5, 5});
+  EXPECT_EQ(rb->interpolatedPosition(), Vec3(5, 5, 5)) << "a teleport is drawn where it went";
 }
 
 struct LayerCase {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/prefs/PrefStore.h"
+#include "engine/services/Services.h"
 #include "tests/support/TempDir.h"
 
 namespace bw {
@@ -180,24 +181,19 @@ TEST_P(PrefStoreTest, OversizedWritesAreRefusedAndChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(Stores, PrefStoreTest, ::testing::Values(Kind::Memory, Kind::Sqlite),
                          [](const auto& test) { return ::testing::PrintToString(test.param); });
 
-TEST(ProcessPrefs, FallsBackToAStoreThatKeepsItsValues) {
+TEST(ProcessPrefs, WithoutAStoreSavingIsAnErrorNotSilentlyLost) {
   SetPrefs(nullptr);
-  PrefStore& fallback = Prefs();
-  fallback.SetInt("SaveTotalUseGame", 3);
-  EXPECT_EQ(&Prefs(), &fallback);
-  EXPECT_EQ(Prefs().GetInt("SaveTotalUseGame"), 3);
+  EXPECT_THROW(Prefs().SetInt("SaveTotalUseGame", 3), MissingService);
+  EXPECT_THROW(Prefs(), MissingService);
 
   auto mine = MakeMemoryPrefStore();
   SetPrefs(mine.get());
   EXPECT_EQ(&Prefs(), mine.get());
-  EXPECT_FALSE(Prefs().HasKey("SaveTotalUseGame"));
   Prefs().SetString("CodeCountry", "DE");
   EXPECT_EQ(mine->GetString("CodeCountry"), "DE");
 
   SetPrefs(nullptr);
-  EXPECT_EQ(&Prefs(), &fallback);
-  EXPECT_EQ(Prefs().GetInt("SaveTotalUseGame"), 3);
-  EXPECT_FALSE(Prefs().HasKey("CodeCountry"));
+  EXPECT_THROW(Prefs(), MissingService);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/scene/Layers.h"
@@ -118,6 +122,104 @@ TEST_F(TransformTest, TagsLayersAndFindSeeOnlyActiveObjects) {
   g->SetActive(false);
   EXPECT_EQ(world.Find("Police"), nullptr);
   EXPECT_EQ(world.FindWithTag("Enemy"), nullptr);
+}
+
+// ---- cached world values ------------------------------------------------------------------
+
+// The world matrix built from scratch, through every parent.
+glm::mat4 Uncached(const bw::Transform& t) {
+  const glm::mat4 local = glm::translate(glm::mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+                          glm::scale(glm::mat4(1), t.localScale());
+  return t.parent() ? Uncached(*t.parent()) * local : local;
+}
+
+void ExpectSameMatrix(const glm::mat4& a, const glm::mat4& b, const std::string& what) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) EXPECT_NEAR(a[c][r], b[c][r], 1e-4f) << what << " [" << c << "][" << r << "]";
+}
+
+struct Change {
+  const char* name;
+  std::function<void(bw::GameObject& top, bw::GameObject& middle, bw::GameObject& other)> apply;
+  bool belowTop = false;  // the change is made under the top object
+};
+
+class CachedWorldValues : public TransformTest, public ::testing::WithParamInterface<Change> {};
+
+// Three levels and a bystander; every world value is read first (so it is cached), then
+// one change is made above the leaf, and the leaf must read as if nothing were cached.
+TEST_P(CachedWorldValues, FollowEveryChangeAbove) {
+  auto* top = world.CreateObject("top");
+  auto* middle = world.CreateObject("middle", top);
+  auto* leaf = world.CreateObject("leaf", middle);
+  auto* other = world.CreateObject("other");
+  top->transform().SetPosition({1, 2, 3});
+  middle->transform().SetLocalEulerAngles({0, 30, 0});
+  middle->transform().SetLocalScale({2, 2, 2});
+  leaf->transform().SetLocalPosition({0, 0, 1});
+  other->transform().SetPosition({-4, 0, 7});
+  other->transform().SetLocalEulerAngles({10, 0, 45});
+  for (auto* g : {top, middle, leaf, other}) (void)g->transform().position();
+  const std::uint64_t belowBefore = top->transform().belowVersion();
+  const std::uint64_t leafBefore = leaf->transform().version();
+
+  GetParam().apply(*top, *middle, *other);
+
+  const bw::Transform& t = leaf->transform();
+  ExpectSameMatrix(t.localToWorldMatrix(), Uncached(t), "matrix");
+  ExpectSameMatrix(t.worldToLocalMatrix(), glm::inverse(Uncached(t)), "inverse");
+  ExpectNear(t.position(), bw::Vec3(Uncached(t)[3]), "position");
+  ExpectNear(t.TransformPoint({1, 1, 1}), bw::Vec3(Uncached(t) * glm::vec4(1, 1, 1, 1)), "a point");
+  ExpectNear(t.forward(), glm::normalize(bw::Vec3(Uncached(t)[2])), "forward");
+  const bw::Vec3 scale(glm::length(bw::Vec3(Uncached(t)[0])), glm::length(bw::Vec3(Uncached(t)[1])),
+                       glm::length(bw::Vec3(Uncached(t)[2])));
+  ExpectNear(glm::abs(t.lossyScale()), scale, "scale");
+  EXPECT_EQ(t.version(), leafBefore) << "the leaf's own values did not change";
+  if (GetParam().belowTop) {
+    EXPECT_GT(top->transform().belowVersion(), belowBefore) << "a change below the top";
+  } else {
+    EXPECT_EQ(top->transform().belowVersion(), belowBefore) << "nothing changed below the top";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transforms, CachedWorldValues,
+    ::testing::Values(
+        Change{"topPosition", [](auto& top, auto&, auto&) { top.transform().SetPosition({5, -1, 9}); }},
+        Change{"topTranslate",
+               [](auto& top, auto&, auto&) { top.transform().Translate({0, 0, -3}, bw::Space::World); }},
+        Change{"topRotation",
+               [](auto& top, auto&, auto&) { top.transform().SetRotation(bw::EulerToQuat({0, 0, 90})); }},
+        Change{"topScale", [](auto& top, auto&, auto&) { top.transform().SetLocalScale({1, 3, 1}); }},
+        Change{"middleLocalPosition",
+               [](auto&, auto& mid, auto&) { mid.transform().SetLocalPosition({0, 4, 0}); }, true},
+        Change{"middleEuler",
+               [](auto&, auto& mid, auto&) { mid.transform().SetLocalEulerAngles({45, 0, 0}); }, true},
+        Change{"middleRotate", [](auto&, auto& mid, auto&) { mid.transform().Rotate({0, 90, 0}); }, true},
+        Change{"middleCopiesTheBystander",
+               [](auto&, auto& mid, auto& other) { mid.transform().CopyLocalFrom(other.transform()); }, true},
+        Change{"middleLooksAt", [](auto&, auto& mid, auto&) { mid.transform().LookAt({10, 10, 10}); }, true},
+        Change{"middleMovesUnderTheBystanderKeepingItsPlace",
+               [](auto&, auto& mid, auto& other) { mid.SetParent(&other, true); }},
+        Change{"middleMovesUnderTheBystanderKeepingItsValues",
+               [](auto&, auto& mid, auto& other) { mid.SetParent(&other, false); }},
+        Change{"middleBecomesARoot", [](auto&, auto& mid, auto&) { mid.SetParent(nullptr, false); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TransformTest, ReadingChangesNoVersionAndReparentingMovesTheHierarchyVersion) {
+  auto* a = world.CreateObject("a");
+  auto* b = world.CreateObject("b", a);
+  b->transform().SetLocalPosition({1, 0, 0});
+  const std::uint64_t version = b->transform().version();
+  const std::uint64_t hierarchy = bw::Transform::hierarchyVersion();
+  (void)b->transform().position();
+  (void)b->transform().rotation();
+  EXPECT_EQ(b->transform().version(), version);
+  EXPECT_EQ(bw::Transform::hierarchyVersion(), hierarchy) << "setting values is no reparenting";
+  b->SetParent(nullptr);
+  EXPECT_GT(bw::Transform::hierarchyVersion(), hierarchy);
+  EXPECT_GT(b->transform().version(), version);
+  ExpectNear(b->transform().position(), {1, 0, 0}, "kept its place");
 }
 
 }  // namespace

@@ -1,23 +1,43 @@
 #include <gtest/gtest.h>
 
 #include "engine/services/ServiceFakes.h"
+#include <algorithm>
+#include <string>
+
+#include "engine/base/Random.h"
+#include "engine/scene/World.h"
+#include "engine/services/ServicePumpSystem.h"
 #include "engine/services/Services.h"
 
 namespace bw {
 namespace {
 
-TEST(ServicesRegistry, DefaultsAreFakes) {
-  EXPECT_NE(dynamic_cast<FakeAdverts*>(&CurrentAdverts()), nullptr);
-  EXPECT_NE(dynamic_cast<FakeSocialNetwork*>(&CurrentSocialNetwork()), nullptr);
-  EXPECT_NE(dynamic_cast<FakeRoomClient*>(&CurrentRoomClient()), nullptr);
-  EXPECT_NE(dynamic_cast<FakeVideoRecorder*>(&CurrentVideoRecorder()), nullptr);
-  EXPECT_NE(dynamic_cast<FakeLocalNotifications*>(&CurrentLocalNotifications()), nullptr);
-  EXPECT_NE(dynamic_cast<FakeLocationService*>(&CurrentLocationService()), nullptr);
+TEST(ServicesRegistry, AServiceNobodySetIsAnErrorNotAFake) {
+  struct Case {
+    const char* what;
+    void (*ask)();
+  } cases[] = {
+      {"adverts", [] { CurrentAdverts(); }},
+      {"social network", [] { CurrentSocialNetwork(); }},
+      {"room client", [] { CurrentRoomClient(); }},
+      {"video recorder", [] { CurrentVideoRecorder(); }},
+      {"local notifications", [] { CurrentLocalNotifications(); }},
+      {"location service", [] { CurrentLocationService(); }},
+      {"random source", [] { CurrentRandom(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.ask();
+      ADD_FAILURE() << "no error";
+    } catch (const MissingService& e) {
+      EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_NO_THROW(PumpAllServices()) << "pumping skips what is not there";
 }
 
 TEST(ServicesRegistry, ScopedFakesAreCurrentAndRestoredAfterwards) {
-  Adverts* before = &CurrentAdverts();
-  RoomClient* roomBefore = &CurrentRoomClient();
   {
     ScopedServiceFakes fakes;
     EXPECT_EQ(&CurrentAdverts(), &fakes.adverts);
@@ -32,8 +52,8 @@ TEST(ServicesRegistry, ScopedFakesAreCurrentAndRestoredAfterwards) {
     }
     EXPECT_EQ(&CurrentAdverts(), &fakes.adverts);
   }
-  EXPECT_EQ(&CurrentAdverts(), before);
-  EXPECT_EQ(&CurrentRoomClient(), roomBefore);
+  EXPECT_THROW(CurrentAdverts(), MissingService);
+  EXPECT_THROW(CurrentRoomClient(), MissingService);
 }
 
 TEST(ServicesRegistry, PumpAllDeliversForEveryCurrentService) {
@@ -60,13 +80,52 @@ TEST(ServicesRegistry, PumpAllDeliversForEveryCurrentService) {
   EXPECT_EQ(CurrentLocationService().Status(), LocationStatus::Running);
 }
 
-TEST(ServicesRegistry, SettingNullRestoresTheDefault) {
-  Adverts& fallback = CurrentAdverts();
+TEST(ServicesRegistry, SettingNullTakesTheServiceAway) {
   FakeAdverts mine;
   SetCurrentAdverts(&mine);
   EXPECT_EQ(&CurrentAdverts(), &mine);
   SetCurrentAdverts(nullptr);
-  EXPECT_EQ(&CurrentAdverts(), &fallback);
+  EXPECT_THROW(CurrentAdverts(), MissingService);
+}
+
+TEST(ServicesRegistry, AWorldWithItsOwnServicesIsWhatTheAccessorsAndItsPumpReach) {
+  FakeAdverts programAds, worldAds;
+  SetCurrentAdverts(&programAds);
+  FakeRoomCloud cloud;
+  FakeRoomClient room{cloud};
+  Random random(7);
+  EngineServices own;
+  own.adverts = &worldAds;
+  own.room = &room;
+  own.random = &random;
+  {
+    World world(own);
+    EXPECT_EQ(&world.services(), &own);
+    EXPECT_EQ(&CurrentAdverts(), &worldAds);
+    EXPECT_EQ(&CurrentRandom(), &random);
+    EXPECT_THROW(CurrentSocialNetwork(), MissingService) << "nothing comes from the program's set";
+
+    ServicePumpSystem pump;
+    world.AddSystem(&pump);
+    int heard = 0;
+    Subscription s = worldAds.Subscribe([&](const AdEvent&) { ++heard; });
+    worldAds.ScriptLoad(AdFormat::Rewarded, AdLoadAnswer::Fill());
+    worldAds.LoadRewarded("r");
+    EXPECT_EQ(heard, 0);
+    world.Tick(0.02f);
+    EXPECT_EQ(heard, 1);
+    world.RemoveSystem(&pump);
+
+    const auto missing = own.Missing();
+    EXPECT_EQ(missing.front(), "preference store");
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), "adverts"), 0);
+    EXPECT_EQ(missing.size(), 9u);
+  }
+  // A world made without a set shares the program's.
+  World plain;
+  EXPECT_EQ(&plain.services(), &ProgramServices());
+  EXPECT_EQ(&CurrentAdverts(), &programAds);
+  SetCurrentAdverts(nullptr);
 }
 
 }  // namespace

@@ -58,4 +58,44 @@ TEST(SaveSurvivesKillTest, BothCopiesOfAValueAreWrittenTogether) {
   }
 }
 
+// The end of a run writes coins, best score and the track position together: a kill
+// before that write is complete leaves none of it, a finished one all of it.
+TEST(SaveSurvivesKillTest, AKillDuringTheRunEndSaveLeavesAllOrNothing) {
+  for (bool finished : {false, true}) {
+    SCOPED_TRACE(finished ? "finished" : "killed part-way");
+    bwtest::TempDir dir;
+    const auto file = dir / "prefs.sqlite";
+    bw::FixedDevice device("5a5a5a5a5a5a", bw::SystemLanguage::English);
+    std::string why;
+    ASSERT_TRUE(bwtest::RunThenKill(
+        [&] {
+          auto store = bw::OpenSqlitePrefStore(file);
+          bw::SetPrefs(store.get());
+          bw::SetCurrentDevice(&device);
+          Modules::LoadDataSave();
+          Modules::totalCoin = 10;
+          Modules::SaveCoin();
+          Modules::statusGame = StatusGame::over;
+          Modules::coinPlayer = 90;
+          Modules::scorePlayer = 5000;
+          // Killed part-way: the run end's writes are all made, its transaction not yet closed.
+          if (!finished) store->BeginTransaction();
+          Modules::HandleGameOver();
+          store.release();
+        },
+        &why))
+        << why;
+    auto store = bw::OpenSqlitePrefStore(file);
+    bw::SetPrefs(store.get());
+    bw::SetCurrentDevice(&device);
+    Modules::ResetToDefaults();
+    Modules::LoadDataSave();
+    EXPECT_EQ(Modules::totalCoin, finished ? 100 : 10);
+    EXPECT_FLOAT_EQ(Modules::totalScore, finished ? 5000 : 100);
+    bw::SetPrefs(nullptr);
+    bw::SetCurrentDevice(nullptr);
+    Modules::ResetToDefaults();
+  }
+}
+
 }  // namespace

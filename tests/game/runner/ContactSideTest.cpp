@@ -12,13 +12,13 @@ struct Case {
 };
 
 ContactFacts Facts(bw::Vec3 local, bw::Vec3 world, bw::Vec3 other, std::optional<ObstacleDescription> info,
-                   float laneFromX = 0, bool rolling = false, float otherScaleY = 1) {
+                   float laneFromX = 0, bool rolling = false, float otherTopY = 0.5f) {
   ContactFacts f;
   f.hasPoint = true;
   f.pointLocal = local;
   f.pointWorld = world;
   f.otherPosition = other;
-  f.otherScaleY = otherScaleY;
+  f.otherTopY = otherTopY;
   f.heroZ = 0;
   f.laneFromX = laneFromX;
   f.rolling = rolling;
@@ -37,6 +37,8 @@ TEST(ContactSideTest, ClassifiesByTheTable) {
        TypeCollider::bottom, true},
       {"low hit far below a normal obstacle's top is a front hit",
        Facts({0, -0.5f, 0}, {0, 0.2f, 0}, {0, 2, 3}, normal, 0, false, 4), TypeCollider::front, false},
+      {"exactly 1.5 below the top still counts as a landing",
+       Facts({0, -0.5f, 0}, {0, 2.5f, 0}, {0, 2, 3}, normal, 0, false, 4), TypeCollider::bottom, true},
       {"the same low hit on a never-fall obstacle is a landing",
        Facts({0, -0.5f, 0}, {0, 0.2f, 0}, {0, 2, 3}, never, 0, false, 4), TypeCollider::bottom, true},
       {"while rolling the low band is narrower", Facts({0, -0.2f, 0}, {0, 0.2f, 0}, {0, 0, 3}, std::nullopt, 0, true),

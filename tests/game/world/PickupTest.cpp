@@ -168,7 +168,7 @@ TEST_F(SkyCoinTest, SkyRunsChangeLaneWithOneCoinHalfWay) {
   ASSERT_EQ(LaidCoins().size(), 1u);
   EXPECT_EQ(LaidCoins()[0].x, 0.0f);
   EXPECT_EQ(LaidCoins()[0].y, 27.0f);
-  EXPECT_NEAR(LaidCoins()[0].z, 50.0f, 0.05f) << "laid at 50, then moved with the track this frame";
+  EXPECT_NEAR(LaidCoins()[0].z, 50.0f - 0.75f * 60 * kStep, 1e-3) << "laid at 50, then moved with the track this frame";
   EXPECT_EQ(high->listCoins[0]->parent(), track->listShowTerrain.back().get()) << "sky coins travel with the track";
   high->totalCoinLane = 3;  // a short run, so the change comes soon
   std::vector<float> xs;
@@ -179,7 +179,7 @@ TEST_F(SkyCoinTest, SkyRunsChangeLaneWithOneCoinHalfWay) {
     if (static_cast<int>(laid.size()) > before) {
       // the newest coin is the one at the laying point
       for (auto& p : laid)
-        if (p.z > 49) xs.push_back(p.x);
+        if (p.z > 49) xs.push_back(p.x);  // laid this frame: at most one frame of motion from 50
     }
   }
   ASSERT_GE(xs.size(), 4u);
@@ -193,6 +193,19 @@ TEST_F(SkyCoinTest, SkyRunsChangeLaneWithOneCoinHalfWay) {
   Frames(1);
   EXPECT_TRUE(LaidCoins().empty()) << "after landing the sky coins vanish at once";
   EXPECT_TRUE(high->lockAllItem);
+}
+
+TEST_F(SkyCoinTest, ACoinWhoseChunkLeftTheTrackIsFreeAgain) {
+  Modules::useRocket = true;
+  Frames(1);
+  bw::GameObject* first = high->listCoins[0];
+  ASSERT_TRUE(first->activeInHierarchy());
+  bw::GameObject* parked = world.CreateObject("ParkedChunk");
+  parked->SetActive(false);
+  first->SetParent(parked, true);  // its chunk left the track while the coin still showed
+  Frames(1);
+  EXPECT_TRUE(first->activeInHierarchy()) << "laid again on the chunk now last on the track";
+  EXPECT_EQ(first->parent(), track->listShowTerrain.back().get());
 }
 
 TEST_F(SkyCoinTest, OnATrampolineJumpPowerUpsAppearAtTheEighthCoinInTheOtherLanes) {

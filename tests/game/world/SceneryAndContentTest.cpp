@@ -2,6 +2,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/content/ContentChecker.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/ParticleSystem.h"
@@ -67,6 +69,31 @@ TEST_F(SceneryTest, QuadsSpinAboutTheirOwnAxisEachStep) {
   EXPECT_NEAR(o->transform().localEulerAngles().z, 20.0f, 1e-3);
 }
 
+TEST_F(SceneryTest, BonusTextSoundTakesTheFirstFreePlayerWhenShown) {
+  auto clip = bw::AudioClip::Create("bonusText", 0.5f);
+  auto busy = bw::AudioClip::Create("busy", 5);
+  auto* a = world.CreateObject("A")->AddComponent<bw::AudioSource>();
+  auto* b = world.CreateObject("B")->AddComponent<bw::AudioSource>();
+  a->clip = busy;
+  a->Play();
+  Modules::audioSource = {a, b};
+  Modules::audioBonusText = clip;
+  bw::GameObject* text = world.CreateObject("BonusText");
+  text->SetActive(false);
+  text->AddComponent<PlayAudioOnEnable>();
+  text->SetActive(true);
+  EXPECT_EQ(a->clip, busy);
+  EXPECT_EQ(b->clip, clip);
+  EXPECT_TRUE(b->isPlaying());
+
+  b->Stop();
+  b->clip = nullptr;
+  Modules::volumeAction = 0;
+  text->SetActive(false);
+  text->SetActive(true);
+  EXPECT_EQ(b->clip, nullptr) << "sound effects are off";
+}
+
 // The content checker, with the track's rules, over the shipped content and a broken copy.
 TEST(WorldContentTest, ShippedContentPassesAndABrokenCopyFailsNamingTheFile) {
   const std::filesystem::path data = BW_TEST_SOURCE_DIR "/data";
@@ -82,11 +109,13 @@ TEST(WorldContentTest, ShippedContentPassesAndABrokenCopyFailsNamingTheFile) {
     const char* reported;  // the file the error names
   };
   const Case cases[] = {
-      {"prefabs/world/PoolTerrains.json", "\"A06\"\n", "\"Z99\"\n", "Z99 has no template", "PoolTerrains.json"},
+      {"prefabs/world/PoolTerrains.json", "\"A07\"\n", "\"Z99\"\n", "Z99 has no template", "PoolTerrains.json"},
       {"prefabs/chunks/A02.json", "\"A06\"", "\"B05\"", "does not occur in terrain scene 0", "PoolTerrains.json"},
       {"prefabs/chunks/A00.json", "\"supportMenu\": true", "\"supportMenu\": false", "does not support the menu",
        "PoolTerrains.json"},
       {"prefabs/chunks/A01.json", "\"coinDisplays\": \"@CoinDisplays\",", "", "no coinDisplays", "A01.json"},
+      {"prefabs/world/PoolTerrains.json", "\"A06\",\n       \"A07\"", "\"A07\",\n       \"A06\"",
+       "alternative A06 of chunk A02 (slot 2) is never off the track", "PoolTerrains.json"},
       {"prefabs/world/pickups/CoinHigh.json", "\"heightItem\": true", "\"heightItem\": false", "not marked heightItem",
        "SkyItems.json"},
       {"prefabs/world/TrackController.json", "\"listIndexScenesBonus\": [", "\"listIndexScenesBonus\": [9, ",

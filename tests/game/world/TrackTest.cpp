@@ -1,6 +1,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/image/ImageCodec.h"
+#include "engine/image/Sprite.h"
+#include "engine/image/Texture.h"
+#include "engine/web/FakeWebClient.h"
+#include "engine/web/WebPollSystem.h"
 #include "tests/game/world/WorldFixture.h"
 
 namespace worldtest {
@@ -108,7 +113,7 @@ TEST_F(TrackTest, TrackMovesByGameSpeedAndScoresDistanceTimesMultiplier) {
   Modules::speedGame = 1;
   Modules::xPointPlayer = 3;
   Frames(10);
-  const float moved = 10 * 0.75f * kStep;
+  const float moved = 10 * 0.75f * kStep * 60;  // units per 60 Hz frame at game speed 1
   EXPECT_NEAR(ShownZ(*track)[0], -moved, 1e-4);
   EXPECT_NEAR(Modules::scorePlayer, moved * 3, 1e-4);
 
@@ -194,6 +199,21 @@ TEST_F(TrackTest, BonusSceneRunsBackwardsThenTurnsForward) {
   EXPECT_EQ(track->listShowTerrain.size(), 4u);
 }
 
+TEST_F(TrackTest, LeavingABonusSceneStillRunningBackwardsRestoresTheRun) {
+  auto* track = MakeTrack(BuildPool({{"N0", "N1", "N2", "N3", "N4", "N5"}, Bonus(9)}), {0}, {1});
+  track->ResetTerrain();
+  Modules::speedGame = 1.1f;
+  track->SetBonusScene();
+  Frames(100);  // the backward ramp is under way
+  EXPECT_GT(Modules::speedGame, 1.1f);
+  track->runCodeTerrain = -1;  // and the sequence has just been used up
+  track->SetNewScene(-1);
+  EXPECT_FLOAT_EQ(Modules::speedGame, 1.1f);
+  EXPECT_FALSE(track->IsInvoking("UpdateSpeedBack"));
+  EXPECT_FALSE(Modules::startBonusRoad) << "a normal scene never turns a bonus road forward";
+  EXPECT_EQ(ShownCodes(*track), (std::vector<std::string>{"N0", "N1", "N2", "N3"}));
+}
+
 TEST_F(TrackTest, AShortBonusSceneRunsNoBackwardRamp) {
   auto* track = MakeTrack(BuildPool({{"N0", "N1", "N2", "N3", "N4", "N5"}, Bonus(3)}), {0}, {1});
   track->ResetTerrain();
@@ -211,7 +231,7 @@ TEST_F(TrackTest, NewNormalSceneWithANegativeIndexDrawsAnotherScene) {
     int running;
     int expected;
   };
-  const Case cases[] = {{{0}, 0, 0}, {{0, 1}, 0, 1}, {{0, 1}, 1, 0}};
+  const Case cases[] = {{{0}, 0, 0}, {{0, 1}, 0, 1}, {{0, 1}, 1, 0}, {{5, 0}, 0, 5}};
   for (const Case& c : cases) {
     templates.clear();
     for (const char* code : {"N0", "N1", "N2", "N3", "M0", "M1", "M2", "M3"}) MakeChunk(code);
@@ -219,7 +239,7 @@ TEST_F(TrackTest, NewNormalSceneWithANegativeIndexDrawsAnotherScene) {
     Modules::indexTypeTerrain = c.running;
     track->ResetTerrain();
     track->SetNewScene(-1);  // returns: one normal scene keeps running
-    EXPECT_EQ(track->indexScenesNow, c.expected);
+    EXPECT_EQ(track->indexScenesNow, c.expected == 5 ? 0 : c.expected) << "a scene not in the pool runs no track";
     EXPECT_EQ(track->listShowTerrain.size(), 4u);
   }
 }
@@ -266,8 +286,22 @@ TEST_F(TrackTest, SavedTrackIsRestoredWithTheSameCodesAtTheSamePoints) {
   Modules::statusGame = StatusGame::play;
   track->ResetTerrain();
   Modules::speedGame = 1.5f;
-  Frames(50 * 40);  // several chunks recycled, alternatives drawn
+  // Run until slot 2 holds its alternative (A06 right after A01) with a chunk before it.
+  auto altShown = [&] {
+    const auto c = ShownCodes(*track);
+    for (std::size_t i = 1; i + 1 < c.size(); ++i)
+      if (c[i] == "A01" && c[i + 1] == "A06") return true;
+    return false;
+  };
+  Frames(50 * 3);  // the track has moved on from where it was laid
+  int frames = 0;
+  while (!altShown() && frames < 50 * 600) {
+    Frames(1);
+    ++frames;
+  }
+  ASSERT_TRUE(altShown()) << "the alternative never came up";
   const auto codes = ShownCodes(*track);
+  ASSERT_NE(ShownZ(*track)[0], 0.0f);
   const auto z = ShownZ(*track);
   const bw::Vec4 saved = track->GetPointRunTerrain();
   ASSERT_GE(saved.y, 0);
@@ -389,6 +423,54 @@ TEST_F(TrackTest, HighScoreTargetWalksThroughTheFriendsAndHidesAfterTheLast) {
   Modules::fbNameEnemy.clear();
   Frames(20);
   EXPECT_FALSE(panel->activeSelf());
+}
+
+TEST_F(TrackTest, AvatarEffectsAreLimitedToOneEveryFifthOfASecondAndGoAfterASecond) {
+  auto* track = MakeTrack(BuildPool({{"N0", "N1", "N2", "N3"}}), {0});
+  bw::GameObject* effect = world.CreateObject("EffectAvatar");
+  world.CreateObject("Avatar", effect)->AddComponent<bw::Image>();
+  world.CreateObject("TextHighScore", effect)->AddComponent<bw::Text>();
+  effect->SetActive(false);
+  bw::GameObject* container = world.CreateObject("Effects");
+  track->effectAvatar = effect;
+  track->containEffectAvatar = container;
+  Frames(20);
+  track->CreateEffectAvatar(nullptr, "AL");
+  track->CreateEffectAvatar(nullptr, "BO");
+  ASSERT_EQ(container->childCount(), 1);
+  EXPECT_EQ(container->GetChild(0)->FindChild("TextHighScore")->GetComponent<bw::Text>()->text, "AL");
+  Frames(11);
+  track->CreateEffectAvatar(nullptr, "CY");
+  EXPECT_EQ(container->childCount(), 2);
+  Frames(40);
+  EXPECT_EQ(container->childCount(), 1) << "each effect goes after a second";
+}
+
+TEST_F(TrackTest, TargetAvatarIsCutToAtMost128PixelsFromTheLowerLeft) {
+  auto* track = MakeTrack(BuildPool({{"N0", "N1", "N2", "N3"}}), {0});
+  bw::FakeWebClient web([this] { return world.time().unscaledTime; });
+  bw::SetWeb(&web);
+  bw::WebPollSystem poll;
+  world.AddSystem(&poll);
+  bw::GameObject* panel = world.CreateObject("HighScoreNow");
+  auto* avatar = world.CreateObject("Avatar", panel)->AddComponent<bw::Image>();
+  Modules::panelHighScoreNow = panel;
+  bw::Texture picture(200, 90, bw::PixelFormat::RGB8);
+  web.Route("http://127.0.0.1/a.png", bw::FakeWebClient::Answer::Data(bw::EncodePng(picture)).After(0.3));
+  Frames(20);
+  track->StartCoroutine(track->LoadImage("http://127.0.0.1/a.png"));
+  Frames(30);
+  ASSERT_NE(avatar->sprite, nullptr);
+  EXPECT_EQ(avatar->sprite->rect, (bw::PixelRect{0, 0, 128, 90}));
+  EXPECT_EQ(avatar->sprite->pivot, bw::Vec2(0, 0));
+
+  avatar->sprite = nullptr;
+  web.Route("http://127.0.0.1/b.png", bw::FakeWebClient::Answer::HttpError(404));
+  track->StartCoroutine(track->LoadImage("http://127.0.0.1/b.png"));
+  Frames(30);
+  EXPECT_EQ(avatar->sprite, nullptr) << "a failed request leaves the placeholder";
+  world.RemoveSystem(&poll);
+  bw::SetWeb(nullptr);
 }
 
 TEST_F(TrackTest, GameOverPushesTheTrackBackOnce) {

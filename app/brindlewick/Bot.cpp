@@ -1,0 +1,287 @@
+#include "app/brindlewick/Bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/physics/Collider.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/core/MessageSaveMe.h"
+#include "game/core/Modules.h"
+#include "game/core/PageMainGame.h"
+#include "game/core/RunLinks.h"
+#include "game/localisation/AllLanguages.h"
+#include "game/runner/HeroController.h"
+#include "game/world/BarrierController.h"
+#include "game/world/ItemInformation.h"
+#include "game/world/TerrainController.h"
+
+namespace {
+constexpr float kNone = std::numeric_limits<float>::max();
+
+bool Shown(const bw::GameObject* o) { return o && o->activeInHierarchy(); }
+
+bw::Vec2 CenterOf(bw::GameObject* button) {
+  auto* r = button ? button->GetComponent<bw::RectTransform>() : nullptr;
+  if (!r) return {-1, -1};
+  return r->ScreenRect().center();
+}
+}  // namespace
+
+void Bot::Tap(long long frame, bw::GameObject* button) {
+  const bw::Vec2 p = CenterOf(button);
+  if (p.x < 0) return;
+  feed_.Touch(frame, bw::TouchAction::Down, p);
+  feed_.Touch(frame, bw::TouchAction::Up, p);
+  waitUntil_ = frame + 10;
+}
+
+void Bot::Swipe(long long frame, float dx, float dy) {
+  const bw::Vec2 screen = RunLinks::ScreenSize();
+  // Start low on the play area, away from the buttons.
+  gesture_.start = frame;
+  gesture_.from = {screen.x * 0.5f, screen.y * 0.35f};
+  gesture_.to = gesture_.from + bw::Vec2(dx * screen.x, dy * screen.y);
+  feed_.Touch(frame, bw::TouchAction::Down, gesture_.from);
+}
+
+void Bot::Think(long long frame, bool playAgain) {
+  // A swipe in progress: the move on the next frame, the release on the one after.
+  if (gesture_.start >= 0) {
+    if (frame == gesture_.start + 1) feed_.Touch(frame, bw::TouchAction::Move, gesture_.to);
+    if (frame >= gesture_.start + 2) {
+      feed_.Touch(frame, bw::TouchAction::Up, gesture_.to);
+      gesture_.start = -1;
+    }
+    return;
+  }
+  if (frame < waitUntil_) return;
+  PageMainGame* page = PageMainGame::Current();
+  if (!page || !Shown(&page->gameObject())) return;
+
+  // What is on the screen, top first. A person takes a moment before answering a box.
+  auto waited = [&](const void* what, int frames) {
+    if (seenWhat_ != what) {
+      seenWhat_ = what;
+      seenSince_ = frame;
+    }
+    return frame - seenSince_ >= frames;
+  };
+  if (bw::GameObject* keys = Modules::mesNotEnoughKey.get(); Shown(keys)) {
+    if (waited(keys, 20)) Tap(frame, keys->FindDescendant("ButtonClose"));
+    return;
+  }
+  if (bw::GameObject* saveMe = Modules::mesSaveMeBox.get(); Shown(saveMe)) {
+    auto* box = saveMe->GetComponent<MessageSaveMe>();
+    if (box && box->mesShow && waited(saveMe, 25)) {
+      const bool affordable = static_cast<long long>(Modules::totalKey) >= Modules::CostSaveMe();
+      Tap(frame, saveMe->FindDescendant(affordable ? "ButtonSaveMe" : "Outside"));
+    }
+    return;
+  }
+  if (bw::GameObject* bonus = Modules::bonusFirstBox.get(); Shown(bonus)) {
+    if (waited(bonus, 30)) Tap(frame, bonus->FindDescendant("ButtonClose"));
+    return;
+  }
+  if (bw::GameObject* high = Modules::containHighScore.get(); Shown(high)) {
+    if (waited(high, 40)) Tap(frame, high->FindDescendant("TapArea"));
+    return;
+  }
+  for (bw::GameObject* after : {Modules::containOpenBox.get(), Modules::containAchievement.get()}) {
+    if (!Shown(after)) continue;
+    if (playAgain && waited(after, 40)) Tap(frame, after->FindDescendant("ButtonPlay"));
+    return;
+  }
+  if (Modules::statusGame == StatusGame::menu && Shown(page->containUIMenu.get())) {
+    if (waited(page->containUIMenu.get(), 30)) Tap(frame, page->containUIMenu->FindDescendant("ButtonPlay"));
+    return;
+  }
+  seenWhat_ = nullptr;
+  if (Modules::statusGame == StatusGame::play) {
+    if (FollowGuide(frame)) return;
+    Steer(frame);
+  }
+}
+
+bool Bot::FollowGuide(long long frame) {
+  bw::GameObject* guide = Modules::panelGameGuide.get();
+  if (!Shown(guide)) {
+    lastGuide_.clear();
+    return false;
+  }
+  auto* label = RunLinks::ChildText(guide, "TextGuide");
+  if (!label) return false;
+  const int l = Modules::indexLanguage;
+  const std::string& t = label->text;
+  if (t == lastGuide_) return false;
+  const std::pair<const TextList*, bw::Vec2> moves[] = {{&AllLanguages::playSwipeLeft, {-0.3f, 0}},
+                                                         {&AllLanguages::playSwipeRight, {0.3f, 0}},
+                                                         {&AllLanguages::playSwipeUp, {0, 0.25f}},
+                                                         {&AllLanguages::playSwipeDown, {0, -0.25f}}};
+  for (const auto& [text, d] : moves) {
+    if (t != (*text)[l]) continue;
+    lastGuide_ = t;
+    Swipe(frame, d.x, d.y);
+    return true;
+  }
+  if (t == AllLanguages::playUseHoverboard[l]) {
+    // A double tap on the play area.
+    lastGuide_ = t;
+    const bw::Vec2 screen = RunLinks::ScreenSize();
+    const bw::Vec2 p{screen.x * 0.5f, screen.y * 0.35f};
+    for (int i = 0; i < 2; ++i) {
+      feed_.Touch(frame, bw::TouchAction::Down, p);
+      feed_.Touch(frame, bw::TouchAction::Up, p);
+    }
+    waitUntil_ = frame + 10;
+    return true;
+  }
+  if (t == AllLanguages::playUseHoverbike[l] && Modules::containButtonBuy) {
+    if (bw::GameObject* button = Modules::containButtonBuy->FindChild("ButtonItemBuy_headStart")) {
+      lastGuide_ = t;
+      Tap(frame, button);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Bot::Scan(long long frame) {
+  // A person glances ahead a few times a second, not every frame.
+  if (frame - scannedAt_ < 3) return;
+  scannedAt_ = frame;
+  obstacles_.clear();
+  pickups_.clear();
+  HeroController* hero = RunLinks::Hero();
+  TerrainController* track = RunLinks::Track();
+  if (!hero || !track) return;
+  laneWidth_ = std::max(0.5f, hero->moveLeftRight);
+  const bw::Vec3 h = hero->transform().position();
+  if (hero->doneJumpHero && !hero->isDown) groundY_ = h.y;
+  const float ground = groundY_;
+  // The track's speed, from how far its first chunk moved since the last look.
+  if (!track->listShowTerrain.empty() && track->listShowTerrain.front()) {
+    const bw::GameObject* first = track->listShowTerrain.front().get();
+    const float z = first->transform().position().z;
+    if (first == lastChunk_) {
+      const float moved = lastChunkZ_ - z;
+      if (moved > 0) speed_ = 0.8f * speed_ + 0.2f * moved * 60.0f / 3.0f;
+    }
+    lastChunk_ = first;
+    lastChunkZ_ = z;
+  }
+  for (auto& link : track->listShowTerrain) {
+    bw::GameObject* chunk = link.get();
+    if (!chunk || !chunk->activeInHierarchy()) continue;
+    ChunkParts& cp = parts_[chunk];
+    if (cp.barriers.empty() && cp.items.empty()) {
+      // Pooled chunks come back with the same parts: list them once.
+      std::vector<BarrierInformation*> b;
+      chunk->GetComponentsInChildren(b, true);
+      for (auto* p : b)
+        if (auto* col = p->gameObject().GetComponent<bw::Collider>())
+          cp.barriers.push_back({bw::Handle<bw::GameObject>(&p->gameObject()), p, col});
+      std::vector<ItemInformation*> it;
+      chunk->GetComponentsInChildren(it, true);
+      for (auto* p : it) cp.items.emplace_back(&p->gameObject());
+    }
+    for (const Part& part : cp.barriers) {
+      const bw::GameObject* obj = part.obj.get();
+      if (!obj || !obj->activeInHierarchy() || part.info->typeBarrier == TypeBarrier::neverFall) continue;
+      const bw::Bounds b = part.collider->bounds();
+      if (b.max().z < h.z - 0.5f || b.min().z > h.z + 80) continue;
+      const int lo = static_cast<int>(std::lround(b.min().x / laneWidth_ + 0.3f));
+      const int hi = static_cast<int>(std::lround(b.max().x / laneWidth_ - 0.3f));
+      for (int lane = std::max(-1, lo); lane <= std::min(1, std::max(lo, hi)); ++lane)
+        obstacles_.push_back({lane, b.min().z - h.z, b.max().z - h.z, b.min().y - ground, b.max().y - ground,
+                              part.info->typeBarrier == TypeBarrier::slowSpeed});
+    }
+    for (const auto& handle : cp.items) {
+      const bw::GameObject* item = handle.get();
+      if (!item || !item->activeInHierarchy()) continue;
+      const bw::Vec3 p = item->transform().position();
+      if (p.z < h.z || p.z > h.z + 60 || p.y > ground + 3) continue;
+      const auto* info = item->GetComponent<ItemInformation>();
+      const bool key = info && info->typeItem == TypeItems::key;
+      keysSeen += key ? 1 : 0;
+      pickups_.push_back({static_cast<int>(std::lround(p.x / laneWidth_)), p.z - h.z, key});
+    }
+  }
+}
+
+float Bot::FreeRun(int lane) const {
+  float free = kNone;
+  for (const Obstacle& o : obstacles_) {
+    if (o.lane != lane || o.farZ < 0) continue;
+    const bool jumpable = o.top < 1.5f && !o.slow;
+    const bool rollable = o.bottom > 1.7f;
+    if (jumpable || rollable) continue;
+    free = std::min(free, std::max(0.0f, o.nearZ));
+  }
+  return free;
+}
+
+void Bot::Steer(long long frame) {
+  HeroController* hero = RunLinks::Hero();
+  if (!hero) return;
+  Scan(frame);
+  const int lane = hero->numberLaneNew;
+  const float v = std::max(speed_, 5.0f);
+  const bool moving = !hero->doneMoveLeftRight;
+  const bool inAir = !hero->doneJumpHero;
+
+  // The nearest obstacle in the hero's lane.
+  const Obstacle* next = nullptr;
+  for (const Obstacle& o : obstacles_)
+    if (o.lane == lane && o.farZ > 0 && (!next || o.nearZ < next->nearZ)) next = &o;
+
+  const float react = v * 0.45f;
+  if (next && next->nearZ < react && !moving) {
+    const bool jumpable = next->top < 1.5f && !next->slow;
+    const bool rollable = next->bottom > 1.7f;
+    const float soon = v * 0.28f;
+    if (jumpable && next->nearZ < soon && !inAir) {
+      Swipe(frame, 0, 0.25f);
+      return;
+    }
+    if (rollable && next->nearZ < soon && !hero->isDown) {
+      Swipe(frame, 0, -0.25f);
+      return;
+    }
+    if (!jumpable && !rollable) {
+      int best = lane;
+      float bestFree = FreeRun(lane);
+      for (int side : {lane - 1, lane + 1}) {
+        if (side < -1 || side > 1) continue;
+        const float f = FreeRun(side);
+        if (f > bestFree + 1) {
+          best = side;
+          bestFree = f;
+        }
+      }
+      if (best != lane) {
+        Swipe(frame, best < lane ? -0.3f : 0.3f, 0);
+        return;
+      }
+    }
+  }
+  // No danger close: drift towards the nearest pickups if that lane is clear for a while.
+  if (moving || inAir) return;
+  // Keys first (they pay for continues), then the nearest coins.
+  float best = kNone;
+  int want = lane;
+  for (const Pickup& p : pickups_) {
+    if (p.lane < -1 || p.lane > 1 || p.ahead < v * 0.3f) continue;
+    const float cost = p.key ? p.ahead * 0.2f : p.ahead;
+    if (cost < best) {
+      best = cost;
+      want = p.lane;
+    }
+  }
+  if (want == lane) return;
+  const int step = want < lane ? lane - 1 : lane + 1;
+  if (FreeRun(step) > v * 1.5f && FreeRun(lane) > v * 0.6f) Swipe(frame, want < lane ? -0.3f : 0.3f, 0);
+}

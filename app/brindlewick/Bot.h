@@ -1,0 +1,78 @@
+#pragma once
+// The built-in player: it looks at the screen's boxes and pages and at the track ahead of
+// the hero (obstacles and pickups by lane) and answers with the taps and swipes a person
+// would make, through the input layer. It never changes the game's state itself.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/brindlewick/InputFeed.h"
+
+#include "engine/scene/Object.h"
+
+namespace bw {
+class GameObject;
+class Collider;
+}  // namespace bw
+class BarrierInformation;
+
+class Bot {
+ public:
+  explicit Bot(InputFeed& feed) : feed_(feed) {}
+  // Decides this frame's input (before the frame runs). `playAgain`: start the next run
+  // from the page after a run.
+  void Think(long long frame, bool playAgain);
+
+ private:
+  struct Obstacle {
+    int lane;
+    float nearZ, farZ;  // along the track, from the hero
+    float bottom, top;  // above the hero's ground
+    bool slow;
+  };
+  struct Gesture {
+    long long start = -1;
+    bw::Vec2 from{0, 0}, to{0, 0};
+  };
+  void Tap(long long frame, bw::GameObject* button);
+  void Swipe(long long frame, float dx, float dy);
+  void Steer(long long frame);
+  bool FollowGuide(long long frame);
+  void Scan(long long frame);
+  // Distance to the first obstacle in the lane that the hero cannot pass by jumping or
+  // rolling (a very large number when none).
+  float FreeRun(int lane) const;
+
+  InputFeed& feed_;
+  Gesture gesture_;
+  long long waitUntil_ = 0;
+  long long seenSince_ = -1;
+  const void* seenWhat_ = nullptr;
+  std::string lastGuide_;
+  std::vector<Obstacle> obstacles_;
+  struct Pickup {
+    int lane;
+    float ahead;
+    bool key;
+  };
+  std::vector<Pickup> pickups_;
+ public:
+  int keysSeen = 0;
+ private:
+  struct Part {
+    bw::Handle<bw::GameObject> obj;
+    const BarrierInformation* info;
+    const bw::Collider* collider;
+  };
+  struct ChunkParts {
+    std::vector<Part> barriers;
+    std::vector<bw::Handle<bw::GameObject>> items;
+  };
+  std::map<const bw::GameObject*, ChunkParts> parts_;
+  long long scannedAt_ = -10;
+  float laneWidth_ = 2;
+  float groundY_ = 0;
+  float speed_ = 0;  // track units per second, measured
+  float lastChunkZ_ = 0;
+  const bw::GameObject* lastChunk_ = nullptr;
+};

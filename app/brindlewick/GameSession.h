@@ -1,0 +1,55 @@
+#pragma once
+// The game's world as the program runs it: every engine system, the content library,
+// the scene manager and the object pool, starting from the "Loading" scene. One Step()
+// is one frame at the fixed 60 Hz of headless runs.
+#include <memory>
+
+namespace bw {
+class World;
+class Input;
+class ContentLibrary;
+class SceneManager;
+class ObjectPool;
+class PhysicsWorld;
+class UiSystem;
+class InputSystem;
+class AnimationSystem;
+class AudioSystem;
+class ParticleUpdateSystem;
+class WebPollSystem;
+class ServicePumpSystem;
+}  // namespace bw
+
+class GameSession {
+ public:
+  // The input the game reads (screen size included).
+  explicit GameSession(int screenWidth = 480, int screenHeight = 800);
+  ~GameSession();
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
+
+  // Loads the first scene; false when it cannot be loaded.
+  bool Start();
+  void Step();
+  long long frame() const { return frame_; }
+
+  bw::World& world() { return *world_; }
+  bw::Input& input() { return *input_; }
+  static constexpr float kFrame = 1.0f / 60.0f;
+
+ private:
+  std::unique_ptr<bw::World> world_;
+  std::unique_ptr<bw::Input> input_;
+  std::unique_ptr<bw::InputSystem> inputSystem_;
+  std::unique_ptr<bw::WebPollSystem> web_;
+  std::unique_ptr<bw::ServicePumpSystem> services_;
+  std::unique_ptr<bw::UiSystem> ui_;
+  std::unique_ptr<bw::PhysicsWorld> physics_;
+  std::unique_ptr<bw::AnimationSystem> animation_;
+  std::unique_ptr<bw::ParticleUpdateSystem> particles_;
+  std::unique_ptr<bw::AudioSystem> audio_;
+  std::unique_ptr<bw::ContentLibrary> library_;
+  std::unique_ptr<bw::ObjectPool> pool_;
+  std::unique_ptr<bw::SceneManager> scenes_;
+  long long frame_ = 0;
+};

@@ -1,0 +1,216 @@
+#include "app/brindlewick/HeadlessRun.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <cmath>
+#include <iomanip>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "app/brindlewick/Bot.h"
+#include "app/brindlewick/GameSession.h"
+#include "app/brindlewick/Replay.h"
+#include "engine/base/Random.h"
+#include "engine/device/Device.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/time/Calendar.h"
+#include "game/core/Modules.h"
+#include "game/core/RunLinks.h"
+#include "game/core/SaveLoadData.h"
+#include "game/core/SavedValues.h"
+#include "game/runner/HeroController.h"
+#include "game/world/TerrainController.h"
+
+namespace {
+
+// Counts one run from its start to its banking.
+struct RunCounter {
+  bool running = false;
+  long long startFrame = 0;
+  int crashes = 0;
+  int continues = 0;
+  double distance = 0;
+  StatusGame last = StatusGame::menu;
+  const bw::GameObject* chunk = nullptr;
+  float chunkZ = 0;
+  std::chrono::steady_clock::time_point wallStart;
+
+  // True when a run has just ended (banked).
+  bool Watch(long long frame) {
+    const StatusGame now = Modules::statusGame;
+    if (!running && now == StatusGame::start) {
+      running = true;
+      startFrame = frame;
+      crashes = continues = 0;
+      distance = 0;
+      wallStart = std::chrono::steady_clock::now();
+    }
+    if (running) {
+      if (now == StatusGame::over && last != StatusGame::over) ++crashes;
+      if (last == StatusGame::over && now == StatusGame::play) ++continues;
+      MeasureDistance(now);
+    }
+    last = now;
+    if (running && Modules::gameOverHandled) {
+      running = false;
+      return true;
+    }
+    return false;
+  }
+
+  void MeasureDistance(StatusGame now) {
+    TerrainController* track = RunLinks::Track();
+    if (!track || track->listShowTerrain.empty() || !track->listShowTerrain.front()) return;
+    const bw::GameObject* first = track->listShowTerrain.front().get();
+    const float z = first->transform().position().z;
+    const bool moving = now == StatusGame::play || now == StatusGame::bonusEffect || now == StatusGame::flyScene;
+    if (first == chunk && moving && chunkZ > z) distance += chunkZ - z;
+    chunk = first;
+    chunkZ = z;
+  }
+
+  std::string Line(long long frame, bool withWall) const {
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(3);
+    s << "{\"score\": " << std::llround(Modules::scorePlayer) << ", \"coins\": " << Modules::coinPlayer
+      << ", \"distance\": " << distance << ", \"frames\": " << (frame - startFrame) << ", \"crashes\": " << crashes
+      << ", \"continues\": " << continues
+      << ", \"simulated_seconds\": " << static_cast<double>(frame - startFrame) * GameSession::kFrame;
+    if (withWall) {
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+      s << ", \"wall_seconds\": " << wall;
+    }
+    s << "}";
+    return s.str();
+  }
+};
+
+std::vector<std::pair<std::string, std::string>> SavedSnapshot() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const SavedValues::Entry& e : SavedValues::Table())
+    out.emplace_back(e.key, SaveLoadData::LoadData(e.key, e.scrambled));
+  return out;
+}
+
+// Recordings and play-backs start from nothing but the recording: an empty store, a
+// fixed device and the recorded date.
+struct CleanRoom {
+  std::unique_ptr<bw::PrefStore> store = bw::MakeMemoryPrefStore();
+  bw::FixedDevice device{"rec0rd1ng0001", bw::SystemLanguage::English};
+  bw::PrefStore* oldStore = &bw::Prefs();
+  CleanRoom(int year, int month, int day) {
+    bw::SetPrefs(store.get());
+    bw::SetCurrentDevice(&device);
+    bw::SetLocalNowProvider([=] { return bw::DateTime{year, month, day, 12, 0, 0}; });
+  }
+  ~CleanRoom() {
+    bw::SetLocalNowProvider({});
+    bw::SetPrefs(oldStore);
+  }
+};
+
+}  // namespace
+
+int RunHeadless(const HeadlessOptions& options, std::ostream& out) {
+  Recording recording;
+  const bool replaying = !options.replay.empty();
+  const bool recording_ = !options.record.empty();
+  if (replaying) {
+    recording = ReadRecording(options.replay);
+    const std::string content = ContentDigest(), code = CodeDigest();
+    if (recording.contentDigest != content || recording.codeDigest != code) {
+      out << "replay: " << options.replay << " no longer replays: "
+          << (recording.contentDigest != content ? "the content" : "the program") << " has changed since it was recorded\n";
+      return 3;
+    }
+  } else {
+    recording.seed = options.seed;
+    recording.seconds = options.seconds;
+    recording.runs = options.runs;
+    recording.contentDigest = ContentDigest();
+    recording.codeDigest = CodeDigest();
+    const bw::DateTime now = bw::LocalNow();
+    recording.year = now.year;
+    recording.month = now.month;
+    recording.day = now.day;
+  }
+  std::unique_ptr<CleanRoom> room;
+  if (replaying || recording_) room = std::make_unique<CleanRoom>(recording.year, recording.month, recording.day);
+  bw::Random::Global().Seed(recording.seed);
+  Modules::ResetToDefaults();
+  Modules::ApplySettings();
+
+  GameSession session;
+  if (!session.Start()) {
+    out << "brindlewick: the Loading scene cannot be loaded\n";
+    return 1;
+  }
+  InputFeed feed(session.input());
+  Bot bot(feed);
+  RunCounter counter;
+  std::size_t nextEvent = 0;
+  int runsDone = 0;
+  const long long limit = replaying ? recording.frames
+                                    : static_cast<long long>(std::llround(recording.seconds / GameSession::kFrame));
+  std::vector<std::string> results;
+  long long frame = 0;
+  const bool trace = std::getenv("BRINDLEWICK_BOT_TRACE") != nullptr;
+  for (; frame < limit; ++frame) {
+    const bool wantMore = recording.runs <= 0 || runsDone < recording.runs;
+    if (replaying) {
+      while (nextEvent < recording.events.size() && recording.events[nextEvent].frame == frame) {
+        const InputEvent& e = recording.events[nextEvent++];
+        feed.Touch(e.frame, e.action, e.position, e.finger);
+      }
+    } else {
+      bot.Think(frame, wantMore);
+    }
+    session.Step();
+    if (trace && frame % 300 == 0) {
+      auto* hero = RunLinks::Hero();
+      std::cerr << "frame " << frame << " scene " << session.world().sceneName() << " status "
+                << static_cast<int>(Modules::statusGame) << " guide " << Modules::gameGuide << "/" << Modules::stepGuide
+                << " score " << Modules::scorePlayer << " coins " << Modules::coinPlayer << " keys " << Modules::totalKey
+                << " hero " << (hero ? hero->transform().position().x : -99) << "," << (hero ? hero->transform().position().y : -99)
+                << " speed " << Modules::speedGame << " keysSeen " << bot.keysSeen << "\n";
+    }
+    if (counter.Watch(frame + 1)) {
+      ++runsDone;
+      const std::string line = counter.Line(frame + 1, false);
+      results.push_back(line);
+      out << counter.Line(frame + 1, true) << "\n" << std::flush;
+      if (!replaying && recording.runs > 0 && runsDone >= recording.runs) {
+        ++frame;
+        break;
+      }
+    }
+  }
+  if (counter.running) {
+    // The time ran out during a run: report it as it stands.
+    out << counter.Line(frame, true).insert(1, "\"ended\": false, ") << "\n";
+  }
+
+  if (recording_) {
+    recording.frames = frame;
+    recording.events = feed.events();
+    recording.results = results;
+    recording.saved = SavedSnapshot();
+    WriteRecording(options.record, recording);
+    out << "recorded " << recording.events.size() << " input events over " << frame << " frames in " << options.record
+        << "\n";
+  }
+  if (replaying) {
+    const auto saved = SavedSnapshot();
+    if (results != recording.results || saved != recording.saved) {
+      out << "replay: " << options.replay << " diverged: "
+          << (results != recording.results ? "the runs ended differently" : "the saved values differ") << "\n";
+      return 4;
+    }
+    out << "replay: " << options.replay << " matches (" << results.size() << " runs, " << frame << " frames)\n";
+  }
+  return 0;
+}

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "engine/device/Device.h"
+#include "engine/prefs/PrefStore.h"
+#include "game/core/Modules.h"
+#include "game/core/SaveLoadData.h"
+#include "game/localisation/AllLanguages.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+int RunProgram(const std::string& args, std::string* out) {
+  const std::string cmd = std::string(BW_TEST_APP) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct RunLine {
+  bool ended = true;
+  long long score = 0, coins = 0, frames = 0, crashes = 0, continues = 0;
+  std::string text;
+};
+
+std::vector<RunLine> RunLines(const std::string& out) {
+  std::vector<RunLine> lines;
+  std::istringstream in(out);
+  std::string line;
+  const char* fields[] = {"score", "coins", "distance", "frames", "crashes", "continues", "simulated_seconds",
+                          "wall_seconds"};
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != '{') continue;
+    RunLine r;
+    r.text = line;
+    for (const char* f : fields) EXPECT_NE(line.find(std::string("\"") + f + "\": "), std::string::npos) << f << " in " << line;
+    auto num = [&](const char* f) {
+      std::smatch m;
+      std::regex re(std::string("\"") + f + "\": (-?[0-9]+)");
+      return std::regex_search(line, m, re) ? std::stoll(m[1]) : -1;
+    };
+    r.ended = line.find("\"ended\": false") == std::string::npos;
+    r.score = num("score");
+    r.coins = num("coins");
+    r.frames = num("frames");
+    r.crashes = num("crashes");
+    r.continues = num("continues");
+    lines.push_back(r);
+  }
+  return lines;
+}
+
+std::string WithoutWall(const std::string& line) {
+  return std::regex_replace(line, std::regex(", \"wall_seconds\": [0-9.]+"), "");
+}
+
+TEST(BotRunTest, PlaysWholeRunsAndLeavesSavedValuesThatReadBack) {
+  bwtest::TempDir dir;
+  std::string out;
+  ASSERT_EQ(RunProgram("--headless --bot --seed 2 --seconds 150 --data-dir " + dir.path().string(), &out), 0) << out;
+  const auto runs = RunLines(out);
+  ASSERT_FALSE(runs.empty()) << out;
+  long long banked = 0, best = 100;
+  int ended = 0;
+  for (const RunLine& r : runs) {
+    EXPECT_GT(r.frames, 0) << r.text;
+    if (!r.ended) continue;
+    ++ended;
+    EXPECT_GE(r.crashes, 1) << "a run ends with a crash: " << r.text;
+    banked += r.coins;
+    best = std::max(best, r.score);
+  }
+  ASSERT_GE(ended, 1) << out;
+
+  // The next start reads back what the runs banked.
+  bw::DesktopDevice device(dir.path());
+  bw::SetCurrentDevice(&device);
+  auto store = bw::OpenSqlitePrefStore(dir / "prefs.sqlite");
+  bw::SetPrefs(store.get());
+  AllLanguages::EnsureLoaded();
+  Modules::ResetToDefaults();
+  Modules::LoadDataSave();
+  EXPECT_EQ(Modules::totalCoin, banked + (Modules::bonusFirst == 1 ? 5000 : 0));
+  EXPECT_EQ(static_cast<long long>(Modules::totalScore), best);
+  EXPECT_FALSE(Modules::listCodeTerrain.empty()) << "the track position is saved";
+  EXPECT_GE(Modules::indexRunTerrain, 0);
+  bw::SetPrefs(nullptr);
+  bw::SetCurrentDevice(nullptr);
+  Modules::ResetToDefaults();
+}
+
+TEST(BotRunTest, ARecordedRunReplaysToTheSameResultAndAChangedOneSaysSo) {
+  bwtest::TempDir dir;
+  const std::string file = (dir / "run.rec").string();
+  std::string recorded;
+  ASSERT_EQ(RunProgram("--headless --bot --seed 4 --seconds 100 --record " + file, &recorded), 0) << recorded;
+  ASSERT_NE(recorded.find("recorded "), std::string::npos) << recorded;
+
+  std::string replayed;
+  ASSERT_EQ(RunProgram("--headless --replay " + file, &replayed), 0) << replayed;
+  EXPECT_NE(replayed.find("matches"), std::string::npos) << replayed;
+  const auto a = RunLines(recorded), b = RunLines(replayed);
+  ASSERT_EQ(a.size(), b.size()) << recorded << "\n---\n" << replayed;
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(WithoutWall(a[i].text), WithoutWall(b[i].text));
+
+  // The same recording against other content.
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string changed = std::regex_replace(text.str(), std::regex("content [0-9a-f]+"), "content 0123456789abcdef");
+  std::ofstream(file, std::ios::trunc) << changed;
+  std::string refused;
+  EXPECT_EQ(RunProgram("--headless --replay " + file, &refused), 3) << refused;
+  EXPECT_NE(refused.find("no longer replays"), std::string::npos) << refused;
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// Static colliders deep in a moving hierarchy, and colliders parked with their object and
+// woken again (pooled track pieces).
+#include <functional>
+
+#include "tests/engine/physics/PhysicsFixture.h"
+
+namespace bw::test {
+namespace {
+
+// A pool (root) holding a chunk holding a group holding the wall, as the track is built.
+class Chunked : public PhysicsTest {
+ protected:
+  void SetUp() override {
+    PhysicsTest::SetUp();
+    pool = world.CreateObject("pool");
+    chunk = world.CreateObject("chunk", pool);
+    chunk->transform().SetLocalPosition({0, 0, 10});
+    group = world.CreateObject("group", chunk);
+    wall = Box("wall", {0, 0, 10}, {2, 2, 1}, group);
+    Box("floor", {0, -1.5f, 10}, {4, 1, 20}, chunk);
+    Step();
+  }
+  // A kinematic probe standing at p for one step: did it touch the wall?
+  bool Touches(const Vec3& p) {
+    if (!probe) {
+      probe = Box("probe", p, {0.2f, 0.2f, 0.2f});
+      Body(probe, false)->isKinematic = true;
+    }
+    probe->transform().SetPosition(p);
+    const int before = Count("probe", "CollisionEnter");
+    Step();
+    const bool touched = Count("probe", "CollisionEnter") > before;
+    probe->transform().SetPosition({100, 100, 100});
+    Step();
+    return touched;
+  }
+  GameObject* pool = nullptr;
+  GameObject* chunk = nullptr;
+  GameObject* group = nullptr;
+  BoxCollider* wall = nullptr;
+  BoxCollider* probe = nullptr;
+};
+
+struct MoveCase {
+  const char* name;
+  std::function<void(GameObject& pool, GameObject& chunk, GameObject& group, GameObject& other)> move;
+  Vec3 wallCentre;  // where the wall stands afterwards
+};
+
+class MovedAbove : public Chunked, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(MovedAbove, TheWallIsHitWhereItNowStandsAndNotWhereItStood) {
+  GameObject* other = world.CreateObject("otherChunk", pool);
+  other->transform().SetLocalPosition({0, 0, 40});
+  GetParam().move(*pool, *chunk, *group, *other);
+  const Vec3 at = GetParam().wallCentre;
+  Step();
+  ASSERT_NEAR(wall->transform().position().z, at.z, 1e-4f) << "the case says where the wall went";
+
+  auto hit = physics.Raycast({at.x, at.y, at.z - 20}, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->gameObject->name(), "wall");
+  EXPECT_NEAR(hit->distance, 20 - 0.5f, 1e-3f) << "its front face";
+  EXPECT_TRUE(Touches(at)) << "a body there touches it";
+  EXPECT_FALSE(Touches({0, 0, 10})) << "nothing is left where it stood";
+  auto near = physics.OverlapSphere(at, 0.1f);
+  ASSERT_EQ(near.size(), 1u);
+  EXPECT_EQ(near[0], wall);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placement, MovedAbove,
+                         ::testing::Values(MoveCase{"grandparentMoves",
+                                                    [](auto&, auto& chunk, auto&, auto&) {
+                                                      chunk.transform().SetLocalPosition({3, 0, -2});
+                                                    },
+                                                    {3, 0, -2}},
+                                           MoveCase{"grandparentTranslatesEveryStep",
+                                                    [](auto&, auto& chunk, auto&, auto&) {
+                                                      for (int i = 0; i < 10; ++i)
+                                                        chunk.transform().Translate({0, 0, -1.5f}, Space::World);
+                                                    },
+                                                    {0, 0, -5}},
+                                           MoveCase{"poolMoves",
+                                                    [](auto& pool, auto&, auto&, auto&) {
+                                                      pool.transform().SetPosition({0, 0, 5});
+                                                    },
+                                                    {0, 0, 15}},
+                                           MoveCase{"groupMovesInsideTheChunk",
+                                                    [](auto&, auto&, auto& group, auto&) {
+                                                      group.transform().SetLocalPosition({-4, 0, 0});
+                                                    },
+                                                    {-4, 0, 10}},
+                                           MoveCase{"chunkTurnsHalfRound",
+                                                    [](auto&, auto& chunk, auto&, auto&) {
+                                                      chunk.transform().SetLocalPosition({0, 0, 0});
+                                                      chunk.transform().SetLocalEulerAngles({0, 180, 0});
+                                                    },
+                                                    {0, 0, 0}},
+                                           MoveCase{"groupGoesToAnotherChunk",
+                                                    [](auto&, auto&, auto& group, auto& other) {
+                                                      group.SetParent(&other, false);
+                                                    },
+                                                    {0, 0, 40}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Chunked, ABodyStandingOnAMovedChunkStandsOnItsNewTop) {
+  BoxCollider* hero = Box("hero", {0, 0, 12}, {1, 1, 1});
+  Body(hero);
+  Step(50);
+  EXPECT_NEAR(hero->transform().position().y, -0.5f, 2e-3f) << "on the floor's top at -1";
+  chunk->transform().SetLocalPosition({0, 0.6f, 10});  // the floor's top rises to -0.4, into the hero
+  Step(10);
+  EXPECT_NEAR(hero->transform().position().y, 0.1f, 2e-3f);
+}
+
+TEST_F(PhysicsTest, AColliderPutUnderABodyMovesWithItAndBackUnderARootStaysPut) {
+  Box("ground", {0, 0, 0}, {10, 1, 10});
+  BoxCollider* body = Box("body", {0, 3, 0}, {1, 1, 1});
+  Body(body);
+  BoxCollider* part = Box("part", {3, 3, 0}, {1, 1, 1});
+  Step();
+  part->gameObject().SetParent(&body->gameObject(), false);
+  part->transform().SetLocalPosition({3, 0, 0});  // level with the body, which has begun to fall
+  Step(100);
+  EXPECT_NEAR(part->transform().position().y, 1.0f, 2e-3f) << "fell with the body onto the ground";
+  EXPECT_EQ(Count("part", "CollisionEnter"), 1);
+  EXPECT_EQ(part->attachedRigidbody(), body->attachedRigidbody());
+
+  const Vec3 rest = part->transform().position();
+  part->gameObject().SetParent(nullptr, true);
+  body->transform().SetPosition({0, 5, 0});
+  Step(10);
+  EXPECT_NEAR(glm::length(part->transform().position() - rest), 0, 1e-5f) << "static again";
+  EXPECT_EQ(Count("part", "CollisionExit"), 1) << "two statics do not touch";
+}
+
+// ---- parked and woken ------------------------------------------------------------------------
+
+// Counts its own enables and disables.
+class Lamp : public Component {
+  BW_COMPONENT(Lamp, Component)
+ public:
+  void OnEnable() override { ++enables; }
+  void OnDisable() override { ++disables; }
+  int enables = 0, disables = 0;
+};
+BW_DEFINE_COMPONENT_TYPE(Lamp)
+
+// A game collider that takes OnEnable and OnDisable for itself without calling its base.
+class SelfishBox : public BoxCollider {
+  BW_COMPONENT(SelfishBox, BoxCollider)
+ public:
+  void OnEnable() override { ++enables; }
+  void OnDisable() override { ++disables; }
+  int enables = 0, disables = 0;
+};
+BW_DEFINE_COMPONENT_TYPE(SelfishBox)
+
+enum class Park { Chunk, Object };
+
+struct ParkCase {
+  const char* name;
+  Park how;
+  bool selfish;  // the wall is a SelfishBox
+};
+
+class Parked : public PhysicsTest, public ::testing::WithParamInterface<ParkCase> {};
+
+TEST_P(Parked, WokenItIsHitAndHeardAgainWithoutANewShape) {
+  const ParkCase& c = GetParam();
+  GameObject* pool = world.CreateObject("pool");
+  GameObject* chunk = world.CreateObject("chunk", pool);
+  GameObject* holder = world.CreateObject("wall", chunk);
+  holder->transform().SetPosition({0, 0, 5});
+  BoxCollider* wall = c.selfish ? holder->AddComponent<SelfishBox>() : holder->AddComponent<BoxCollider>();
+  Listen(holder, "wall");
+  Lamp* lamp = holder->AddComponent<Lamp>();
+  BoxCollider* probe = Box("probe", {0, 0, 5.2f}, {0.4f, 0.4f, 0.4f});
+  Body(probe, false)->isKinematic = true;
+  Step();
+  ASSERT_EQ(Count("probe", "CollisionEnter"), 1);
+  const int shapes = physics.shapesMade();
+  const int colliders = physics.colliderCount();
+
+  GameObject* parked = c.how == Park::Chunk ? chunk : holder;
+  parked->SetActive(false);
+  const auto past = physics.Raycast({0, 0, 0}, {0, 0, 1});
+  EXPECT_TRUE(!past || past->gameObject != holder) << "a parked wall is not hit";
+  EXPECT_EQ(physics.colliderCount(), colliders - 1);
+  Step(3);
+  EXPECT_EQ(Count("probe"), 1) << "parking ends the pair without a word";
+
+  // Woken somewhere else along the track, as a pooled chunk is.
+  chunk->transform().SetLocalPosition({0, 0, 20});
+  probe->transform().SetPosition({0, 0, 25.2f});
+  parked->SetActive(true);
+  auto hit = physics.Raycast({0, 0, 15}, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->gameObject, holder) << "seen at once where it now stands";
+  EXPECT_NEAR(hit->distance, 9.5f, 1e-4f);
+  Step();
+  EXPECT_EQ(Count("probe", "CollisionEnter"), 2) << "heard again";
+  EXPECT_EQ(Count("wall", "CollisionEnter"), 2);
+  EXPECT_EQ(physics.shapesMade(), shapes) << "nothing made again";
+  EXPECT_EQ(physics.colliderCount(), colliders);
+  EXPECT_EQ(lamp->enables, 2) << "the first enable and the wake";
+  EXPECT_EQ(lamp->disables, 1);
+  if (auto* selfish = dynamic_cast<SelfishBox*>(wall)) {
+    EXPECT_EQ(selfish->enables, 2);
+    EXPECT_EQ(selfish->disables, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Placement, Parked,
+                         ::testing::Values(ParkCase{"chunkParked", Park::Chunk, false},
+                                           ParkCase{"objectParked", Park::Object, false},
+                                           ParkCase{"gameColliderWithItsOwnEnable", Park::Chunk, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, ADisabledBodyLeavesItsCollidersStaticAndTakesThemBackWhenEnabled) {
+  Box("ground", {0, 0, 0}, {10, 1, 10});
+  BoxCollider* box = Box("body", {0, 3, 0}, {1, 1, 1});
+  Rigidbody* rb = Body(box);
+  Step(10);
+  const float falling = box->transform().position().y;
+  ASSERT_LT(falling, 3.0f);
+  rb->SetEnabled(false);
+  Step(10);
+  EXPECT_EQ(box->transform().position().y, falling) << "static: nothing moves it";
+  EXPECT_EQ(box->attachedRigidbody(), nullptr);
+  rb->SetEnabled(true);
+  Step(100);
+  EXPECT_NEAR(box->transform().position().y, 1.0f, 2e-3f) << "a body again: it fell onto the ground";
+  EXPECT_EQ(Count("body", "CollisionEnter"), 1);
+}
+
+}  // namespace
+}  // namespace bw::test
