@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Soak of the built-in player: simulated hours of play over many seeds. Each seed runs
-#   brindlewick --headless --bot --seed N --seconds S --runs R --data-dir DIR
-# (one JSON line per run) in a fresh data folder. Fails on a crash or a non-zero exit, a
-# line that is not JSON or holds a number that is not finite (NaN positions or speeds),
-# a missing run, or a save store that is not whole afterwards (SQLite's check, the game
-# starting on it, both copies of every value agreeing). Prints, per seed and overall,
-# the resident memory and its growth per simulated hour (a line fitted through the
-# samples taken at each run's end, the first run left out as warm-up).
+#   brindlewick --headless --bot --seed N --seconds S --data-dir DIR
+# in a fresh data folder (S = hours / seeds; the player plays run after run and prints one
+# JSON line per run), with BRINDLEWICK_BOT_TRACE on so the hero's position and the speed
+# come every 300 frames on stderr. Fails on a crash or a non-zero exit, a line that is not
+# JSON or holds a number that is not finite, a position or speed that is not finite, or a
+# save store that is not whole afterwards (SQLite's check, the game starting on it, both
+# copies of every value agreeing). Prints, per seed and overall, the resident memory and
+# its growth per simulated hour: a line fitted through the samples taken with each trace
+# line, the first tenth of the simulated time left out as warm-up.
 #
-#   scripts/soak.sh [hours] [seeds] [seconds per run] [parallel]     default: 10 20 300 4
+#   scripts/soak.sh [hours] [seeds] [parallel]     default: 10 20 4
 set -euo pipefail
 cd "$(dirname "$0")/.."
 hours=${1:-10}
 seeds=${2:-20}
-run_seconds=${3:-300}
-parallel=${4:-4}
+parallel=${3:-4}
 ./scripts/setup-deps.sh
 build=build/soak
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -26,14 +27,14 @@ if ! "$game" --help 2>&1 | grep -q -- '--bot'; then
   exit 2
 fi
 
-exec python3 - "$game" "$build/tests/bw_test_reliability" "$build/soak-runs" "$hours" "$seeds" "$run_seconds" \
-  "$parallel" <<'PY'
-import concurrent.futures, json, math, os, shutil, subprocess, sys, time
+exec python3 - "$game" "$build/tests/bw_test_reliability" "$build/soak-runs" "$hours" "$seeds" "$parallel" <<'PY'
+import concurrent.futures, json, math, os, re, shutil, subprocess, sys, threading, time
 
-game, checker, runs_dir, hours, seeds, run_seconds, parallel = sys.argv[1:]
-hours, seeds, run_seconds, parallel = float(hours), int(seeds), int(run_seconds), int(parallel)
+game, checker, runs_dir, hours, seeds, parallel = sys.argv[1:]
+hours, seeds, parallel = float(hours), int(seeds), int(parallel)
 per_seed = hours * 3600 / seeds
-runs = max(1, round(per_seed / run_seconds))
+FRAME = 1 / 60  # the headless frame
+TRACE = re.compile(r"^frame (\d+) .* hero (\S+),(\S+) speed (\S+)")
 shutil.rmtree(runs_dir, ignore_errors=True)
 os.makedirs(runs_dir)
 
@@ -74,44 +75,63 @@ def slope_per_hour(samples):
 def soak(seed):
     folder = os.path.join(runs_dir, f"seed-{seed}")
     os.makedirs(folder)
-    r = {"seed": seed, "problems": [], "lines": 0, "simulated": 0.0, "samples": []}
+    r = {"seed": seed, "problems": [], "lines": 0, "simulated": 0.0, "samples": [], "traces": 0}
     start = time.monotonic()
-    with open(os.path.join(folder, "stderr.txt"), "w") as err:
-        p = subprocess.Popen([game, "--headless", "--bot", "--seed", str(seed), "--seconds", str(run_seconds),
-                              "--runs", str(runs), "--data-dir", folder],
-                             stdout=subprocess.PIPE, stderr=err, text=True)
-        for line in p.stdout:
-            line = line.strip()
-            if not line:
-                continue
-            mem = rss_kib(p.pid)
-            r["peak"] = rss_kib(p.pid, "VmHWM") or r.get("peak")
-            r["lines"] += 1
-            try:
-                record = json.loads(line, parse_constant=lambda c: float(c))
-            except ValueError as e:
-                r["problems"].append(f"run {r['lines']}: not JSON ({e}): {line[:120]}")
-                continue
-            bad = non_finite(record)
-            if bad:
-                r["problems"].append(f"run {r['lines']}: not finite at {', '.join(bad[:5])}")
-            seconds = record.get("seconds", run_seconds) if isinstance(record, dict) else run_seconds
-            r["simulated"] += float(seconds) if isinstance(seconds, (int, float)) else run_seconds
-            if mem is not None:
-                r["samples"].append((r["simulated"], mem))
-        code = p.wait()
+    p = subprocess.Popen([game, "--headless", "--bot", "--seed", str(seed), "--seconds", str(per_seed),
+                          "--data-dir", folder], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                         env={**os.environ, "BRINDLEWICK_BOT_TRACE": "1"})
+
+    def read_trace():
+        with open(os.path.join(folder, "stderr.txt"), "w") as other:
+            for line in p.stderr:
+                m = TRACE.match(line)
+                if not m:
+                    other.write(line)
+                    continue
+                r["traces"] += 1
+                frame, x, y, speed = int(m[1]), m[2], m[3], m[4]
+                values = [float(v) for v in (x, y, speed)]
+                if not all(math.isfinite(v) for v in values):
+                    r["problems"].append(f"frame {frame}: hero {x},{y} speed {speed}")
+                mem = rss_kib(p.pid)
+                if mem is not None:
+                    r["samples"].append((frame * FRAME, mem))
+                    r["peak"] = rss_kib(p.pid, "VmHWM") or r.get("peak")
+
+    tracer = threading.Thread(target=read_trace)
+    tracer.start()
+    for line in p.stdout:
+        line = line.strip()
+        if not line:
+            continue
+        r["lines"] += 1
+        try:
+            record = json.loads(line, parse_constant=lambda c: float(c))
+        except ValueError as e:
+            r["problems"].append(f"run {r['lines']}: not JSON ({e}): {line[:120]}")
+            continue
+        bad = non_finite(record)
+        if bad:
+            r["problems"].append(f"run {r['lines']}: not finite at {', '.join(bad[:5])}")
+        seconds = record.get("simulated_seconds") if isinstance(record, dict) else None
+        if isinstance(seconds, (int, float)):
+            r["simulated"] += seconds
+    code = p.wait()
+    tracer.join()
     r["wall"] = time.monotonic() - start
     if code != 0:
         r["problems"].append(f"exit {code}" + (" (killed by signal)" if code < 0 else "") +
                              f", see {folder}/stderr.txt")
-    if r["lines"] != runs:
-        r["problems"].append(f"{r['lines']} of {runs} runs reported")
+    if r["lines"] == 0:
+        r["problems"].append("no run reported")
+    if r["traces"] == 0:
+        r["problems"].append("no position and speed traced")
     check = subprocess.run([checker, "--gtest_filter=StoreLeftByTheGameTest.*"],
                            env={**os.environ, "BW_CHECK_STORE_DIR": folder}, capture_output=True, text=True)
     r["store"] = check.returncode == 0
     if not r["store"]:
         r["problems"].append("save store not valid: " + check.stdout[-600:])
-    r["growth"] = slope_per_hour(r["samples"][1:])
+    r["growth"] = slope_per_hour([s for s in r["samples"] if s[0] >= per_seed / 10])
     return r
 
 
@@ -119,13 +139,13 @@ with concurrent.futures.ThreadPoolExecutor(max_workers=parallel) as pool:
     results = list(pool.map(soak, range(1, seeds + 1)))
 
 mib = lambda k: "-" if k is None else f"{k / 1024:.1f}"
-print(f"{'seed':>4} {'runs':>4} {'sim h':>6} {'wall s':>7} {'RSS first':>9} {'last':>6} {'peak':>6} "
+print(f"{'seed':>4} {'runs':>5} {'sim h':>6} {'wall s':>7} {'RSS first':>9} {'last':>6} {'peak':>6} "
       f"{'KiB/sim h':>10} store  result")
 for r in results:
     first = r["samples"][0][1] if r["samples"] else None
     last = r["samples"][-1][1] if r["samples"] else None
     growth = "-" if r["growth"] is None else f"{r['growth']:+.0f}"
-    print(f"{r['seed']:>4} {r['lines']:>4} {r['simulated'] / 3600:>6.2f} {r['wall']:>7.0f} {mib(first):>9} "
+    print(f"{r['seed']:>4} {r['lines']:>5} {r['simulated'] / 3600:>6.2f} {r['wall']:>7.0f} {mib(first):>9} "
           f"{mib(last):>6} {mib(r.get('peak')):>6} {growth:>10} {'ok' if r['store'] else 'BAD':>5}  "
           f"{'ok' if not r['problems'] else 'FAIL'}")
     for problem in r["problems"]:
