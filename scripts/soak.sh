@@ -139,7 +139,7 @@ with concurrent.futures.ThreadPoolExecutor(max_workers=parallel) as pool:
     results = list(pool.map(soak, range(1, seeds + 1)))
 
 mib = lambda k: "-" if k is None else f"{k / 1024:.1f}"
-print(f"{'seed':>4} {'runs':>5} {'sim h':>6} {'wall s':>7} {'RSS first':>9} {'last':>6} {'peak':>6} "
+print(f"{'seed':>4} {'runs':>5} {'run h':>6} {'wall s':>7} {'RSS first':>9} {'last':>6} {'peak':>6} "
       f"{'KiB/sim h':>10} store  result")
 for r in results:
     first = r["samples"][0][1] if r["samples"] else None
@@ -153,7 +153,7 @@ for r in results:
 growths = sorted(r["growth"] for r in results if r["growth"] is not None)
 total = sum(r["simulated"] for r in results) / 3600
 failed = [r["seed"] for r in results if r["problems"]]
-print(f"simulated {total:.2f} h over {seeds} seeds; memory growth per simulated hour: "
+print(f"simulated {hours:g} h over {seeds} seeds ({total:.2f} h inside runs); memory growth per simulated hour: "
       + (f"median {growths[len(growths) // 2]:+.0f} KiB, worst {max(growths):+.0f} KiB" if growths else "not measured"))
 print("failed seeds: " + (", ".join(map(str, failed)) if failed else "none"))
 sys.exit(1 if failed else 0)
