@@ -46,6 +46,7 @@ run_one() {
   local h=$1
   local work="$build/corpus/$h" findings="$build/findings/$h/"
   mkdir -p "$work" "$findings"
+  touch "$logs/$h.start"  # findings newer than this are this run's
   local args=(-max_total_time="$seconds" -timeout=20 -malloc_limit_mb=512 -rss_limit_mb=2048
               -print_final_stats=1 -artifact_prefix="$findings")
   [ -f "fuzz/dicts/$h.dict" ] && args+=(-dict="fuzz/dicts/$h.dict")
@@ -68,10 +69,17 @@ for i in "${!pids[@]}"; do
   h=${names[$i]}
   if wait "${pids[$i]}"; then result=ok; else result=FINDING; status=1; fi
   log="$logs/$h.log"
-  runs=$(grep -ho 'stat::number_of_executed_units: *[0-9]*' "$log" | awk '{s+=$2} END {print s+0}')
-  rate=$(grep -ho 'stat::average_exec_per_sec: *[0-9]*' "$log" | tail -1 | awk '{print $2+0}')
-  found=$(ls "$build/findings/$h" 2>/dev/null | wc -l)
-  [ "$found" -gt 0 ] && result="$result ($found file(s) in $build/findings/$h, log $log)"
+  # A single process prints final stats; with -fork the last "#N:" line counts them all.
+  runs=$( { grep -ho 'stat::number_of_executed_units: *[0-9]*' "$log" || true; } | awk '{s+=$2} END {print s+0}')
+  if [ "$runs" = 0 ]; then
+    runs=$( { grep -ho '^#[0-9]*:' "$log" || true; } | tail -1 | tr -dc '0-9')
+  fi
+  rate=$( { grep -ho 'exec/s: *[0-9]*' "$log" || true; } | tail -1 | tr -dc '0-9')
+  found=$(find "$build/findings/$h" -type f -newer "$logs/$h.start" | wc -l)
+  if [ "$found" -gt 0 ]; then
+    result="FINDING ($found new file(s) in $build/findings/$h, log $log)"
+    status=1
+  fi
   printf '%-16s %12s %10s  %s\n' "$h" "$runs" "$rate" "$result"
 done
 exit $status
