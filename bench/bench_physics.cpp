@@ -76,4 +76,23 @@ void BM_Raycast(benchmark::State& state) {
 }
 BENCHMARK(BM_Raycast);
 
+// The ground ray of the hero over a track of 60 chunks of five.
+void BM_RaycastChunks(benchmark::State& state) {
+  bw::World world;
+  bw::PhysicsWorld physics(world);
+  auto* pool = world.CreateObject("pool");
+  for (int i = 0; i < 60; ++i) {
+    auto* chunk = world.CreateObject("chunk", pool);
+    chunk->transform().SetLocalPosition({0, 0, static_cast<float>(i) * 30.0f});
+    for (int k = 0; k < 5; ++k) {
+      auto* g = world.CreateObject("item", chunk);
+      g->transform().SetLocalPosition({static_cast<float>(k - 2) * 4.0f, k == 2 ? -0.5f : 1.0f, 0});
+      g->AddComponent<bw::BoxCollider>()->size = k == 2 ? bw::Vec3(18, 1, 30) : bw::Vec3(2, 2, 0.1f);
+    }
+  }
+  physics.SyncTransforms();
+  for (auto _ : state) benchmark::DoNotOptimize(physics.Raycast({0, 5, 100}, {0, -1, 0}, 10));
+}
+BENCHMARK(BM_RaycastChunks);
+
 }  // namespace

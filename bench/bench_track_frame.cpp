@@ -73,18 +73,18 @@ void BM_TrackFrame(benchmark::State& state) {
   track->listIndexScenesBonus.clear();
   world.Tick(1.0f / 60);
   track->ResetTerrain();
+  // At the top speed the ramp ends by itself. A minute of running first places every chunk
+  // and wakes each of its objects at least once.
   Modules::speedGame = Modules::maxSpeedGame;
-  for (int i = 0; i < 600; ++i) world.Tick(1.0f / 60);  // every chunk placed and restarted once
+  for (int i = 0; i < 60 * 60; ++i) world.Tick(1.0f / 60);
 
   const long long before = gAllocations.load();
-  for (auto _ : state) {
-    world.Tick(1.0f / 60);
-    Modules::speedGame = Modules::maxSpeedGame;
-  }
+  for (auto _ : state) world.Tick(1.0f / 60);
   const long long allocations = gAllocations.load() - before;
   state.counters["allocs_per_frame"] =
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
   state.counters["chunks_on_track"] = static_cast<double>(track->listShowTerrain.size());
+  state.counters["speed"] = Modules::speedGame;
 }
 BENCHMARK(BM_TrackFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

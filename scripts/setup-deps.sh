@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev
   nlohmann-json3-dev libpugixml-dev libglm-dev libcli11-dev
   libbullet-dev libpng-dev libturbojpeg0-dev libenet-dev
+  redis-server libhiredis-dev wrk nginx-light chromium
 )
 if [ "${BRINDLEWICK_RENDER:-OFF}" = "ON" ]; then
   packages+=(libsdl2-dev libepoxy-dev libopenal-dev libfreetype-dev libharfbuzz-dev

@@ -39,7 +39,18 @@ void Bot::Tap(long long frame, bw::GameObject* button) {
   waitUntil_ = frame + 10;
 }
 
+std::string Bot::Describe() const {
+  std::string s = "last " + lastAction + " v " + std::to_string(speed_) + " |";
+  for (const Obstacle& o : obstacles_)
+    if (o.farZ > -2 && o.nearZ < 30)
+      s += " L" + std::to_string(o.lane) + " z" + std::to_string(static_cast<int>(o.nearZ * 10) / 10.0f).substr(0, 5) + ".." +
+           std::to_string(o.farZ).substr(0, 5) + " y" + std::to_string(o.bottom).substr(0, 4) + "-" + std::to_string(o.top).substr(0, 4) +
+           (o.slow ? "S" : "");
+  return s;
+}
+
 void Bot::Swipe(long long frame, float dx, float dy) {
+  lastAction = std::to_string(frame) + (dx < 0 ? " left" : dx > 0 ? " right" : dy > 0 ? " up" : " down");
   const bw::Vec2 screen = RunLinks::ScreenSize();
   // Start low on the play area, away from the buttons.
   gesture_.start = frame;
@@ -190,14 +201,15 @@ void Bot::Scan(long long frame) {
     }
     for (const Part& part : cp.barriers) {
       const bw::GameObject* obj = part.obj.get();
-      if (!obj || !obj->activeInHierarchy() || part.info->typeBarrier == TypeBarrier::neverFall) continue;
+      if (!obj || !obj->activeInHierarchy()) continue;
       const bw::Bounds b = part.collider->bounds();
       if (b.max().z < h.z - 0.5f || b.min().z > h.z + 80) continue;
       const int lo = static_cast<int>(std::lround(b.min().x / laneWidth_ + 0.3f));
       const int hi = static_cast<int>(std::lround(b.max().x / laneWidth_ - 0.3f));
       for (int lane = std::max(-1, lo); lane <= std::min(1, std::max(lo, hi)); ++lane)
         obstacles_.push_back({lane, b.min().z - h.z, b.max().z - h.z, b.min().y - ground, b.max().y - ground,
-                              part.info->typeBarrier == TypeBarrier::slowSpeed});
+                              part.info->typeBarrier == TypeBarrier::slowSpeed,
+                              part.info->typeBarrier == TypeBarrier::neverFall});
     }
     for (const auto& handle : cp.items) {
       const bw::GameObject* item = handle.get();
@@ -212,13 +224,24 @@ void Bot::Scan(long long frame) {
   }
 }
 
+bool Bot::Climbable(const Obstacle& wall) const {
+  // A ramp that ends where the wall begins takes the hero up onto it.
+  for (const Obstacle& r : obstacles_)
+    if (r.ramp && r.lane == wall.lane && r.nearZ < wall.nearZ && r.farZ > wall.nearZ - 3) return true;
+  return false;
+}
+
+bool Bot::Blocks(const Obstacle& o) const {
+  if (o.ramp) return false;
+  const bool jumpable = o.top < 1.5f && !o.slow;
+  const bool rollable = o.bottom > 1.7f;
+  return !jumpable && !rollable && !Climbable(o);
+}
+
 float Bot::FreeRun(int lane) const {
   float free = kNone;
   for (const Obstacle& o : obstacles_) {
-    if (o.lane != lane || o.farZ < 0) continue;
-    const bool jumpable = o.top < 1.5f && !o.slow;
-    const bool rollable = o.bottom > 1.7f;
-    if (jumpable || rollable) continue;
+    if (o.lane != lane || o.farZ < 0 || !Blocks(o)) continue;
     free = std::min(free, std::max(0.0f, o.nearZ));
   }
   return free;
@@ -236,7 +259,7 @@ void Bot::Steer(long long frame) {
   // The nearest obstacle in the hero's lane.
   const Obstacle* next = nullptr;
   for (const Obstacle& o : obstacles_)
-    if (o.lane == lane && o.farZ > 0 && (!next || o.nearZ < next->nearZ)) next = &o;
+    if (o.lane == lane && o.farZ > 0 && !o.ramp && (o.top > 0.3f) && (!next || o.nearZ < next->nearZ)) next = &o;
 
   const float react = v * 0.45f;
   if (next && next->nearZ < react && !moving) {
@@ -251,7 +274,7 @@ void Bot::Steer(long long frame) {
       Swipe(frame, 0, -0.25f);
       return;
     }
-    if (!jumpable && !rollable) {
+    if (Blocks(*next)) {
       int best = lane;
       float bestFree = FreeRun(lane);
       for (int side : {lane - 1, lane + 1}) {
@@ -262,6 +285,24 @@ void Bot::Steer(long long frame) {
           bestFree = f;
         }
       }
+      if (best != lane) {
+        Swipe(frame, best < lane ? -0.3f : 0.3f, 0);
+        return;
+      }
+    }
+  }
+  // A wall coming in this lane while a neighbour stays clear for longer: leave early,
+  // before trains alongside close the way (some come towards the hero).
+  if (!moving) {
+    const float here = FreeRun(lane);
+    if (here < v * 1.4f) {
+      int best = lane;
+      float bestFree = here;
+      for (int side : {lane - 1, lane + 1})
+        if (side >= -1 && side <= 1 && FreeRun(side) > bestFree + v * 0.4f) {
+          best = side;
+          bestFree = FreeRun(side);
+        }
       if (best != lane) {
         Swipe(frame, best < lane ? -0.3f : 0.3f, 0);
         return;

@@ -29,6 +29,7 @@ class Bot {
     float nearZ, farZ;  // along the track, from the hero
     float bottom, top;  // above the hero's ground
     bool slow;
+    bool ramp;  // runs up onto what follows it
   };
   struct Gesture {
     long long start = -1;
@@ -42,6 +43,8 @@ class Bot {
   // Distance to the first obstacle in the lane that the hero cannot pass by jumping or
   // rolling (a very large number when none).
   float FreeRun(int lane) const;
+  bool Blocks(const Obstacle& o) const;
+  bool Climbable(const Obstacle& wall) const;
 
   InputFeed& feed_;
   Gesture gesture_;
@@ -58,6 +61,9 @@ class Bot {
   std::vector<Pickup> pickups_;
  public:
   int keysSeen = 0;
+  // What the bot saw and did last (for tracing).
+  std::string Describe() const;
+  std::string lastAction;
  private:
   struct Part {
     bw::Handle<bw::GameObject> obj;

@@ -17,19 +17,38 @@
 #include "game/world/GameLayers.h"
 #include "game/world/PooledCopies.h"
 
-GameSession::GameSession(int screenWidth, int screenHeight) {
-  world_ = std::make_unique<bw::World>();
+// Headless, nothing is drawn: the interface takes its pointers at the start of a frame,
+// and only in frames that have any, but builds no draw list.
+class HeadlessUiDriver final : public bw::FrameSystem {
+ public:
+  HeadlessUiDriver(bw::UiSystem& ui, bw::Input& input) : ui_(ui), input_(input) {}
+  bw::FramePhase phase() const override { return bw::FramePhase::Interface; }
+  void BeginFrame(bw::World& world) override {
+    if (!input_.Pointers().empty()) ui_.BeginFrame(world);
+  }
+
+ private:
+  bw::UiSystem& ui_;
+  bw::Input& input_;
+};
+
+GameSession::GameSession(const bw::EngineServices& services, int screenWidth, int screenHeight)
+    : input_(std::make_unique<bw::Input>(screenWidth, screenHeight)), services_(services) {
+  services_.input = input_.get();
+  world_ = std::make_unique<bw::World>(services_);
   bw::World::SetCurrent(world_.get());
-  input_ = std::make_unique<bw::Input>(screenWidth, screenHeight);
   bw::SetCurrentInput(input_.get());
   inputSystem_ = std::make_unique<bw::InputSystem>(input_.get());
   world_->AddSystem(inputSystem_.get());
   web_ = std::make_unique<bw::WebPollSystem>();
   world_->AddSystem(web_.get());
-  services_ = std::make_unique<bw::ServicePumpSystem>();
-  world_->AddSystem(services_.get());
+  pump_ = std::make_unique<bw::ServicePumpSystem>();
+  world_->AddSystem(pump_.get());
   ui_ = std::make_unique<bw::UiSystem>(*world_);
   ui_->SetInput(input_.get());
+  world_->RemoveSystem(ui_.get());
+  uiDriver_ = std::make_unique<HeadlessUiDriver>(*ui_, *input_);
+  world_->AddSystem(uiDriver_.get());
   physics_ = std::make_unique<bw::PhysicsWorld>(*world_);
   DefineGameLayers(physics_.get());
   animation_ = std::make_unique<bw::AnimationSystem>();
@@ -52,6 +71,7 @@ GameSession::~GameSession() {
   // The world goes first: its objects still reach the systems as they end.
   scenes_.reset();
   world_.reset();
+  uiDriver_.reset();
 }
 
 bool GameSession::Start() { return scenes_->LoadScene("Loading"); }

@@ -4,6 +4,8 @@
 // is one frame at the fixed 60 Hz of headless runs.
 #include <memory>
 
+#include "engine/services/Services.h"
+
 namespace bw {
 class World;
 class Input;
@@ -20,10 +22,12 @@ class WebPollSystem;
 class ServicePumpSystem;
 }  // namespace bw
 
+class HeadlessUiDriver;
+
 class GameSession {
  public:
-  // The input the game reads (screen size included).
-  explicit GameSession(int screenWidth = 480, int screenHeight = 800);
+  // The world takes the program's services, with an input of its own (the screen's size).
+  explicit GameSession(const bw::EngineServices& services, int screenWidth = 480, int screenHeight = 800);
   ~GameSession();
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
@@ -38,12 +42,14 @@ class GameSession {
   static constexpr float kFrame = 1.0f / 60.0f;
 
  private:
-  std::unique_ptr<bw::World> world_;
   std::unique_ptr<bw::Input> input_;
+  bw::EngineServices services_;
+  std::unique_ptr<bw::World> world_;
   std::unique_ptr<bw::InputSystem> inputSystem_;
   std::unique_ptr<bw::WebPollSystem> web_;
-  std::unique_ptr<bw::ServicePumpSystem> services_;
+  std::unique_ptr<bw::ServicePumpSystem> pump_;
   std::unique_ptr<bw::UiSystem> ui_;
+  std::unique_ptr<HeadlessUiDriver> uiDriver_;
   std::unique_ptr<bw::PhysicsWorld> physics_;
   std::unique_ptr<bw::AnimationSystem> animation_;
   std::unique_ptr<bw::ParticleUpdateSystem> particles_;

@@ -15,6 +15,7 @@
 #include "engine/base/Random.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/services/Services.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/time/Calendar.h"
@@ -101,21 +102,18 @@ std::vector<std::pair<std::string, std::string>> SavedSnapshot() {
 struct CleanRoom {
   std::unique_ptr<bw::PrefStore> store = bw::MakeMemoryPrefStore();
   bw::FixedDevice device{"rec0rd1ng0001", bw::SystemLanguage::English};
-  bw::PrefStore* oldStore = &bw::Prefs();
-  CleanRoom(int year, int month, int day) {
-    bw::SetPrefs(store.get());
-    bw::SetCurrentDevice(&device);
+  CleanRoom(bw::EngineServices& set, int year, int month, int day) {
+    set.prefs = store.get();
+    set.device = &device;
     bw::SetLocalNowProvider([=] { return bw::DateTime{year, month, day, 12, 0, 0}; });
   }
-  ~CleanRoom() {
-    bw::SetLocalNowProvider({});
-    bw::SetPrefs(oldStore);
-  }
+  ~CleanRoom() { bw::SetLocalNowProvider({}); }
 };
 
 }  // namespace
 
-int RunHeadless(const HeadlessOptions& options, std::ostream& out) {
+int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& programServices, std::ostream& out) {
+  bw::EngineServices services = programServices;
   Recording recording;
   const bool replaying = !options.replay.empty();
   const bool recording_ = !options.record.empty();
@@ -139,12 +137,12 @@ int RunHeadless(const HeadlessOptions& options, std::ostream& out) {
     recording.day = now.day;
   }
   std::unique_ptr<CleanRoom> room;
-  if (replaying || recording_) room = std::make_unique<CleanRoom>(recording.year, recording.month, recording.day);
+  if (replaying || recording_) room = std::make_unique<CleanRoom>(services, recording.year, recording.month, recording.day);
   bw::Random::Global().Seed(recording.seed);
   Modules::ResetToDefaults();
   Modules::ApplySettings();
 
-  GameSession session;
+  GameSession session(services);
   if (!session.Start()) {
     out << "brindlewick: the Loading scene cannot be loaded\n";
     return 1;
@@ -177,6 +175,11 @@ int RunHeadless(const HeadlessOptions& options, std::ostream& out) {
                 << " score " << Modules::scorePlayer << " coins " << Modules::coinPlayer << " keys " << Modules::totalKey
                 << " hero " << (hero ? hero->transform().position().x : -99) << "," << (hero ? hero->transform().position().y : -99)
                 << " speed " << Modules::speedGame << " keysSeen " << bot.keysSeen << "\n";
+    }
+    if (trace && Modules::statusGame == StatusGame::over && counter.last != StatusGame::over) {
+      auto* hero = RunLinks::Hero();
+      std::cerr << "crash at " << frame << " lane " << (hero ? hero->numberLaneNew : 9) << " y "
+                << (hero ? hero->transform().position().y : 0) << " " << bot.Describe() << "\n";
     }
     if (counter.Watch(frame + 1)) {
       ++runsDone;

@@ -12,6 +12,10 @@ struct HeadlessOptions {
   std::string replay;    // file to play back (the bot stays idle)
 };
 
-// Plays with the bot (or the recording) on the current preference store and device.
-// Returns the program's exit code.
-int RunHeadless(const HeadlessOptions& options, std::ostream& out);
+namespace bw {
+struct EngineServices;
+}
+
+// Plays with the bot (or the recording) on the program's services. Returns the program's
+// exit code.
+int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& services, std::ostream& out);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/brindlewick/HeadlessRun.h"
+#include "app/brindlewick/Windowed.h"
 #include "engine/base/Paths.h"
 #include "engine/content/ContentChecker.h"
 #include "engine/base/Random.h"
@@ -91,6 +92,11 @@ int main(int argc, char** argv) {
   app.add_option("--runs", play.runs, "Runs the player plays at most (default: as many as fit)");
   app.add_option("--record", play.record, "Write the run to this file (seed, content digest, input by frame)");
   app.add_option("--replay", play.replay, "Play a recorded run back headless and check that it ends the same");
+  WindowedOptions windowed;
+  app.add_option("--scene", windowed.scene, "Scene the window shows");
+  app.add_option("--screenshot", windowed.screenshot, "Draw --frames frames in a hidden window and write the last as PNG");
+  app.add_option("--frames", windowed.frames, "Frames to run in the window (0: until it closes)");
+  app.add_option("--frame-times", windowed.frameTimes, "Write each frame's time and the peak memory to this file (JSON)");
   bool checkData = false;
   app.add_flag("--check-data", checkData, "Check every scene and prefab of the content and report what is wrong");
   CLI11_PARSE(app, argc, argv);
@@ -119,17 +125,21 @@ int main(int argc, char** argv) {
     AllLanguages::EnsureLoaded();
     Modules::ApplySettings();
     Modules::LoadDataSave();
+    int code = 0;
     if (headless && (bot || !play.replay.empty())) {
       play.seed = seed ? seed : 1;
-      const int code = RunHeadless(play, std::cout);
-      bw::SetPrefs(nullptr);
-      bw::SetCurrentDevice(nullptr);
-      return code;
+      code = RunHeadless(play, services.set, std::cout);
+    } else if (!headless && WindowedBuilt() && DisplayAvailable()) {
+      code = RunWindowed(windowed);
+    } else {
+      if (!headless)
+        std::cerr << (WindowedBuilt() ? "No display to open a window on; running headless.\n"
+                                      : "Built without the window (-DBRINDLEWICK_RENDER=ON); running headless.\n");
+      PrintSummary(std::cout);
     }
-    if (!headless) std::cerr << "The window comes later; running headless.\n";
-    PrintSummary(std::cout);
     bw::SetWeb(nullptr);
     bw::SetCurrentInput(nullptr);
+    return code;
   } catch (const std::exception& e) {
     std::cerr << "brindlewick: " << e.what() << "\n";
     return 1;

@@ -17,7 +17,7 @@ AssetRegistry& AssetRegistry::Get() {
 
 void AssetRegistry::AddLoader(std::string kind, Loader loader) {
   std::lock_guard lock(mutex_);
-  loaders_[std::move(kind)] = std::move(loader);
+  loaders_[std::move(kind)].push_back(std::move(loader));
 }
 
 void AssetRegistry::RemoveLoader(std::string_view kind) {
@@ -51,7 +51,7 @@ void AssetRegistry::Remove(std::string_view kind, std::string_view name) {
 std::shared_ptr<Asset> AssetRegistry::Find(std::string_view kind, std::string_view name, std::string* error) {
   std::string why;
   const std::string key = Key(kind, name);
-  Loader loader;
+  std::vector<Loader> loaders;
   {
     std::lock_guard lock(mutex_);
     if (auto it = assets_.find(key); it != assets_.end()) return it->second;
@@ -60,10 +60,16 @@ std::shared_ptr<Asset> AssetRegistry::Find(std::string_view kind, std::string_vi
       if (error) *error = "no asset kind '" + std::string(kind) + "'";
       return nullptr;
     }
-    loader = l->second;
+    loaders = l->second;
   }
-  // The loader runs unlocked: it may look up other assets (a sprite its texture).
-  std::shared_ptr<Asset> asset = loader(name, why);
+  // Loaders run unlocked: one may look up other assets (a sprite its texture).
+  std::shared_ptr<Asset> asset;
+  for (const Loader& loader : loaders) {
+    std::string reason;
+    asset = loader(name, reason);
+    if (asset) break;
+    if (!reason.empty()) why += (why.empty() ? "" : "; ") + reason;
+  }
   if (!asset) {
     if (error) *error = why.empty() ? "no " + std::string(kind) + " named '" + std::string(name) + "'" : why;
     return nullptr;

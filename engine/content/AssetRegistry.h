@@ -21,8 +21,10 @@ class AssetRegistry {
 
   static AssetRegistry& Get();
 
-  // One loader per kind; a second registration replaces the first.
+  // Several loaders may serve a kind (models made in code and models read from files);
+  // they are asked in the order they were added, and the first to find the name wins.
   void AddLoader(std::string kind, Loader loader);
+  // Every loader of the kind.
   void RemoveLoader(std::string_view kind);
   bool HasKind(std::string_view kind) const;
   std::vector<std::string> Kinds() const;
@@ -40,7 +42,7 @@ class AssetRegistry {
 
  private:
   mutable std::mutex mutex_;
-  std::map<std::string, Loader, std::less<>> loaders_;
+  std::map<std::string, std::vector<Loader>, std::less<>> loaders_;
   std::map<std::string, std::shared_ptr<Asset>, std::less<>> assets_;  // "kind:name"
 };
 

@@ -87,11 +87,19 @@ bool Camera::DrawsLayer(int layer) const {
 
 std::vector<Camera*> Camera::AllByDepth(World& world) {
   std::vector<Camera*> out;
+  AllByDepth(world, out);
+  return out;
+}
+
+void Camera::AllByDepth(World& world, std::vector<Camera*>& out) {
+  out.clear();
   const ComponentType& type = StaticType();
   for (Component* c : world.components())
     if (c && c->isActiveAndEnabled() && !c->isDestroying() && c->type().IsA(type)) out.push_back(static_cast<Camera*>(c));
-  std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-  return out;
+  // Insertion keeps equal depths in creation order and, unlike a stable sort, needs
+  // no buffer (this runs every frame, over a handful of cameras).
+  for (std::size_t i = 1; i < out.size(); ++i)
+    for (std::size_t j = i; j > 0 && out[j]->depth < out[j - 1]->depth; --j) std::swap(out[j], out[j - 1]);
 }
 
 Camera* Camera::Main(World& world) {

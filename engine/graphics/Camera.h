@@ -50,6 +50,8 @@ class Camera : public Component {
 
   // The enabled cameras of the world on active objects, by depth (ties keep creation order).
   static std::vector<Camera*> AllByDepth(World& world);
+  // The same into `out` (cleared first), for a caller that keeps the list between frames.
+  static void AllByDepth(World& world, std::vector<Camera*>& out);
   // The first of those tagged "MainCamera", or null.
   static Camera* Main(World& world);
 

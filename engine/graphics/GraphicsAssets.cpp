@@ -66,6 +66,15 @@ bool ReadEnum(const json& v, std::initializer_list<const char*> names, E& out) {
   return false;
 }
 
+bool ReadVec3(const json& v, Vec3& out) {
+  if (!v.is_array() || v.size() != 3) return false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!v[i].is_number()) return false;
+    out[static_cast<int>(i)] = v[i].get<float>();
+  }
+  return true;
+}
+
 bool Parse(std::string_view text, json& out, std::string& error) {
   out = json::parse(text, nullptr, false);
   if (out.is_discarded()) {
@@ -121,6 +130,7 @@ AssetRegistry::Loader FileLoader(const char* folder, Parser parse) {
 const bool kLoaders = [] {
   AssetRegistry::Get().AddLoader(Material::kAssetKind, FileLoader("materials", ParseMaterial));
   AssetRegistry::Get().AddLoader(RenderTexture::kAssetKind, FileLoader("rendertextures", ParseRenderTexture));
+  AssetRegistry::Get().AddLoader(ModelDescription::kAssetKind, FileLoader("models", ParseModel));
   return true;
 }();
 
@@ -204,6 +214,64 @@ std::shared_ptr<RenderTexture> ParseRenderTexture(std::string_view name, std::st
   auto t = std::make_shared<RenderTexture>(side[0], side[1]);
   t->name = std::string(name);
   return t;
+}
+
+std::shared_ptr<ModelDescription> ParseModel(std::string_view name, std::string_view text, std::string& error) {
+  constexpr std::size_t kMaxParts = 256;
+  json doc;
+  if (!Parse(text, doc, error)) return nullptr;
+  for (const auto& [key, v] : doc.items())
+    if (key != "parts") {
+      error = "unknown key \"" + key + "\"";
+      return nullptr;
+    }
+  const auto parts = doc.find("parts");
+  if (parts == doc.end() || !parts->is_array() || parts->size() > kMaxParts) {
+    error = "expected \"parts\" as a list of at most " + std::to_string(kMaxParts) + " parts";
+    return nullptr;
+  }
+  auto m = ModelDescription::Create(std::string(name));
+  for (std::size_t i = 0; i < parts->size(); ++i) {
+    const json& p = (*parts)[i];
+    const std::string where = "parts/" + std::to_string(i);
+    if (!p.is_object()) {
+      error = "expected an object at " + where;
+      return nullptr;
+    }
+    ModelPart part;
+    for (const auto& [key, v] : p.items()) {
+      bool ok = true;
+      if (key == "name") {
+        ok = v.is_string();
+        if (ok) part.name = v.get<std::string>();
+      } else if (key == "shape") {
+        ok = ReadEnum(v, {"Box", "Cylinder", "Sphere", "Capsule", "Plane", "Quad"}, part.shape);
+      } else if (key == "color") {
+        ok = ReadColor(v, part.color);
+      } else if (key == "position") {
+        ok = ReadVec3(v, part.position);
+      } else if (key == "rotation") {
+        ok = ReadVec3(v, part.rotation);
+      } else if (key == "scale") {
+        ok = ReadVec3(v, part.scale);
+      } else if (key == "parent") {
+        ok = v.is_number_integer();
+        if (ok) part.parent = v.get<int>();
+      } else if (key == "parentName") {
+        ok = v.is_string();
+        if (ok) part.parentName = v.get<std::string>();
+      } else {
+        error = "unknown key \"" + key + "\" at " + where;
+        return nullptr;
+      }
+      if (!ok) {
+        error = "wrong value at " + where + "/" + key + ": " + v.dump();
+        return nullptr;
+      }
+    }
+    m->parts.push_back(std::move(part));
+  }
+  return m;
 }
 
 }  // namespace bw

@@ -9,6 +9,9 @@
 //                                 "renderQueue": 0,
 //                                 "floats": {"_Rotation": 0}, "colors": {"_Glow": "#FFFFFF"}}
 //   rendertextures/<name>.json:  {"width": 60, "height": 80}
+//   models/<name>.json:          {"parts": [{"name": "Body", "shape": "Box" (or 0..5),
+//                                  "color": "#RRGGBB", "position": [x,y,z], "rotation": [x,y,z],
+//                                  "scale": [x,y,z], "parent": -1, "parentName": "Torso"}]}
 //
 // Every key is optional; unknown keys and wrong values are errors. The loaders are
 // registered with the asset registry when the program starts.
@@ -18,6 +21,7 @@
 
 #include "engine/graphics/Material.h"
 #include "engine/image/RenderTexture.h"
+#include "engine/model/ModelDescription.h"
 
 namespace bw {
 
@@ -25,5 +29,8 @@ namespace bw {
 std::shared_ptr<Material> ParseMaterial(std::string_view name, std::string_view json, std::string& error);
 // The render texture described by that JSON text (sides 1..4096), or null with the reason.
 std::shared_ptr<RenderTexture> ParseRenderTexture(std::string_view name, std::string_view json, std::string& error);
+
+// The model described by that JSON text (at most 256 parts), or null with the reason.
+std::shared_ptr<ModelDescription> ParseModel(std::string_view name, std::string_view json, std::string& error);
 
 }  // namespace bw

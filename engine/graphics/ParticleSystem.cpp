@@ -178,15 +178,11 @@ glm::mat4 ParticleSystem::DrawMatrix() const {
 }
 
 void ParticleUpdateSystem::Animate(World& world, float dt, float unscaledDt) {
-  const ComponentType& type = ParticleSystem::StaticType();
-  const auto& list = world.components();
-  const std::size_t n = list.size();
-  for (std::size_t i = 0; i < n && i < list.size(); ++i) {
-    Component* c = list[i];
-    if (!c || !c->isActiveAndEnabled() || !c->type().IsA(type)) continue;
+  // Only the enabled systems: parked pool copies and templates hold many that never play.
+  world.ForEachEnabled(ParticleSystem::StaticType(), false, [&](Component* c) {
     auto* ps = static_cast<ParticleSystem*>(c);
     ps->Simulate(ps->useUnscaledTime ? unscaledDt : dt);
-  }
+  });
 }
 
 }  // namespace bw

@@ -8,7 +8,8 @@
 // particles already out live on (IsAlive). Emission is `rateOverTime` particles a
 // second plus the bursts, each at its time in every cycle, never more than
 // `maxParticles` alive at once. The random source is seeded on Play, from `randomSeed`
-// or, when that is 0, from the global source, so a seeded run replays exactly.
+// or, when that is 0, from a sequence of the engine's own (the game's random source
+// is left alone), so a run replays exactly.
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -3,8 +3,9 @@
 //
 // Bodies' colliders live in a Bullet collision world, for pairs among bodies. Static
 // colliders are in no Bullet world: they are kept in groups, one per object just under a
-// root (a chunk of track), each with its box in the world; a body's candidates are the
-// members of the groups its box touches, dispatched to Bullet's algorithms by hand.
+// root (a chunk of track; lower where such a group was split), each with its box in the
+// world; a body's candidates are the members of the groups its box touches, dispatched to
+// Bullet's algorithms by hand. Each keeps its Bullet object and shape while parked.
 #include <btBulletCollisionCommon.h>
 
 #include <array>
@@ -167,6 +168,12 @@ struct PhysicsWorldImpl {
   std::vector<std::unique_ptr<ColliderEntry>> entries;
   std::vector<std::unique_ptr<BodyRecord>> bodies;
   std::vector<std::unique_ptr<StaticGroup>> groups;
+  // The groups' world boxes side by side (parallel to groups), for rays; an empty group
+  // has an empty box.
+  struct GroupBox {
+    Vec3 lo{1}, hi{0};
+  };
+  std::vector<GroupBox> groupBoxes;
   std::unordered_map<const GameObject*, StaticGroup*> groupOf;
   std::vector<ColliderEntry*> pendingBodyCheck;
   std::unordered_set<const GameObject*> splitAnchors;

@@ -73,12 +73,13 @@ bool IsSimilarity(const Placement& p, float& scale) {
 }
 
 // Entry distance of a ray into a box, or false.
-bool RayHitsBox(const Vec3& o, const Vec3& invDir, const Bounds& b, float reach) {
-  const Vec3 lo = (b.min() - o) * invDir, hi = (b.max() - o) * invDir;
+// Slabs; an empty box (lo above hi) is never hit.
+bool RayHitsBox(const Vec3& o, const Vec3& invDir, const Vec3& boxLo, const Vec3& boxHi, float reach) {
+  const Vec3 lo = (boxLo - o) * invDir, hi = (boxHi - o) * invDir;
   const Vec3 near = glm::min(lo, hi), far = glm::max(lo, hi);
-  const float tIn = std::max({near.x, near.y, near.z, 0.0f});
-  const float tOut = std::min({far.x, far.y, far.z, reach});
-  return tIn <= tOut;
+  const float tIn = std::max(std::max(near.x, near.y), std::max(near.z, 0.0f));
+  const float tOut = std::min(std::min(far.x, far.y), std::min(far.z, reach));
+  return tIn <= tOut && boxLo.x <= boxHi.x;
 }
 
 Bounds Widened(const Bounds& b, float by) { return {b.center, b.extents + Vec3(by)}; }
@@ -204,6 +205,7 @@ void PhysicsWorldImpl::JoinStatic(ColliderEntry& e) {
       made->index = groups.size();
       g = made.get();
       groups.push_back(std::move(made));
+      groupBoxes.emplace_back();
       groupOf[anchor] = g;
     }
     e.group = g;
@@ -236,6 +238,7 @@ void PhysicsWorldImpl::LeaveGroup(ColliderEntry& e, bool forget) {
     m[e.memberIndex]->memberIndex = e.memberIndex;
     m.pop_back();
     g->localDirty = true;
+    if (m.empty()) groupBoxes[g->index] = {};
   }
   if (!forget) return;
   e.group = nullptr;
@@ -246,6 +249,8 @@ void PhysicsWorldImpl::LeaveGroup(ColliderEntry& e, bool forget) {
   groups[i] = std::move(groups.back());
   groups[i]->index = i;
   groups.pop_back();
+  groupBoxes[i] = groupBoxes.back();
+  groupBoxes.pop_back();
 }
 
 void PhysicsWorldImpl::Leave(ColliderEntry& e, bool dropPairs) {
@@ -359,6 +364,7 @@ void PhysicsWorldImpl::SyncGroup(StaticGroup& g, bool stepping) {
     }
     g.bounds = Widened(g.bounds, kGroupSlack);
   }
+  groupBoxes[g.index] = {g.bounds.min(), g.bounds.max()};
   if (stepping) {
     g.churn = below ? g.churn + 1 : 0;
     g.stepSyncs = std::min(g.stepSyncs + 1, 2);
@@ -464,9 +470,10 @@ void PhysicsWorldImpl::ForEachOnRay(const Vec3& origin, const Vec3& dir, float r
   for (int i = 0; i < 3; ++i) inv[i] = dir[i] == 0 ? 1e30f : 1.0f / dir[i];
   for (auto& b : bodies)
     for (ColliderEntry* e : b->colliders) f(*e);
-  for (auto& g : groups) {
-    if (g->members.empty() || !RayHitsBox(origin, inv, g->bounds, reach)) continue;
-    for (ColliderEntry* e : g->members) f(*e);
+  // The boxes side by side first: one tight pass over every group.
+  for (std::size_t i = 0; i < groupBoxes.size(); ++i) {
+    if (!RayHitsBox(origin, inv, groupBoxes[i].lo, groupBoxes[i].hi, reach)) continue;
+    for (ColliderEntry* e : groups[i]->members) f(*e);
   }
 }
 

@@ -24,7 +24,9 @@
 // Static colliders are placed per piece of the hierarchy: those below one object just
 // under a root (one chunk of track) move with that object's transform and are placed
 // again one by one only when something below it changed. Moving a chunk of many
-// colliders costs about as much as moving one.
+// colliders costs about as much as moving one. A piece whose insides change step after
+// step (chunks moved one by one below a pool that is not a root) is split into the
+// objects just below it.
 //
 // Who takes part: a pair is reported only when at least one side has a Rigidbody
 // (kinematic counts); two colliders of the same body never pair, nor layers the matrix

@@ -7,6 +7,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
+#include "game/core/ButtonItemBuy.h"
 #include "game/core/Modules.h"
 #include "game/core/RunLinks.h"
 #include "game/core/UiHelpers.h"
@@ -92,9 +93,9 @@ void Modules::SetAllowHoverbike(bool valueSet) {
   bw::GameObject* holder = containButtonBuy.get();
   if (!holder) return;
   for (auto& button : holder->children()) {
-    // The item button names its code as the "codeItem" field; a button carries it by name.
+    auto* item = button->GetComponent<ButtonItemBuy>();
     bw::GameObject* lock = button->FindChild("IconLock");
-    if (!lock || button->name().find("headStart") == std::string::npos) continue;
+    if (!item || !lock || item->codeItem != "headStart") continue;
     if (auto* img = UiHelpers::ImageOf(lock)) img->SetEnabled(!valueSet);
     for (auto& c : lock->children()) c->SetActive(!valueSet);
   }

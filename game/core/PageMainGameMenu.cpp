@@ -11,6 +11,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "engine/web/WebClient.h"
+#include "game/core/ButtonItemBuy.h"
 #include "game/core/Modules.h"
 #include "game/core/PageMainGame.h"
 #include "game/core/RunLinks.h"
@@ -193,7 +194,7 @@ void PageMainGame::CallButtonItemBuy(float pointX, float pointY, std::shared_ptr
   copy->SetName("ButtonItemBuy_" + codeItem);
   copy->transform().SetLocalPosition({pointX, pointY, 0});
   copy->transform().SetLocalRotation(glm::quat(1, 0, 0, 0));
-  copy->SendMessage("SetCodeItem", bw::MessageArg(codeItem));
+  if (auto* item = copy->GetComponent<ButtonItemBuy>()) item->codeItem = codeItem;
   if (auto* img = UiHelpers::ImageOf(copy->FindChild("Icon"))) img->sprite = std::move(iconButton);
   UiHelpers::SetText(UiHelpers::TextOf(copy->FindChild("Number")), std::to_string(totalTime));
   RunLinks::Trigger(copy, "TriOpen");

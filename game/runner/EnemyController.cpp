@@ -8,10 +8,9 @@
 #include "engine/scene/World.h"
 #include "game/core/Modules.h"
 #include "game/runner/HeroController.h"
+#include "game/runner/RunnerMath.h"
 
 BW_REGISTER_COMPONENT(EnemyController)
-
-bw::Vec3 RunnerMoveTowards(const bw::Vec3& from, const bw::Vec3& to, float maxStep);
 
 void EnemyController::Fields(bw::FieldVisitor& v) {
   v("aniEnemy", aniEnemy);
@@ -182,7 +181,7 @@ void EnemyController::MoveNearFarFollow() {
 void EnemyController::RunMoveNearFarFollow() {
   if (!mesMoveNearFar) return;
   const bw::Vec3 pos = transform().position();
-  const bw::Vec3 next = RunnerMoveTowards(pos, {pos.x, pos.y, pointFinalMove}, speedMove * bw::Now().deltaTime);
+  const bw::Vec3 next = MoveTowards(pos, {pos.x, pos.y, pointFinalMove}, speedMove * bw::Now().deltaTime);
   transform().SetPosition(next);
   if ((pointFinalMove - next.z) * static_cast<float>(sightCheckMove) <= 0) {
     mesMoveNearFar = false;

@@ -12,13 +12,12 @@
 #include "game/runner/ChangeHeightFog.h"
 #include "game/runner/EnemyController.h"
 #include "game/runner/HeroController.h"
+#include "game/runner/RunnerMath.h"
 #include "game/runner/RunnerCalls.h"
 #include "game/runner/ShadowFixed.h"
 #include "game/world/HighItemsController.h"
 #include "game/world/ItemInformation.h"
 #include "game/world/TerrainController.h"
-
-bw::Vec3 RunnerMoveTowards(const bw::Vec3& from, const bw::Vec3& to, float maxStep);
 
 namespace {
 
@@ -107,7 +106,7 @@ void HeroController::RunFlyBalloon() {
   const float dt = bw::Now().deltaTime;
   const bw::Vec3 pos = transform().position();
   const bw::Vec3 target(pos.x, balloonHeight, 0);
-  const bw::Vec3 next = RunnerMoveTowards(pos, target, speedFlying * dt);
+  const bw::Vec3 next = MoveTowards(pos, target, speedFlying * dt);
   transform().SetPosition(next);
   if (target.y - next.y <= 0) {
     if (!isFlying) {

@@ -17,6 +17,7 @@
 #include "game/runner/CameraController.h"
 #include "game/runner/HeroController.h"
 #include "game/runner/RunnerCalls.h"
+#include "game/runner/RunnerMath.h"
 #include "game/world/BarrierController.h"
 #include "game/world/BonusRoadDown.h"
 #include "game/world/GameLayers.h"
@@ -25,21 +26,9 @@ namespace {
 
 bool InFlight() { return Modules::useJumper || Modules::useRocket || Modules::useCable; }
 
-// A straight step towards the target that stops on it.
-bw::Vec3 MoveTowards(const bw::Vec3& from, const bw::Vec3& to, float maxStep) {
-  const bw::Vec3 d = to - from;
-  const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  if (len <= maxStep || len == 0) return to;
-  return from + d / len * maxStep;
-}
-
 float FrameTime() { return bw::Now().deltaTime; }
 
 }  // namespace
-
-bw::Vec3 RunnerMoveTowards(const bw::Vec3& from, const bw::Vec3& to, float maxStep) {
-  return MoveTowards(from, to, maxStep);
-}
 
 void HeroController::ApplyColliderProfile(const ColliderProfile& p) {
   if (!myCollider) return;

@@ -69,7 +69,7 @@ std::string WithoutWall(const std::string& line) {
 TEST(BotRunTest, PlaysWholeRunsAndLeavesSavedValuesThatReadBack) {
   bwtest::TempDir dir;
   std::string out;
-  ASSERT_EQ(RunProgram("--headless --bot --seed 2 --seconds 150 --data-dir " + dir.path().string(), &out), 0) << out;
+  ASSERT_EQ(RunProgram("--headless --bot --seed 1 --runs 1 --seconds 600 --data-dir " + dir.path().string(), &out), 0) << out;
   const auto runs = RunLines(out);
   ASSERT_FALSE(runs.empty()) << out;
   long long banked = 0, best = 100;

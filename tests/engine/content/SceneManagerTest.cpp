@@ -5,6 +5,12 @@
 #include <vector>
 
 #include "engine/content/SceneManager.h"
+#include "engine/base/Random.h"
+#include "engine/device/Device.h"
+#include "engine/input/Input.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/services/ServiceFakes.h"
+#include "engine/services/Services.h"
 #include "tests/engine/content/ContentFixture.h"
 
 namespace ctest {
@@ -189,7 +195,18 @@ TEST_F(SceneManagerTest, LoadsQueueUpInOrder) {
 }
 
 TEST(ShippedScenes, LoadingAndMainGameLoadAndSwitch) {
-  bw::World world;
+  // The game's scenes reach the saved state, the device, input and the outside services
+  // as they wake: the world gets a set of its own.
+  auto store = bw::MakeMemoryPrefStore();
+  bw::FixedDevice device{"f00dfeed0042", bw::SystemLanguage::English};
+  bw::Input input{480, 800};
+  bw::EngineServices services;
+  services.prefs = store.get();
+  services.device = &device;
+  services.input = &input;
+  services.random = &bw::Random::Global();
+  bw::World world(services);
+  bw::ScopedServiceFakes fakes;  // into the world's set, as it is the current one
   bw::ContentLibrary library(world);
   bw::SceneManager scenes(world, library);
   bw::ContentErrors errors;

@@ -158,6 +158,28 @@ TEST(RenderTextureFileTest, SidesMustBeWholeNumbersInRange) {
   }
 }
 
+TEST(ModelFileTest, PartsReadWithTheirShapesAndPlacesAndWrongOnesAreRefused) {
+  std::string error;
+  auto m = bw::ParseModel("hero", R"({"parts": [
+      {"name": "Body", "shape": "Capsule", "color": "#FF0000", "position": [0, 1, 0], "scale": [1, 0.5, 1]},
+      {"name": "Head", "shape": 2, "rotation": [0, 90, 0], "parentName": "Body"}]})", error);
+  ASSERT_NE(m, nullptr) << error;
+  ASSERT_EQ(m->parts.size(), 2u);
+  EXPECT_EQ(m->parts[0].shape, bw::PrimitiveShape::Capsule);
+  EXPECT_EQ(m->parts[0].color, (Color{1, 0, 0, 1}));
+  EXPECT_EQ(m->parts[0].position, bw::Vec3(0, 1, 0));
+  EXPECT_EQ(m->parts[1].shape, bw::PrimitiveShape::Sphere);
+  EXPECT_EQ(m->ParentOf(1), 0);
+
+  for (const char* text : {R"({})", R"({"parts": {}})", R"({"parts": [], "extra": 1})", R"({"parts": [3]})",
+                           R"({"parts": [{"shape": "Cone"}]})", R"({"parts": [{"shape": 9}]})",
+                           R"({"parts": [{"position": [1, 2]}]})", R"({"parts": [{"size": [1, 1, 1]}]})",
+                           R"({"parts": [{"parent": "Body"}]})"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(bw::ParseModel("m", text, error), nullptr);
+  }
+}
+
 // Content names materials as "Material:name"; every mention shares one material.
 class MaterialContentTest : public ::testing::Test {
  protected:

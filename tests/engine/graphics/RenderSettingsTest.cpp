@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "engine/base/Paths.h"
 #include "engine/content/AssetRegistry.h"
+#include "engine/content/ContentChecker.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/RenderSettings.h"
@@ -152,6 +154,23 @@ TEST(RenderSettingsTest, TheLastEnabledSettingsWinAndNoneMeansDefaults) {
   b->SetEnabled(false);
   EXPECT_FLOAT_EQ(RenderSettings::Current(world).fogEndDistance, 10);
   EXPECT_EQ(RenderSettings::Active(world), a);
+}
+
+}  // namespace
+
+namespace {
+
+// The window tests' own scene (tests/render/data) stays valid content in every
+// build, so a change to the content rules shows here and not only under Xvfb.
+TEST(LookTestSceneTest, TheWindowTestSceneIsValidContent) {
+  const std::filesystem::path folder = BW_TEST_SOURCE_DIR "/tests/render/data";
+  const std::filesystem::path previous = bw::ContentFolder();
+  bw::SetContentFolder(folder);
+  std::ostringstream report;
+  const int problems = bw::CheckContent(folder, report);
+  bw::SetContentFolder(previous);
+  bw::AssetRegistry::Get().ForgetLoaded();
+  EXPECT_EQ(problems, 0) << report.str();
 }
 
 }  // namespace

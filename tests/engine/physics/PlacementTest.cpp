@@ -52,10 +52,12 @@ class MovedAbove : public Chunked, public ::testing::WithParamInterface<MoveCase
 TEST_P(MovedAbove, TheWallIsHitWhereItNowStandsAndNotWhereItStood) {
   GameObject* other = world.CreateObject("otherChunk", pool);
   other->transform().SetLocalPosition({0, 0, 40});
+  const int shapes = physics.shapesMade();
   GetParam().move(*pool, *chunk, *group, *other);
   const Vec3 at = GetParam().wallCentre;
   Step();
   ASSERT_NEAR(wall->transform().position().z, at.z, 1e-4f) << "the case says where the wall went";
+  EXPECT_EQ(physics.shapesMade(), shapes) << "a move makes no shape";
 
   auto hit = physics.Raycast({at.x, at.y, at.z - 20}, {0, 0, 1});
   ASSERT_TRUE(hit);
@@ -74,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Placement, MovedAbove,
                                                       chunk.transform().SetLocalPosition({3, 0, -2});
                                                     },
                                                     {3, 0, -2}},
-                                           MoveCase{"grandparentTranslatesEveryStep",
+                                           MoveCase{"grandparentTranslatedTenTimes",
                                                     [](auto&, auto& chunk, auto&, auto&) {
                                                       for (int i = 0; i < 10; ++i)
                                                         chunk.transform().Translate({0, 0, -1.5f}, Space::World);

@@ -14,6 +14,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/services/ServiceFakes.h"
 #include "engine/scene/World.h"
 #include "engine/time/Calendar.h"
 #include "engine/ui/Graphic.h"
@@ -67,6 +68,7 @@ class LoadingTest : public ::testing::Test {
   }
   void Frame() { world.Tick(1.0f / 60); }
 
+  bw::ScopedServiceFakes fakes;
   bw::World world;
   bw::Input input{480, 800};
   bw::InputSystem inputSystem{&input};

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "engine/base/Random.h"
 #include "engine/device/Device.h"
 #include "engine/input/Input.h"
+#include "engine/image/ImageCodec.h"
+#include "engine/image/Sprite.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/web/FakeWebClient.h"
+#include "engine/services/ServiceFakes.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Text.h"
+#include "game/core/ButtonItemBuy.h"
 #include "game/core/EffectUpScore.h"
 #include "game/core/Gradient.h"
 #include "game/core/MessagePauseGame.h"
@@ -79,6 +85,7 @@ class MainPageTest : public ::testing::Test {
     return seen;
   }
 
+  bw::ScopedServiceFakes fakes;
   bw::World world;
   bw::Input input{480, 800};
   std::unique_ptr<bw::PrefStore> store;
@@ -191,6 +198,91 @@ TEST_F(MainPageTest, HomeFromThePauseBoxBanksTheRunOnceAndResets) {
   EXPECT_EQ(Modules::statusGame, StatusGame::menu);
   Modules::HandleGameOver();
   EXPECT_EQ(Modules::totalCoin, 12) << "a later game over of the same run banks nothing";
+}
+
+TEST_F(MainPageTest, TheRivalsPictureIsFetchedOnlyFromTheWebWithinLimitsAndForThisRun) {
+  double clock = 0;
+  bw::FakeWebClient web([&] { return clock; });
+  bw::SetWeb(&web);
+  bw::GameObject* panel = world.CreateObject("PanelHighScoreNow");
+  auto* avatar = world.CreateObject("Avatar", panel)->AddComponent<bw::Image>();
+  world.CreateObject("TextHighScore", panel)->AddComponent<bw::Text>();
+  page->panelHighScoreNow = bw::Handle<bw::GameObject>(panel);
+  Modules::panelHighScoreNow = page->panelHighScoreNow;
+  bw::Texture big(256, 256, bw::PixelFormat::RGB8);
+  const auto png = bw::EncodePng(big);
+  web.Route("http://127.0.0.1:8080/a.png", bw::FakeWebClient::Answer::Data(png));
+  web.Route("http://127.0.0.1:8080/slow.png", bw::FakeWebClient::Answer::Data(png).After(60));
+  auto show = [&](const std::string& url, bool resetBetween) {
+    avatar->sprite = nullptr;
+    Modules::fbHighScore = {500};
+    Modules::fbNameEnemy = {"ann"};
+    Modules::fbAvatarEnemy = {url};
+    page->UpdateAvatarEnemy();
+    if (resetBetween) page->ResetGame();  // the run ends before the answer comes
+    for (int i = 0; i < 60 * 15; ++i) {
+      clock += 1.0 / 60;
+      web.Poll();
+      Frames(1);
+    }
+  };
+  for (const char* refused : {"Null", "", "ftp://127.0.0.1/a.png", "file:///etc/passwd"}) {
+    show(refused, false);
+    EXPECT_EQ(avatar->sprite, nullptr) << refused;
+  }
+  EXPECT_TRUE(web.Calls().empty()) << "no request for an address that is not on the web";
+
+  show("http://127.0.0.1:8080/a.png", false);
+  ASSERT_NE(avatar->sprite, nullptr);
+  EXPECT_EQ(avatar->sprite->rect, (bw::PixelRect{0, 0, 128, 128})) << "the lower-left corner, at most 128 x 128";
+  ASSERT_EQ(web.Calls().size(), 1u);
+  EXPECT_LE(web.Calls()[0].options.maxBytes, 1024u * 1024u);
+  EXPECT_LE(web.Calls()[0].options.timeoutSeconds, Modules::maxTime);
+
+  show("http://127.0.0.1:8080/a.png", true);
+  EXPECT_EQ(avatar->sprite, nullptr) << "an answer for an earlier run is dropped";
+  show("http://127.0.0.1:8080/slow.png", false);
+  EXPECT_EQ(avatar->sprite, nullptr) << "the wait gives up after maxTime";
+  EXPECT_EQ(web.InFlight(), 0u);
+  bw::SetWeb(nullptr);
+}
+
+TEST_F(MainPageTest, ItemButtonsStackHeadStartsBelowBoostersAndLockTheHeadStart) {
+  bw::GameObject* holder = world.CreateObject("ContainButtonBuy");
+  bw::GameObject* tmpl = world.CreateObject("PanelShowBuyItems");
+  tmpl->AddComponent<ButtonItemBuy>();
+  world.CreateObject("Icon", tmpl)->AddComponent<bw::Image>();
+  world.CreateObject("Number", tmpl)->AddComponent<bw::Text>();
+  world.CreateObject("IconLock", tmpl)->AddComponent<bw::Image>();
+  tmpl->SetActive(false);
+  page->containButtonBuy = Modules::containButtonBuy = bw::Handle<bw::GameObject>(holder);
+  page->panelShowBuyItems = bw::Handle<bw::GameObject>(tmpl);
+  struct Case {
+    int headStarts, boosters;
+    std::vector<std::tuple<std::string, float, std::string>> buttons;  // code, y, number
+  };
+  const Case cases[] = {{2, 0, {{"headStart", 0, "2"}}},
+                        {0, 1, {{"scoreBooster", 0, "1"}}},
+                        {1, 3, {{"headStart", 0, "1"}, {"scoreBooster", 120, "3"}}},
+                        {0, 0, {}}};
+  for (const Case& c : cases) {
+    Modules::totalHeadStart = c.headStarts;
+    Modules::totalScoreBooster = c.boosters;
+    Modules::allowUseHoverbike = true;
+    page->ReCreateButtonItemBuys();
+    std::vector<std::tuple<std::string, float, std::string>> seen;
+    for (auto& b : holder->children()) {
+      if (b->isDestroying()) continue;
+      seen.emplace_back(b->GetComponent<ButtonItemBuy>()->codeItem, b->transform().localPosition().y,
+                        b->FindChild("Number")->GetComponent<bw::Text>()->text);
+      if (b->GetComponent<ButtonItemBuy>()->codeItem == "headStart") {
+        EXPECT_TRUE(b->FindChild("IconLock")->GetComponent<bw::Image>()->enabled()) << "locked until the ground allows";
+      }
+    }
+    EXPECT_EQ(seen, c.buttons) << c.headStarts << " " << c.boosters;
+    EXPECT_FALSE(Modules::allowUseHoverbike);
+    Frames(1);
+  }
 }
 
 TEST(EffectUpScoreTest, CountsInTenStepsAndNeverPastItsTarget) {

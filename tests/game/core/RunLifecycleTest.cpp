@@ -7,6 +7,7 @@
 #include "engine/base/Random.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/services/ServiceFakes.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
@@ -55,6 +56,7 @@ class RunLifecycleTest : public ::testing::Test {
   static int Started(bw::GameObject* page) { return page->FindChild("MainCamera")->GetComponent<PageProbe>()->started; }
   void Crash() { Modules::statusGame = StatusGame::over; }
 
+  bw::ScopedServiceFakes fakes;
   bw::World world;
   std::unique_ptr<bw::PrefStore> store;
   bw::FixedDevice device{"c0ffee123456", bw::SystemLanguage::English};

@@ -3,6 +3,7 @@
 
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/services/ServiceFakes.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
 #include "tests/support/KilledChild.h"
@@ -58,6 +59,39 @@ TEST(SaveSurvivesKillTest, BothCopiesOfAValueAreWrittenTogether) {
   }
 }
 
+// Transactions nest; a failed inner one undoes the whole, in either store.
+TEST(SaveSurvivesKillTest, TransactionsCommitTogetherAndAFailedInnerOneUndoesAll) {
+  bwtest::TempDir dir;
+  std::unique_ptr<bw::PrefStore> stores[] = {bw::OpenSqlitePrefStore(dir / "prefs.sqlite"), bw::MakeMemoryPrefStore()};
+  for (auto& store : stores) {
+    store->SetInt("A", 1);
+    {
+      bw::PrefTransaction outer(*store);
+      store->SetInt("A", 2);
+      store->SetStrings({{"B", "x"}, {"Bmh", "y"}});
+      {
+        bw::PrefTransaction inner(*store);
+        store->SetInt("C", 3);
+        inner.Commit();
+      }
+      outer.Commit();
+    }
+    EXPECT_EQ(store->GetInt("A", 0), 2);
+    EXPECT_EQ(store->GetString("Bmh", ""), "y");
+    EXPECT_EQ(store->GetInt("C", 0), 3);
+    {
+      bw::PrefTransaction outer(*store);
+      store->SetInt("A", 5);
+      store->DeleteKey("C");
+      { bw::PrefTransaction inner(*store); }  // left without Commit: a failure
+      outer.Commit();
+    }
+    EXPECT_EQ(store->GetInt("A", 0), 2) << "nothing of the failed transaction stays";
+    EXPECT_EQ(store->GetInt("C", 0), 3);
+    EXPECT_FALSE(store->inTransaction());
+  }
+}
+
 // The end of a run writes coins, best score and the track position together: a kill
 // before that write is complete leaves none of it, a finished one all of it.
 TEST(SaveSurvivesKillTest, AKillDuringTheRunEndSaveLeavesAllOrNothing) {
@@ -69,6 +103,7 @@ TEST(SaveSurvivesKillTest, AKillDuringTheRunEndSaveLeavesAllOrNothing) {
     std::string why;
     ASSERT_TRUE(bwtest::RunThenKill(
         [&] {
+          bw::ScopedServiceFakes fakes;
           auto store = bw::OpenSqlitePrefStore(file);
           bw::SetPrefs(store.get());
           bw::SetCurrentDevice(&device);

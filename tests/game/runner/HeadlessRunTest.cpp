@@ -17,6 +17,7 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/services/ServiceFakes.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
 #include "game/localisation/AllLanguages.h"
@@ -108,7 +109,7 @@ class HeadlessRunTest : public ::testing::Test {
     return best;
   }
 
-  // A ramp up to a train in that lane, under or ahead of the hero.
+  // A ramp up to a train in that lane, ahead of the hero.
   bool RampInLane(float laneX) {
     std::vector<BarrierInformation*> all;
     for (auto& r : world.roots()) r->GetComponentsInChildren(all);
@@ -116,13 +117,15 @@ class HeadlessRunTest : public ::testing::Test {
       if (!info->gameObject().activeInHierarchy() || RootName(*info) != "Ramp") continue;
       const auto* col = info->gameObject().GetComponent<bw::Collider>();
       const bw::Vec3 p = info->gameObject().transform().position();
-      if (col && std::fabs(p.x - laneX) < 2 && col->bounds().max().z > 0 && col->bounds().min().z < 25) return true;
+      // Its foot still ahead: a ramp whose foot has gone by can no longer be taken.
+      if (col && std::fabs(p.x - laneX) < 2 && col->bounds().min().z > -3 && col->bounds().min().z < 25) return true;
     }
     return false;
   }
 
   std::unique_ptr<bw::PrefStore> store;
   bw::FixedDevice device{"runner0002", bw::SystemLanguage::English};
+  bw::ScopedServiceFakes services;
   bw::World world;
   bw::PhysicsWorld physics{world};
   bw::AnimationSystem animation;
@@ -140,7 +143,8 @@ TEST_F(HeadlessRunTest, CollectsJumpsRollsRidesATrainAndCrashesIntoAnOncomingOne
     BarrierInformation* next = Ahead(LaneX(), d);
     const std::string kind = next ? RootName(*next) : "";
     const bool onGround = hero->doneJumpHero && !hero->checkFalling;
-    const bool onTrain = heroObj->transform().position().y > 0.5f;  // on a ramp or on top
+    // Standing on a ramp or on top of a train (not in the air).
+    const bool onTrain = heroObj->transform().position().y > 0.1f && onGround;
     if ((kind == "LowBarrier" || kind == "Pit") && d < 6 && onGround) hero->MoveUp(true);
     if (kind == "RollBar" && d < 5 && !hero->isDown) hero->MoveDown(true);
     // Seek the lane of the next thing worth meeting; leave a lane a standing train blocks.
@@ -156,10 +160,22 @@ TEST_F(HeadlessRunTest, CollectsJumpsRollsRidesATrainAndCrashesIntoAnOncomingOne
                           (k == "TrainOncoming" && jumpedBarrier && rolledUnderBar && landedOnTrain);
       const bw::Vec3 p = info->gameObject().transform().position();
       if (!wanted || p.z < 6 || p.z > bestZ) continue;
+      if (k == "TrainOncoming") {
+        // Only with time to get into its lane, and along a lane where nothing else stands before it.
+        if (p.z < 35 && std::fabs(p.x - LaneX()) > 1) continue;
+        float first = 0;
+        BarrierInformation* nearest = Ahead(std::round(p.x / 5) * 5, first);
+        if (nearest && RootName(*nearest) != "TrainOncoming") continue;
+      }
       bestZ = p.z;
       target = std::round(p.x / 5) * 5;
     }
-    if (kind == "Train" && d < 20 && !onTrain && !RampInLane(LaneX()) && std::fabs(target - LaneX()) < 1) {
+    const bool seekingCrash = jumpedBarrier && rolledUnderBar && landedOnTrain;
+    // Leave a lane a standing train blocks (unless a ramp leads onto it), or an oncoming
+    // train comes down before its time.
+    const bool blocked = (kind == "Train" && d < 20 && !onTrain && !RampInLane(LaneX())) ||
+                         (kind == "TrainOncoming" && d < 45 && !seekingCrash);
+    if (blocked) {
       for (float lane : {LaneX() - 5, LaneX() + 5}) {
         if (lane < -6 || lane > 6) continue;
         float dd = 0;
@@ -171,8 +187,7 @@ TEST_F(HeadlessRunTest, CollectsJumpsRollsRidesATrainAndCrashesIntoAnOncomingOne
         }
       }
     }
-    const bool seekingCrash = jumpedBarrier && rolledUnderBar && landedOnTrain;
-    if (hero->doneMoveLeftRight && hero->doneBackHero && bestZ < (seekingCrash ? 200 : 60) && (!onTrain || seekingCrash)) {
+    if (hero->doneMoveLeftRight && hero->doneBackHero && bestZ < (seekingCrash ? 200 : 60) && (!onTrain || seekingCrash || blocked)) {
       if (target < LaneX() - 1) hero->MoveLeft(true);
       else if (target > LaneX() + 1) hero->MoveRight(true);
     }

@@ -4,6 +4,7 @@
 #include "engine/animation/AnimatorController.h"
 #include "engine/scene/GameObject.h"
 #include "game/runner/ChangeHeightFog.h"
+#include "game/runner/ShadowFixed.h"
 #include "tests/game/runner/HeroRig.h"
 
 using runnertest::HeroRig;
@@ -79,6 +80,19 @@ TEST_F(HeroAnimationTest, ChecksRefuseWhatTheClipOnScreenDoesNotAllow) {
   EXPECT_FALSE(rig.hero->CheckAniAllowSkis());
 }
 
+TEST_F(HeroAnimationTest, MenuCopyLosesItsBodyAndIgnoresRestarts) {
+  rig.heroObj->AddComponent<ShadowFixed>();
+  rig.hero->SetupShowMenu(2);
+  rig.Frames(1);
+  EXPECT_EQ(rig.heroObj->GetComponent<bw::Rigidbody>(), nullptr);
+  EXPECT_EQ(rig.heroObj->GetComponent<ShadowFixed>(), nullptr);
+  EXPECT_EQ(rig.heroObj->FindChild("HeroCollider"), nullptr);
+  rig.heroObj->transform().SetPosition({3, 2, 0});
+  rig.hero->ReStart();
+  rig.Frames(5);
+  EXPECT_EQ(rig.heroObj->transform().position(), bw::Vec3(3, 2, 0));
+}
+
 // ---- balloon, bonus road and gates ----
 
 class HeroFlightTest : public ::testing::Test {
@@ -118,7 +132,9 @@ TEST_F(HeroFlightTest, BalloonClimbsDropsOnceAndLandsBackInPlay) {
     // The drop starts in the very frame the top is reached.
     EXPECT_FALSE(rig.hero->isFlying);
     wasFlying = rig.hero->isFlying;
-    if (rig.hero->mesFlyBalloon) EXPECT_TRUE(fog->enabled());
+    if (rig.hero->mesFlyBalloon) {
+      EXPECT_TRUE(fog->enabled());
+    }
   }
   EXPECT_FLOAT_EQ(top, 20);
   EXPECT_EQ(tops, 0);

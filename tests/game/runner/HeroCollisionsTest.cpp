@@ -172,4 +172,26 @@ TEST_F(HeroCollisionsTest, FlightIgnoresContacts) {
   EXPECT_EQ(Modules::statusGame, StatusGame::play);
 }
 
+TEST_F(HeroCollisionsTest, InAnOnlineRaceACrashOrLeavingTheTrackLeavesTheRoom) {
+  for (int leave = 0; leave < 2; ++leave) {
+    SCOPED_TRACE(leave ? "leaving the track" : "crash");
+    rig.JoinRoom();
+    ASSERT_TRUE(rig.services.room.CurrentRoom().has_value());
+    Modules::statusGame = StatusGame::play;
+    Modules::startViewOnline = true;
+    rig.hero->ReStart();
+    if (leave) {
+      rig.heroObj->transform().SetPosition({0, -60, 0});
+      rig.Frames(1);
+      EXPECT_FALSE(Modules::startViewOnline);
+    } else {
+      rig.hero->ColliderWithBarrier(TypeFalling::front);
+      rig.Frames(70);  // the box's delay
+    }
+    EXPECT_EQ(Modules::statusGame, StatusGame::over);
+    for (int i = 0; i < 5; ++i) bw::PumpAllServices();
+    EXPECT_FALSE(rig.services.room.CurrentRoom().has_value());
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/GameObject.h"
+#include "engine/ui/Text.h"
 #include "tests/game/runner/HeroRig.h"
 
 using runnertest::HeroRig;
@@ -140,6 +141,45 @@ TEST_F(HeroPowerUpsTest, DoubleTapDoesNothingWithoutABoardInFlightOrOnTheBonusRo
     EXPECT_FALSE(Modules::useSkis);
     EXPECT_EQ(Modules::totalSkis, before);
   }
+}
+
+TEST_F(HeroPowerUpsTest, GuidedRunEndsWithTheBoardOrOffersTheHeadStart) {
+  bw::GameObject* panel = rig.world.CreateObject("PanelGameGuide");
+  rig.world.CreateObject("TextGuide", panel)->AddComponent<bw::Text>();
+  bw::GameObject* icon = rig.world.CreateObject("IconItemBuy", panel);
+  auto* iconText = icon->AddComponent<bw::Text>();
+  Modules::panelGameGuide = panel;
+  const struct {
+    int headStarts;
+    bool guideEnds;
+  } cases[] = {{0, true}, {2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.headStarts);
+    iconText->SetEnabled(false);
+    panel->SetActive(true);
+    Modules::gameGuide = "YES";
+    Modules::totalHeadStart = c.headStarts;
+    Modules::allowUseHoverbike = false;
+    Modules::totalSkis = 2;
+    Modules::useSkis = false;
+    Modules::stepGuide = 3;
+    rig.hero->UseSkis();  // not yet: the board is step 4's move
+    EXPECT_FALSE(Modules::useSkis);
+    Modules::stepGuide = 4;
+    rig.hero->UseSkis();
+    EXPECT_TRUE(Modules::useSkis);
+    EXPECT_EQ(Modules::stepGuide, 5);
+    EXPECT_EQ(Modules::gameGuide == "NO", c.guideEnds);
+    EXPECT_EQ(Modules::allowUseHoverbike, !c.guideEnds);
+    EXPECT_EQ(iconText->enabled(), !c.guideEnds);
+    rig.Frames(70);
+    EXPECT_EQ(panel->activeSelf(), !c.guideEnds);
+    rig.hero->RemoveSkisItem(false);
+  }
+  // The end of the guide is saved at once.
+  Modules::gameGuide = "YES";
+  Modules::LoadDataSave();
+  EXPECT_EQ(Modules::gameGuide, "NO");
 }
 
 TEST_F(HeroPowerUpsTest, BoardWithoutACallClipLoopsItsRunClip) {

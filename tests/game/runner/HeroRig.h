@@ -15,6 +15,7 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/World.h"
+#include "engine/services/ServiceFakes.h"
 #include "engine/time/Time.h"
 #include "game/core/Modules.h"
 #include "game/core/PanelShowUseItem.h"
@@ -97,6 +98,14 @@ class HeroRig {
     Modules::ResetToDefaults();
     bw::SetPrefs(nullptr);
     bw::SetCurrentDevice(nullptr);
+  }
+
+  // Puts the room client in a room of an online race.
+  void JoinRoom() {
+    services.room.Connect({});
+    for (int i = 0; i < 5; ++i) bw::PumpAllServices();
+    services.room.CreateRoom("race", {});
+    for (int i = 0; i < 5; ++i) bw::PumpAllServices();
   }
 
   static void GiveClips(HeroController& h) {
@@ -217,6 +226,7 @@ class HeroRig {
   bw::AnimationSystem animation;
   std::unique_ptr<bw::PrefStore> store;
   bw::FixedDevice device{"runner0001", bw::SystemLanguage::English};
+  bw::ScopedServiceFakes services;
   bw::GameObject* ground = nullptr;
   bw::GameObject* camera = nullptr;
   CameraController* cam = nullptr;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "engine/graphics/Material.h"
 #include "engine/graphics/ParticleSystem.h"
 #include "engine/model/ModelRenderer.h"
@@ -284,6 +286,25 @@ TEST_F(ObstacleTest, FenceLightCyclesRedGreenYellow) {
   light->lightYellow = nullptr;
   light->UpdateNewLight();
   EXPECT_EQ(mesh->sharedMaterial().get(), red.get()) << "without yellow, green goes to red";
+}
+
+}  // namespace
+}  // namespace worldtest
+
+namespace worldtest {
+namespace {
+
+TEST_F(ObstacleTest, TrackLayersTouchOnlyTheHero) {
+  const int terrain = bw::Layers::NameToLayer(world::kLayerTerrain);
+  const int barrier = bw::Layers::NameToLayer(world::kLayerBarrier);
+  const int hero = bw::Layers::NameToLayer(world::kLayerHero);
+  const int night = bw::Layers::NameToLayer(world::kLayerNight);
+  ASSERT_GE(std::min({terrain, barrier, hero, night}), 0);
+  for (int a : {terrain, barrier, night}) {
+    EXPECT_FALSE(physics->GetIgnoreLayerCollision(a, hero));
+    for (int b : {terrain, barrier, night}) EXPECT_TRUE(physics->GetIgnoreLayerCollision(a, b));
+  }
+  EXPECT_EQ(bw::Layers::Define(world::kLayerHero), hero) << "defining again changes nothing";
 }
 
 }  // namespace

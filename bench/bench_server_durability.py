@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""Posts new players as fast as it can from several connections, kills the server with
+SIGKILL in the middle and lists every acknowledged post that the store lost.
+
+bench_server_durability.py PORT SERVER_PID sqlite FILE | redis REDIS_PORT
+Prints: acknowledged=N lost=M"""
+import http.client
+import os
+import signal
+import sqlite3
+import subprocess
+import sys
+import threading
+import time
+
+port, pid, backend, where = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]
+acked = []
+lock = threading.Lock()
+stop = threading.Event()
+
+
+def worker(n):
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=5)
+    i = 0
+    while not stop.is_set():
+        i += 1
+        pid_ = f"kill{n}-{i}"
+        body = f"table=useBrindlewick&idUser={pid_}&name=K&avatar=Null&score={i}&country=US&win=0&lose=0&fail=0"
+        try:
+            conn.request("POST", "/PostScoreKx.php", body, {"Content-Type": "application/x-www-form-urlencoded"})
+            answer = conn.getresponse().read()
+        except Exception:
+            return
+        if answer == b"Done":
+            with lock:
+                acked.append((pid_, i))
+
+
+threads = [threading.Thread(target=worker, args=(n,)) for n in range(16)]
+for t in threads:
+    t.start()
+time.sleep(2.0)
+os.kill(pid, signal.SIGKILL)
+stop.set()
+for t in threads:
+    t.join()
+
+lost = 0
+if backend == "sqlite":
+    db = sqlite3.connect(where)
+    for pid_, score in acked:
+        row = db.execute("SELECT best FROM players WHERE id = ?", (pid_,)).fetchone()
+        if row is None or row[0] < score:
+            lost += 1
+else:
+    commands = "".join(f"ZSCORE bw:board:world {p}\n" for p, _ in acked)
+    out = subprocess.run(["redis-cli", "-p", where], input=commands.encode(), capture_output=True).stdout
+    for (p, score), line in zip(acked, out.decode().splitlines()):
+        if not line.strip() or float(line) < score:
+            lost += 1
+print(f"acknowledged={len(acked)} lost={lost}")

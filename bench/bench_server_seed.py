@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""Fills a store with a million players: bench_server_seed.py sqlite FILE | redis PORT."""
+import random
+import sqlite3
+import subprocess
+import sys
+
+PLAYERS = 1_000_000
+COUNTRIES = ["US", "VN", "FR", "DE", "JP"]
+
+
+def seed_sqlite(path):
+    db = sqlite3.connect(path)
+    rng = random.Random(7)
+    rows = ((f"p{i}", f"P{i}", "Null", COUNTRIES[i % 5], rng.randrange(1_000_000), i, i % 7, i % 5, 0)
+            for i in range(1, PLAYERS + 1))
+    db.executemany("INSERT OR REPLACE INTO players (id, name, avatar, country, best, reached, win, lose, fail)"
+                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", rows)
+    db.commit()
+    db.close()
+
+
+def resp(*args):
+    out = [f"*{len(args)}\r\n"]
+    for a in args:
+        a = str(a)
+        out.append(f"${len(a.encode())}\r\n{a}\r\n")
+    return "".join(out)
+
+
+def seed_redis(port):
+    rng = random.Random(7)
+    chunks = []
+    for i in range(1, PLAYERS + 1):
+        best, country, win, lose = rng.randrange(1_000_000), COUNTRIES[i % 5], i % 7, i % 5
+        pid = f"p{i}"
+        chunks.append(resp("HSET", f"bw:player:{pid}", "name", f"P{i}", "avatar", "Null", "country", country,
+                           "best", best, "win", win, "lose", lose, "fail", 0))
+        chunks.append(resp("ZADD", "bw:board:world", best, pid))
+        chunks.append(resp("ZADD", f"bw:board:country:{country}", best, pid))
+        if win + lose:
+            chunks.append(resp("ZADD", "bw:board:races", win, pid))
+    for c in COUNTRIES:
+        chunks.append(resp("SADD", "bw:countries", c))
+    subprocess.run(["redis-cli", "-p", str(port), "--pipe"], input="".join(chunks).encode(), check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "sqlite":
+        seed_sqlite(sys.argv[2])
+    else:
+        seed_redis(int(sys.argv[2]))

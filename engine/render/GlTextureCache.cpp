@@ -1,0 +1,56 @@
+#include "engine/render/GlTextureCache.h"
+
+#include <epoxy/gl.h>
+
+namespace bw {
+namespace {
+constexpr int kWatchedPixels = 128 * 128;
+}
+
+std::uint64_t HashBytes(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+  return h;
+}
+
+GlTextureCache::~GlTextureCache() {
+  for (auto& [_, e] : entries_) glDeleteTextures(1, &e.id);
+}
+
+unsigned GlTextureCache::Get(const std::shared_ptr<Texture>& texture) {
+  if (!texture || texture->Width() <= 0 || texture->Height() <= 0) return 0;
+  Entry& e = entries_[texture.get()];
+  const bool sameSource = !e.source.owner_before(texture) && !texture.owner_before(e.source) && !e.source.expired();
+  const bool watched = texture->Width() * texture->Height() <= kWatchedPixels;
+  const std::uint64_t hash = watched ? HashBytes(texture->Data().data(), texture->Data().size()) : 0;
+  if (e.id && sameSource && e.width == texture->Width() && e.height == texture->Height() && e.hash == hash)
+    return e.id;
+  if (!e.id) glGenTextures(1, &e.id);
+  e.source = texture;
+  e.width = texture->Width();
+  e.height = texture->Height();
+  e.hash = hash;
+  glBindTexture(GL_TEXTURE_2D, e.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const bool rgba = texture->Format() == PixelFormat::RGBA8;
+  glTexImage2D(GL_TEXTURE_2D, 0, rgba ? GL_RGBA8 : GL_RGB8, e.width, e.height, 0, rgba ? GL_RGBA : GL_RGB,
+               GL_UNSIGNED_BYTE, texture->Data().data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return e.id;
+}
+
+void GlTextureCache::Sweep() {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->second.source.expired()) {
+      glDeleteTextures(1, &it->second.id);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace bw

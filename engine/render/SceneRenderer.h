@@ -1,0 +1,41 @@
+#pragma once
+// Draws what the world's cameras see with OpenGL: primitive models (uploaded once)
+// with their materials and one directional light, transparency, linear fog and the
+// curved-world bend, blob shadows and particle systems; cameras with a target
+// texture draw into it and their picture is read back into the RenderTexture.
+// Buffers grow to the largest frame seen and are then reused.
+#include <memory>
+
+#include "engine/image/Texture.h"
+
+namespace bw {
+
+class World;
+class GlTextureCache;
+
+struct SceneStats {
+  int drawCalls = 0;
+  int instances = 0;
+  int particles = 0;
+};
+
+class SceneRenderer {
+ public:
+  // Needs a current GL context; throws std::runtime_error when the shaders fail.
+  SceneRenderer(bool es, GlTextureCache& textures);
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Draws every enabled camera by depth. Cameras without a target draw into `screen`
+  // (pixels of the default framebuffer, the letterboxed game area).
+  void Draw(World& world, PixelRect screen);
+  const SceneStats& stats() const { return stats_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  SceneStats stats_;
+};
+
+}  // namespace bw

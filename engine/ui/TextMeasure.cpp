@@ -1,0 +1,59 @@
+#include "engine/ui/TextMeasure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/base/Utf8.h"
+#include "engine/ui/Text.h"
+
+namespace bw {
+namespace {
+TextMeasure& Installed() {
+  static TextMeasure measure;
+  return measure;
+}
+}  // namespace
+
+void SetTextMeasure(TextMeasure measure) { Installed() = std::move(measure); }
+
+Vec2 MeasureText(const Text& text, float maxWidth) {
+  const TextMeasure& m = Installed();
+  return m ? m(text, maxWidth) : EstimateTextSize(text, maxWidth);
+}
+
+Vec2 EstimateTextSize(const Text& text, float maxWidth) {
+  const float size = static_cast<float>(std::max(text.fontSize, 0));
+  const float advance = size * 0.5f, lineHeight = size * 1.2f * std::max(0.1f, text.lineSpacing);
+  float widest = 0;
+  int lines = 0;
+  auto addLine = [&](int chars) {
+    float w = static_cast<float>(chars) * advance;
+    // A long line wraps into as many lines as it needs.
+    int count = 1;
+    if (maxWidth > 0 && w > maxWidth && advance > 0) {
+      const int perLine = std::max(1, static_cast<int>(maxWidth / advance));
+      count = (chars + perLine - 1) / perLine;
+      w = static_cast<float>(std::min(chars, perLine)) * advance;
+    }
+    widest = std::max(widest, w);
+    lines += count;
+  };
+  const std::string shown = text.visibleText();
+  int chars = 0;
+  std::size_t i = 0;
+  char32_t c = 0;
+  while (i < shown.size()) {
+    NextCodePoint(shown, i, c);
+    if (c == '\n') {
+      addLine(chars);
+      chars = 0;
+    } else {
+      ++chars;
+    }
+  }
+  addLine(chars);
+  return {widest, static_cast<float>(lines) * lineHeight};
+}
+
+}  // namespace bw

@@ -1,0 +1,262 @@
+#include "server/lib/OperatorPage.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+#include "server/lib/FieldRules.h"
+#include "server/lib/Html.h"
+#include "server/lib/Offers.h"
+#include "server/lib/ScoreStore.h"
+
+namespace bws {
+namespace {
+
+constexpr const char* kHtmlType = "text/html; charset=utf-8";
+constexpr const char* kCookie = "bw_operator";
+constexpr auto kSessionLife = std::chrono::hours(8);
+
+bool SameText(const std::string& a, const std::string& b) {
+  // Time does not depend on where the texts differ.
+  unsigned diff = a.size() == b.size() ? 0u : 1u;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i % (b.size() + 1)]);
+  return diff == 0;
+}
+
+std::string RandomHex(std::size_t bytes) {
+  static thread_local std::random_device device;
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < bytes; ++i) {
+    auto b = static_cast<unsigned>(device()) & 0xffu;
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+std::string CookieValue(const httplib::Request& req, const std::string& name) {
+  std::string header = req.get_header_value("Cookie");
+  std::size_t pos = 0;
+  while (pos < header.size()) {
+    std::size_t end = header.find(';', pos);
+    if (end == std::string::npos) end = header.size();
+    std::string part = header.substr(pos, end - pos);
+    std::size_t start = part.find_first_not_of(' ');
+    if (start != std::string::npos) part = part.substr(start);
+    if (part.rfind(name + "=", 0) == 0) return part.substr(name.size() + 1);
+    pos = end + 1;
+  }
+  return {};
+}
+
+void SecureHeaders(httplib::Response& res) {
+  res.set_header("Content-Security-Policy",
+                 "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_header("Referrer-Policy", "no-referrer");
+  res.set_header("Cache-Control", "no-store");
+}
+
+std::string Page(const std::string& title, const std::string& body) {
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + EscapeHtml(title) +
+         "</title><style>body{font-family:sans-serif;margin:1em}table{border-collapse:collapse}"
+         "td,th{border:1px solid #999;padding:2px 6px}nav a{margin-right:1em}.error{color:#a00}</style>"
+         "</head><body><nav><a href=\"/operator\">World</a><a href=\"/operator?board=multiplayer\">Races</a>"
+         "<a href=\"/operator/offers\">Missions and challenges</a></nav>\n" +
+         body + "</body></html>\n";
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) out.push_back(line);
+  }
+  return out;
+}
+
+struct Session {
+  std::string formSecret;
+  std::chrono::steady_clock::time_point expires;
+};
+
+}  // namespace
+
+struct OperatorPage::Impl {
+  ScoreStore& store;
+  std::string token;
+  std::mutex mutex;
+  std::map<std::string, Session> sessions;
+
+  Impl(ScoreStore& s, std::string t) : store(s), token(std::move(t)) {}
+
+  // The session's form secret, or empty when the request carries no live session.
+  std::string SessionSecret(const httplib::Request& req) {
+    std::string id = CookieValue(req, kCookie);
+    if (id.empty()) return {};
+    std::lock_guard lock(mutex);
+    auto it = sessions.find(id);
+    if (it == sessions.end()) return {};
+    if (it->second.expires < std::chrono::steady_clock::now()) {
+      sessions.erase(it);
+      return {};
+    }
+    return it->second.formSecret;
+  }
+
+  void Boards(const httplib::Request& req, httplib::Response& res) {
+    std::string boardName = req.get_param_value("board");
+    BoardQuery q;
+    q.kind = boardName == "multiplayer" ? BoardKind::Multiplayer
+             : boardName == "country"   ? BoardKind::Country
+                                        : BoardKind::World;
+    q.country = CleanText(req.get_param_value("country"), kMaxCountryBytes);
+    if (q.country.empty()) q.country = "Null";
+    auto page = ParseCount(req.get_param_value("page"), 1'000'000).value_or(0);
+    q.limit = kRowsPerPage;
+    q.offset = static_cast<int>(page) * kRowsPerPage;
+    auto rows = store.Board(q);
+
+    std::string title = q.kind == BoardKind::World         ? "World"
+                        : q.kind == BoardKind::Multiplayer ? "Online races"
+                                                           : "Country " + q.country;
+    std::string body = "<h1>" + EscapeHtml(title) + "</h1><p>" + std::to_string(store.PlayerCount()) +
+                       " players. Countries:";
+    for (const auto& c : store.Countries()) {
+      std::string link = "/operator?board=country&country=" + httplib::detail::encode_query_param(c);
+      body += " <a href=\"" + EscapeHtml(link) + "\">" + EscapeHtml(c) + "</a>";
+    }
+    body += "</p><table id=\"board\"><tr><th>Rank</th><th>Name</th><th>Picture</th><th>" +
+            std::string(q.kind == BoardKind::Multiplayer ? "Races won" : "Best score") + "</th></tr>";
+    int rank = q.offset + 1;
+    for (const auto& row : rows) {
+      body += "<tr><td>" + std::to_string(rank++) + "</td><td class=\"name\">" + EscapeHtml(row.name) +
+              "</td><td>" + EscapeHtml(row.avatar) + "</td><td>" + std::to_string(row.value) + "</td></tr>";
+    }
+    body += "</table><p>";
+    std::string base = "/operator?board=" + std::string(q.kind == BoardKind::World         ? "world"
+                                                        : q.kind == BoardKind::Multiplayer ? "multiplayer"
+                                                                                           : "country") +
+                       "&country=" + httplib::detail::encode_query_param(q.country) + "&page=";
+    if (page > 0) body += "<a id=\"prev\" href=\"" + EscapeHtml(base + std::to_string(page - 1)) + "\">Previous</a> ";
+    if (static_cast<int>(rows.size()) == kRowsPerPage) {
+      body += "<a id=\"next\" href=\"" + EscapeHtml(base + std::to_string(page + 1)) + "\">Next</a>";
+    }
+    body += "</p>";
+    SecureHeaders(res);
+    res.set_content(Page(title, body), kHtmlType);
+  }
+
+  void LoginForm(httplib::Response& res, int status, const std::string& note) {
+    std::string body = "<h1>Operator login</h1>";
+    if (!note.empty()) body += "<p class=\"error\">" + EscapeHtml(note) + "</p>";
+    body +=
+        "<form method=\"post\" action=\"/operator/login\"><label>Token <input type=\"password\" "
+        "name=\"token\" id=\"token\" autocomplete=\"off\"></label> <button id=\"login\">Log in</button></form>";
+    SecureHeaders(res);
+    res.status = status;
+    res.set_content(Page("Operator login", body), kHtmlType);
+  }
+
+  void OffersForm(httplib::Response& res, const std::string& secret, const std::string& missions,
+                  const std::string& challenges, const std::vector<std::string>& errors, bool saved) {
+    std::string body = "<h1>Missions and challenges</h1>";
+    if (saved) body += "<p id=\"saved\">Saved.</p>";
+    for (const auto& e : errors) body += "<p class=\"error\">" + EscapeHtml(e) + "</p>";
+    body +=
+        "<p>One record a line; the service hands out one a day, in turn.</p>"
+        "<form method=\"post\" action=\"/operator/offers\"><input type=\"hidden\" name=\"form\" value=\"" +
+        EscapeHtml(secret) +
+        "\"><h2>Missions</h2><textarea id=\"missions\" name=\"missions\" rows=\"10\" cols=\"60\">" +
+        EscapeHtml(missions) +
+        "</textarea><h2>Challenges</h2><textarea id=\"challenges\" name=\"challenges\" rows=\"10\" cols=\"60\">" +
+        EscapeHtml(challenges) +
+        "</textarea><p><button id=\"save\">Save</button></p></form>"
+        "<form method=\"post\" action=\"/operator/logout\"><input type=\"hidden\" name=\"form\" value=\"" +
+        EscapeHtml(secret) + "\"><button id=\"logout\">Log out</button></form>";
+    SecureHeaders(res);
+    res.status = errors.empty() ? 200 : 400;
+    res.set_content(Page("Missions and challenges", body), kHtmlType);
+  }
+
+  void Register(httplib::Server& http) {
+    http.Get("/operator", [this](const httplib::Request& req, httplib::Response& res) { Boards(req, res); });
+
+    http.Get("/operator/offers", [this](const httplib::Request& req, httplib::Response& res) {
+      std::string secret = SessionSecret(req);
+      if (secret.empty()) return LoginForm(res, 200, {});
+      OffersForm(res, secret, Join(store.Offers(OfferKind::Missions)), Join(store.Offers(OfferKind::Challenge)), {},
+                 req.get_param_value("saved") == "1");
+    });
+
+    http.Post("/operator/login", [this](const httplib::Request& req, httplib::Response& res) {
+      if (token.empty() || !SameText(req.get_param_value("token"), token)) {
+        return LoginForm(res, 403, "That token is not the operator's.");
+      }
+      std::string id = RandomHex(32);
+      {
+        std::lock_guard lock(mutex);
+        auto now = std::chrono::steady_clock::now();
+        std::erase_if(sessions, [&](const auto& s) { return s.second.expires < now; });
+        sessions[id] = Session{RandomHex(32), now + kSessionLife};
+      }
+      res.set_header("Set-Cookie",
+                     std::string(kCookie) + "=" + id + "; Path=/operator; HttpOnly; SameSite=Strict");
+      res.set_redirect("/operator/offers", 303);
+    });
+
+    http.Post("/operator/offers", [this](const httplib::Request& req, httplib::Response& res) {
+      std::string secret = SessionSecret(req);
+      if (secret.empty()) return LoginForm(res, 403, "Log in first.");
+      if (!SameText(req.get_param_value("form"), secret)) return LoginForm(res, 403, "Log in first.");
+      std::string missionsText = req.get_param_value("missions");
+      std::string challengesText = req.get_param_value("challenges");
+      auto missions = Lines(missionsText);
+      auto challenges = Lines(challengesText);
+      std::vector<std::string> errors;
+      for (const auto& m : missions) {
+        if (auto why = CheckOffer(OfferKind::Missions, m); !why.empty()) errors.push_back("Mission " + m + ": " + why);
+      }
+      for (const auto& c : challenges) {
+        if (auto why = CheckOffer(OfferKind::Challenge, c); !why.empty()) {
+          errors.push_back("Challenge " + c + ": " + why);
+        }
+      }
+      if (!errors.empty()) return OffersForm(res, secret, missionsText, challengesText, errors, false);
+      store.ReplaceOffers(OfferKind::Missions, missions);
+      store.ReplaceOffers(OfferKind::Challenge, challenges);
+      res.set_redirect("/operator/offers?saved=1", 303);
+    });
+
+    http.Post("/operator/logout", [this](const httplib::Request& req, httplib::Response& res) {
+      std::string id = CookieValue(req, kCookie);
+      std::string secret = SessionSecret(req);
+      if (!secret.empty() && SameText(req.get_param_value("form"), secret)) {
+        std::lock_guard lock(mutex);
+        sessions.erase(id);
+      }
+      res.set_header("Set-Cookie", std::string(kCookie) + "=; Path=/operator; HttpOnly; SameSite=Strict; Max-Age=0");
+      res.set_redirect("/operator/offers", 303);
+    });
+  }
+};
+
+OperatorPage::OperatorPage(ScoreStore& store, std::string token)
+    : impl_(std::make_unique<Impl>(store, std::move(token))) {}
+OperatorPage::~OperatorPage() = default;
+void OperatorPage::Register(httplib::Server& server) { impl_->Register(server); }
+
+}  // namespace bws

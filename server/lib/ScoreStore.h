@@ -1,0 +1,60 @@
+#pragma once
+// Where the leaderboard service keeps players and offers. Implementations are safe to
+// call from many request threads at once.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bws {
+
+// One accepted score post, already checked and cleaned.
+struct ScorePost {
+  std::string id;
+  std::string name;
+  std::string avatar;
+  std::string country;
+  std::int64_t score = 0;
+  std::int64_t win = 0;
+  std::int64_t lose = 0;
+  std::int64_t fail = 0;
+};
+
+struct BoardRow {
+  std::string name;
+  std::string avatar;
+  std::int64_t value = 0;  // best score, or races won on the multiplayer board
+};
+
+enum class BoardKind { World, Country, Multiplayer };
+
+struct BoardQuery {
+  BoardKind kind = BoardKind::World;
+  std::string country;  // Country boards only
+  int offset = 0;
+  int limit = 30;
+};
+
+enum class OfferKind { Missions, Challenge };
+
+class ScoreStore {
+ public:
+  virtual ~ScoreStore() = default;
+  // Keeps the higher of the stored and the posted best, replaces name, picture and
+  // country, adds the race counters. Returns once the change is durable.
+  virtual void Post(const ScorePost& post) = 0;
+  // Best first (most races won on the multiplayer board); equal values in an order
+  // the store keeps stable between reads.
+  virtual std::vector<BoardRow> Board(const BoardQuery& query) = 0;
+  virtual std::int64_t PlayerCount() = 0;
+  // Countries that have at least one player, sorted.
+  virtual std::vector<std::string> Countries() = 0;
+
+  // The offers the operator lists, in their order.
+  virtual std::vector<std::string> Offers(OfferKind kind) = 0;
+  virtual void ReplaceOffers(OfferKind kind, const std::vector<std::string>& records) = 0;
+};
+
+// The few offers a new store starts with.
+std::vector<std::string> DefaultOffers(OfferKind kind);
+
+}  // namespace bws

@@ -1,0 +1,398 @@
+#include "server/lib/SqliteScoreStore.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "server/lib/BoardCache.h"
+
+namespace bws {
+namespace {
+
+const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS players (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  avatar TEXT NOT NULL,
+  country TEXT NOT NULL,
+  best INTEGER NOT NULL,
+  reached INTEGER NOT NULL,
+  win INTEGER NOT NULL DEFAULT 0,
+  lose INTEGER NOT NULL DEFAULT 0,
+  fail INTEGER NOT NULL DEFAULT 0
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS players_best ON players(best DESC, reached);
+CREATE INDEX IF NOT EXISTS players_country ON players(country, best DESC, reached);
+CREATE INDEX IF NOT EXISTS players_races ON players(win DESC, reached) WHERE win + lose + fail > 0;
+CREATE TABLE IF NOT EXISTS offers (
+  kind TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  record TEXT NOT NULL,
+  PRIMARY KEY (kind, position)
+);
+CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+)sql";
+
+const char* const kUpsert = R"sql(
+INSERT INTO players (id, name, avatar, country, best, reached, win, lose, fail)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)
+ON CONFLICT(id) DO UPDATE SET
+  name = excluded.name, avatar = excluded.avatar, country = excluded.country,
+  reached = CASE WHEN excluded.best > players.best THEN excluded.reached ELSE players.reached END,
+  best = MAX(players.best, excluded.best),
+  win = players.win + excluded.win, lose = players.lose + excluded.lose,
+  fail = players.fail + excluded.fail
+)sql";
+
+// A million players' rows and indexes fit; SQLite's default page cache is 2 MiB.
+const char* const kCachePragmas = "PRAGMA cache_size = -131072; PRAGMA mmap_size = 1073741824";
+
+const char* OfferKey(OfferKind kind) { return kind == OfferKind::Missions ? "missions" : "challenge"; }
+
+[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
+  throw std::runtime_error(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
+      Fail(db, "prepare");
+    }
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int i, const std::string& text) {
+    Check(sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+    return *this;
+  }
+  Statement& Bind(int i, std::int64_t value) {
+    Check(sqlite3_bind_int64(stmt_, i, value));
+    return *this;
+  }
+  // True while there is a row.
+  bool Step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Fail(db_, "step");
+  }
+  void Run() {
+    while (Step()) {
+    }
+    Reset();
+  }
+  void Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  std::string Text(int col) {
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+  }
+  std::int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
+
+ private:
+  void Check(int rc) {
+    if (rc != SQLITE_OK) Fail(db_, "bind");
+  }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Connection {
+ public:
+  explicit Connection(const std::string& path) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+      std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw std::runtime_error("cannot open " + path + ": " + why);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_extended_result_codes(db_, 1);
+  }
+  ~Connection() { sqlite3_close(db_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  sqlite3* get() const { return db_; }
+  void Exec(const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string why = err ? err : "unknown error";
+      sqlite3_free(err);
+      throw std::runtime_error(why);
+    }
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// A reading connection with its statements, prepared once.
+struct Reader {
+  explicit Reader(const std::string& path)
+      : conn(path),
+        world(conn.get(),
+              "SELECT name, avatar, best FROM players ORDER BY best DESC, reached LIMIT ?1 OFFSET ?2"),
+        country(conn.get(),
+                "SELECT name, avatar, best FROM players WHERE country = ?3 "
+                "ORDER BY best DESC, reached LIMIT ?1 OFFSET ?2"),
+        races(conn.get(),
+              "SELECT name, avatar, win FROM players WHERE win + lose + fail > 0 "
+              "ORDER BY win DESC, reached LIMIT ?1 OFFSET ?2"),
+        count(conn.get(), "SELECT COUNT(*) FROM players"),
+        countries(conn.get(), "SELECT DISTINCT country FROM players ORDER BY country"),
+        offers(conn.get(), "SELECT record FROM offers WHERE kind = ?1 ORDER BY position") {
+    conn.Exec("PRAGMA query_only = 1");
+    conn.Exec(kCachePragmas);
+  }
+  Connection conn;
+  Statement world, country, races, count, countries, offers;
+};
+
+struct PendingPost {
+  ScorePost post;
+  std::promise<void> done;
+};
+
+}  // namespace
+
+struct SqliteScoreStore::Impl {
+  std::string path;
+  Connection writer;
+  Statement upsert;
+  Statement begin, commit, rollback;
+  std::int64_t nextReached = 1;
+  std::atomic<std::uint64_t> version{0};  // moves on with every commit
+  BoardCache cache;
+
+  std::mutex queueMutex;
+  std::condition_variable queueReady;
+  std::deque<PendingPost> queue;
+  bool stopping = false;
+  std::thread writerThread;
+  std::thread checkpointThread;
+  std::condition_variable checkpointWake;  // its own, so a post's notify always reaches the writer
+
+  std::mutex readersMutex;
+  std::vector<std::unique_ptr<Reader>> idleReaders;
+
+  explicit Impl(const std::string& p)
+      : path(p),
+        writer(Open(p)),
+        upsert(writer.get(), kUpsert),
+        begin(writer.get(), "BEGIN IMMEDIATE"),
+        commit(writer.get(), "COMMIT"),
+        rollback(writer.get(), "ROLLBACK") {
+    Statement last(writer.get(), "SELECT COALESCE(MAX(reached), 0) FROM players");
+    if (last.Step()) nextReached = last.Int(0) + 1;
+    last.Reset();
+    writerThread = std::thread([this] { WriteLoop(); });
+    checkpointThread = std::thread([this] { CheckpointLoop(); });
+  }
+
+  ~Impl() {
+    {
+      std::lock_guard lock(queueMutex);
+      stopping = true;
+    }
+    queueReady.notify_all();
+    checkpointWake.notify_all();
+    writerThread.join();
+    checkpointThread.join();
+  }
+
+  // Copies committed pages from the WAL back into the database every 50 ms, in small steps,
+  // beside the writer and the readers (a passive checkpoint waits for nobody).
+  void CheckpointLoop() {
+    Connection c(path);
+    std::unique_lock lock(queueMutex);
+    while (!stopping) {
+      checkpointWake.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping; });
+      lock.unlock();
+      sqlite3_wal_checkpoint_v2(c.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+  }
+
+  // Sets the file up and hands its path on to the writer's connection.
+  static std::string Open(const std::string& p) {
+    Connection c(p);
+    c.Exec("PRAGMA page_size = 1024");  // new files only: a post rewrites a few small pages
+    c.Exec("PRAGMA journal_mode = WAL");
+    c.Exec(kSchema);
+    // The first start fills the offers; an operator who empties a list keeps it empty.
+    Statement seeded(c.get(), "SELECT value FROM meta WHERE key = 'offers-seeded'");
+    bool has = seeded.Step();
+    seeded.Reset();
+    if (!has) {
+      c.Exec("BEGIN IMMEDIATE");
+      Statement add(c.get(), "INSERT OR REPLACE INTO offers (kind, position, record) VALUES (?1, ?2, ?3)");
+      for (OfferKind kind : {OfferKind::Missions, OfferKind::Challenge}) {
+        std::int64_t i = 0;
+        for (const auto& record : DefaultOffers(kind)) {
+          add.Bind(1, std::string(OfferKey(kind))).Bind(2, i++).Bind(3, record).Run();
+        }
+      }
+      c.Exec("INSERT INTO meta (key, value) VALUES ('offers-seeded', '1')");
+      c.Exec("COMMIT");
+    }
+    return p;
+  }
+
+  void WriteLoop() {
+    // Durable against a killed process once COMMIT returns; NORMAL skips only the
+    // fsync that guards against a power cut.
+    writer.Exec("PRAGMA synchronous = NORMAL");
+    writer.Exec(kCachePragmas);
+    // Checkpoints run on their own thread (CheckpointLoop), never inside a post's commit.
+    writer.Exec("PRAGMA wal_autocheckpoint = 0");
+    while (true) {
+      std::deque<PendingPost> batch;
+      {
+        std::unique_lock lock(queueMutex);
+        queueReady.wait(lock, [this] { return stopping || !queue.empty(); });
+        if (queue.empty()) return;
+        batch.swap(queue);
+      }
+      try {
+        begin.Run();
+        for (auto& p : batch) {
+          const ScorePost& s = p.post;
+          upsert.Bind(1, s.id).Bind(2, s.name).Bind(3, s.avatar).Bind(4, s.country).Bind(5, s.score);
+          upsert.Bind(6, nextReached++).Bind(7, s.win).Bind(8, s.lose).Bind(9, s.fail).Run();
+        }
+        commit.Run();
+        version.fetch_add(1);
+        for (auto& p : batch) p.done.set_value();
+      } catch (...) {
+        try {
+          rollback.Run();
+        } catch (...) {
+        }
+        for (auto& p : batch) p.done.set_exception(std::current_exception());
+      }
+    }
+  }
+
+  std::unique_ptr<Reader> TakeReader() {
+    {
+      std::lock_guard lock(readersMutex);
+      if (!idleReaders.empty()) {
+        auto r = std::move(idleReaders.back());
+        idleReaders.pop_back();
+        return r;
+      }
+    }
+    return std::make_unique<Reader>(path);
+  }
+  void GiveBack(std::unique_ptr<Reader> r) {
+    std::lock_guard lock(readersMutex);
+    idleReaders.push_back(std::move(r));
+  }
+  template <class F>
+  auto WithReader(F&& f) {
+    auto r = TakeReader();
+    struct Back {
+      Impl* impl;
+      std::unique_ptr<Reader>& r;
+      ~Back() { impl->GiveBack(std::move(r)); }
+    } back{this, r};
+    return f(*r);
+  }
+};
+
+SqliteScoreStore::SqliteScoreStore(const std::string& path) : impl_(std::make_unique<Impl>(path)) {}
+SqliteScoreStore::~SqliteScoreStore() = default;
+
+void SqliteScoreStore::Post(const ScorePost& post) {
+  std::future<void> done;
+  {
+    std::lock_guard lock(impl_->queueMutex);
+    impl_->queue.push_back(PendingPost{post, {}});
+    done = impl_->queue.back().done.get_future();
+  }
+  impl_->queueReady.notify_one();
+  done.get();
+}
+
+std::vector<BoardRow> SqliteScoreStore::Board(const BoardQuery& query) {
+  const std::uint64_t version = impl_->version.load();
+  if (auto cached = impl_->cache.Find(query, version)) return *cached;
+  auto rows = impl_->WithReader([&](Reader& r) {
+    Statement& s = query.kind == BoardKind::World     ? r.world
+                   : query.kind == BoardKind::Country ? r.country
+                                                      : r.races;
+    s.Bind(1, std::int64_t{query.limit}).Bind(2, std::int64_t{query.offset});
+    if (query.kind == BoardKind::Country) s.Bind(3, query.country);
+    std::vector<BoardRow> rows;
+    try {
+      while (s.Step()) rows.push_back(BoardRow{s.Text(0), s.Text(1), s.Int(2)});
+    } catch (...) {
+      s.Reset();
+      throw;
+    }
+    s.Reset();
+    return rows;
+  });
+  // Read after `version` was taken, so these rows are at least that new.
+  impl_->cache.Keep(query, version, rows);
+  return rows;
+}
+
+std::int64_t SqliteScoreStore::PlayerCount() {
+  return impl_->WithReader([](Reader& r) {
+    std::int64_t n = r.count.Step() ? r.count.Int(0) : 0;
+    r.count.Reset();
+    return n;
+  });
+}
+
+std::vector<std::string> SqliteScoreStore::Countries() {
+  return impl_->WithReader([](Reader& r) {
+    std::vector<std::string> out;
+    while (r.countries.Step()) out.push_back(r.countries.Text(0));
+    r.countries.Reset();
+    return out;
+  });
+}
+
+std::vector<std::string> SqliteScoreStore::Offers(OfferKind kind) {
+  return impl_->WithReader([&](Reader& r) {
+    std::vector<std::string> out;
+    r.offers.Bind(1, std::string(OfferKey(kind)));
+    while (r.offers.Step()) out.push_back(r.offers.Text(0));
+    r.offers.Reset();
+    return out;
+  });
+}
+
+void SqliteScoreStore::ReplaceOffers(OfferKind kind, const std::vector<std::string>& records) {
+  // Rare operator edits: their own connection, so they never wait behind the post queue's lock.
+  Connection c(impl_->path);
+  c.Exec("BEGIN IMMEDIATE");
+  try {
+    Statement clear(c.get(), "DELETE FROM offers WHERE kind = ?1");
+    clear.Bind(1, std::string(OfferKey(kind))).Run();
+    Statement add(c.get(), "INSERT INTO offers (kind, position, record) VALUES (?1, ?2, ?3)");
+    std::int64_t i = 0;
+    for (const auto& record : records) add.Bind(1, std::string(OfferKey(kind))).Bind(2, i++).Bind(3, record).Run();
+    c.Exec("COMMIT");
+  } catch (...) {
+    c.Exec("ROLLBACK");
+    throw;
+  }
+  impl_->version.fetch_add(1);
+}
+
+}  // namespace bws

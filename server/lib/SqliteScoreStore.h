@@ -1,0 +1,33 @@
+#pragma once
+// Players and offers in one SQLite file (WAL). Posts go through one writer thread that
+// commits whatever has queued up in a single transaction, so many concurrent posts
+// cost one commit, and a post is answered only after its commit.
+#include <memory>
+#include <string>
+
+#include "server/lib/ScoreStore.h"
+
+namespace bws {
+
+class SqliteScoreStore final : public ScoreStore {
+ public:
+  // Creates the file and its tables when missing. Throws std::runtime_error when the
+  // file cannot be opened or is not this service's database.
+  explicit SqliteScoreStore(const std::string& path);
+  ~SqliteScoreStore() override;
+  SqliteScoreStore(const SqliteScoreStore&) = delete;
+  SqliteScoreStore& operator=(const SqliteScoreStore&) = delete;
+
+  void Post(const ScorePost& post) override;
+  std::vector<BoardRow> Board(const BoardQuery& query) override;
+  std::int64_t PlayerCount() override;
+  std::vector<std::string> Countries() override;
+  std::vector<std::string> Offers(OfferKind kind) override;
+  void ReplaceOffers(OfferKind kind, const std::vector<std::string>& records) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace bws

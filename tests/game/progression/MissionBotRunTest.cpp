@@ -1,0 +1,116 @@
+// The built-in player plays a run with a mission in force, on the shipped content with the
+// mission items and letters linked in; what a restart reads back is what the run saved.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include "engine/device/Device.h"
+#include "engine/prefs/PrefStore.h"
+#include "game/core/Modules.h"
+#include "game/core/SaveLoadData.h"
+#include "game/localisation/AllLanguages.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+int RunProgram(const std::string& args, std::string* out) {
+  const std::string cmd = std::string(BW_TEST_APP) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The shipped content with the loading scene's mission items and letters given their models.
+void LinkProgressionModels(const std::filesystem::path& content) {
+  const auto file = content / "scenes" / "Loading.json";
+  nlohmann::json scene = nlohmann::json::parse(std::ifstream(file));
+  std::function<void(nlohmann::json&)> walk = [&](nlohmann::json& o) {
+    if (o.contains("components"))
+      for (auto& c : o["components"]) {
+        if (!c.contains("fields")) continue;
+        auto& f = c["fields"];
+        if (f.contains("listMissions"))
+          for (std::size_t i = 0; i < f["listMissions"].size(); ++i)
+            f["listMissions"][i]["model"] = "prefab:progression/missions/Mission" + std::to_string(i);
+        if (f.contains("listChallenge"))
+          for (auto& e : f["listChallenge"]) e["model"] = "prefab:progression/letters/Letter" + e["value"].get<std::string>();
+      }
+    if (o.contains("children"))
+      for (auto& ch : o["children"]) walk(ch);
+  };
+  for (auto& o : scene["objects"]) walk(o);
+  std::ofstream(file, std::ios::trunc) << scene.dump(1);
+}
+
+class Saved {
+ public:
+  explicit Saved(const std::filesystem::path& home) : device_(home) {
+    bw::SetCurrentDevice(&device_);
+    store_ = bw::OpenSqlitePrefStore(home / "prefs.sqlite");
+    bw::SetPrefs(store_.get());
+    AllLanguages::EnsureLoaded();
+    Modules::ResetToDefaults();
+    SaveLoadData::khoaBiMat = SaveLoadData::KeyForDevice(device_.UniqueIdentifier());
+    Modules::LoadDataSave();
+  }
+  ~Saved() {
+    bw::SetPrefs(nullptr);
+    store_.reset();
+    bw::SetCurrentDevice(nullptr);
+    Modules::ResetToDefaults();
+  }
+  Saved(const Saved&) = delete;
+  Saved& operator=(const Saved&) = delete;
+
+ private:
+  bw::DesktopDevice device_;
+  std::unique_ptr<bw::PrefStore> store_;
+};
+
+TEST(MissionBotRunTest, AMissionInForceSurvivesARunAndARestart) {
+  bwtest::TempDir dir;
+  const auto content = dir / "content", home = dir / "home";
+  std::filesystem::copy(BW_TEST_SOURCE_DIR "/data", content, std::filesystem::copy_options::recursive);
+  std::filesystem::create_directories(home);
+  LinkProgressionModels(content);
+  std::string out;
+  ASSERT_EQ(RunProgram("--check-data --content " + content.string(), &out), 0) << out;
+
+  // A mission far too long to end in a run: it stays in force, unpaid, across the restart.
+  const std::string endless = "m2;bot;0;100000;0;100";
+  int coins = 0;
+  {
+    Saved s(home);
+    Modules::dataMissionsUse = endless;
+    Modules::SaveDataMissions();
+    coins = Modules::totalCoin;
+  }
+  out.clear();
+  ASSERT_EQ(RunProgram("--headless --bot --seed 1 --runs 1 --seconds 300 --data-dir " + home.string() + " --content " +
+                           content.string(),
+                       &out),
+            0)
+      << out;
+  ASSERT_NE(out.find("\"score\""), std::string::npos) << out;
+  {
+    Saved s(home);
+    EXPECT_EQ(Modules::dataMissionsUse, endless) << "the mission in force survives the run and the restart";
+    EXPECT_TRUE(Modules::dataMissionsOld.empty());
+    EXPECT_GE(Modules::totalCoin, coins) << "only the run's coins were banked, no reward";
+    Modules::listMissions.resize(6);  // the loading scene's six kinds
+    Modules::ResetMissions();
+    EXPECT_EQ(Modules::totalItemMissions, 100000);
+    EXPECT_EQ(Modules::runItemMissions, 0) << "progress counts within one run";
+  }
+}
+
+}  // namespace
