@@ -10,6 +10,7 @@
 #include "engine/animation/AnimationSystem.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/SceneManager.h"
+#include "engine/input/Input.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
@@ -48,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   bw::AnimationSystem animation;  // outlives the world it is added to
   bw::World world;
+  bw::Input input(480, 800);  // the interface reads the screen through it
+  bw::SetCurrentInput(&input);
   bw::PhysicsWorld physics(world);
   bw::UiSystem ui(world);
   world.AddSystem(&animation);
@@ -68,5 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 1; i < parts.size(); ++i) library.Spawn("p" + std::to_string(i - 1));
   for (int frame = 0; frame < kFrames; ++frame) world.Tick(0.02f);
   world.RemoveSystem(&animation);
+  bw::SetCurrentInput(nullptr);
   return 0;
 }
