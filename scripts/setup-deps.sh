@@ -18,6 +18,8 @@ if [ "${BRINDLEWICK_RENDER:-OFF}" = "ON" ]; then
              libfribidi-dev libfontconfig-dev fonts-noto-core fonts-noto-cjk
              xvfb xauth libgl1-mesa-dri)
 fi
+# The fuzzers (scripts/fuzz.sh) need a clang with libFuzzer that compiles the engine.
+if [ "${BRINDLEWICK_FUZZ:-OFF}" = "ON" ]; then packages+=(clang-16 libclang-rt-16-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do
