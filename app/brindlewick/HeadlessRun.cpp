@@ -150,7 +150,7 @@ int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& progra
     out << "brindlewick: the Loading scene cannot be loaded\n";
     return 1;
   }
-  InputFeed feed(session.input());
+  InputFeed feed(session.input(), recording_);
   Bot bot(feed);
   RunCounter counter;
   std::size_t nextEvent = 0;
