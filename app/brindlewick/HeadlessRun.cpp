@@ -11,6 +11,7 @@
 
 #include "app/brindlewick/Bot.h"
 #include "app/brindlewick/GameSession.h"
+#include "app/brindlewick/OnlineRace.h"
 #include "app/brindlewick/Replay.h"
 #include "engine/base/Random.h"
 #include "engine/device/Device.h"
@@ -113,6 +114,7 @@ struct CleanRoom {
 }  // namespace
 
 int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& programServices, std::ostream& out) {
+  if (options.online) return RunOnlineRace(options, programServices, out);
   bw::EngineServices services = programServices;
   Recording recording;
   const bool replaying = !options.replay.empty();

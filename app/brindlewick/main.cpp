@@ -21,6 +21,8 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/World.h"
+#include "engine/services/EnetRoomClient.h"
+#include "engine/services/RoomWire.h"
 #include "engine/services/ServiceFakes.h"
 #include "engine/web/CurlWebClient.h"
 #include "game/core/Modules.h"
@@ -45,11 +47,13 @@ void PrintSummary(std::ostream& out) {
       << "  online name:   " << Modules::namePlayOnline << ", room " << Modules::nameRoomOnline << "\n";
 }
 
-// Every service the engine offers the game, made once for the run. Adverts, the social
-// network, rooms, recording, reminders and location have no real provider on this
-// machine; their stand-ins are chosen here, openly, rather than found as a fallback.
+// Every service the engine offers the game, made once for the run. Rooms go through the
+// room relay. Adverts, the social network, recording, reminders and location have no real
+// provider on this machine; their stand-ins are chosen here, openly, rather than found as
+// a fallback.
 struct RunServices {
-  explicit RunServices(const std::filesystem::path& folder) : device(folder), room(cloud) {
+  RunServices(const std::filesystem::path& folder, const std::string& roomsHost, int roomsPort)
+      : device(folder), room(roomsHost, roomsPort) {
     try {
       prefs = bw::OpenSqlitePrefStore(folder / "prefs.sqlite");
     } catch (const std::exception& e) {
@@ -65,8 +69,7 @@ struct RunServices {
   bw::CurlWebClient web;
   bw::FakeAdverts adverts;
   bw::FakeSocialNetwork social;
-  bw::FakeRoomCloud cloud;
-  bw::FakeRoomClient room;
+  bw::EnetRoomClient room;
   bw::FakeVideoRecorder recorder;
   bw::FakeLocalNotifications notifications;
   bw::FakeLocationService location;
@@ -92,6 +95,9 @@ int main(int argc, char** argv) {
   app.add_option("--runs", play.runs, "Runs the player plays at most (default: as many as fit)");
   app.add_option("--record", play.record, "Write the run to this file (seed, content digest, input by frame)");
   app.add_option("--replay", play.replay, "Play a recorded run back headless and check that it ends the same");
+  std::string rooms = std::string(bw::roomwire::kDefaultRelayHost) + ":" + std::to_string(bw::roomwire::kDefaultRelayPort);
+  app.add_option("--rooms", rooms, "Room relay of online races, HOST:PORT")->capture_default_str();
+  app.add_flag("--online", play.online, "With --headless --bot: race another player through the room relay");
   WindowedOptions windowed;
   app.add_option("--scene", windowed.scene, "Scene the window shows");
   app.add_option("--screenshot", windowed.screenshot, "Draw --frames frames in a hidden window and write the last as PNG");
@@ -100,6 +106,12 @@ int main(int argc, char** argv) {
   bool checkData = false;
   app.add_flag("--check-data", checkData, "Check every scene and prefab of the content and report what is wrong");
   CLI11_PARSE(app, argc, argv);
+  std::string roomsHost = bw::roomwire::kDefaultRelayHost;
+  int roomsPort = bw::roomwire::kDefaultRelayPort;
+  if (!bw::roomwire::ParseHostPort(rooms, roomsHost, roomsPort) || roomsPort <= 0) {
+    std::cerr << "brindlewick: --rooms: expected HOST:PORT, got \"" << rooms << "\"\n";
+    return 2;
+  }
 
   try {
     if (!content.empty()) bw::SetContentFolder(content);
@@ -114,7 +126,7 @@ int main(int argc, char** argv) {
       bw::Random::Global().Seed(seed);
     else if (!headless)
       bw::Random::Global().Seed(std::random_device{}());
-    RunServices services(bw::UserDataFolder(dataHome));
+    RunServices services(bw::UserDataFolder(dataHome), roomsHost, roomsPort);
     if (const auto missing = services.set.Missing(); !missing.empty())
       throw std::runtime_error("cannot start without a " + missing.front());
     // The world holds the services; the game reaches them through it.
