@@ -21,6 +21,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Wall seconds to find another player and start; simulated seconds a hero without a
+// player takes at most to crash.
+constexpr double kMatchmakingSeconds = 60;
+constexpr double kLetGoSeconds = 60;
+
 // The main page is up once the menu shows.
 bool MenuShown() {
   PageMainGame* page = PageMainGame::Current();
@@ -58,20 +63,22 @@ int RunOnlineRace(const HeadlessOptions& options, const bw::EngineServices& serv
   Clock::time_point nextFrame = wallStart;
   bool begun = false;
   long long startFrame = -1;
-  // Matchmaking is bounded by wall time, the race itself by simulated time.
-  const long long raceLimit = static_cast<long long>(std::llround(options.seconds / GameSession::kFrame));
+  // The player plays the given seconds of the race and then lets go: a race only ends
+  // with a crash (or the other player's), so letting go is how a player gives up.
+  const long long playFrames = static_cast<long long>(std::llround(options.seconds / GameSession::kFrame));
+  const long long giveUpFrames = playFrames + static_cast<long long>(std::llround(kLetGoSeconds / GameSession::kFrame));
   for (long long frame = 0;; ++frame) {
     const bool racing = startFrame >= 0;
     if (!racing) {
       // The other player answers in real time: one frame per 60th of a second.
       nextFrame += frameTime;
       std::this_thread::sleep_until(nextFrame);
-      if (std::chrono::duration<double>(Clock::now() - wallStart).count() > options.seconds) {
-        out << "brindlewick: no race within " << options.seconds << " s\n";
+      if (std::chrono::duration<double>(Clock::now() - wallStart).count() > kMatchmakingSeconds) {
+        out << "brindlewick: no race within " << kMatchmakingSeconds << " s\n";
         return 5;
       }
-    } else if (frame - startFrame > raceLimit) {
-      out << "brindlewick: the race did not end within " << options.seconds << " simulated seconds\n";
+    } else if (frame - startFrame > giveUpFrames) {
+      out << "brindlewick: the race did not end " << kLetGoSeconds << " s after the player let go\n";
       return 5;
     }
     if (!begun && MenuShown()) {
@@ -84,7 +91,7 @@ int RunOnlineRace(const HeadlessOptions& options, const bw::EngineServices& serv
     // The race starts itself; until then the player's hands stay off the menu's Play.
     if (racing || Modules::statusGame != StatusGame::menu) {
       if (!racing) startFrame = frame;
-      bot.Think(frame, false);
+      if (frame - startFrame < playFrames) bot.Think(frame, false);
     }
     session.Step();
     const OnlineRaceRun::Outcome outcome = OnlineRaceRun::Result();

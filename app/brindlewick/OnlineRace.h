@@ -10,6 +10,7 @@ namespace bw {
 struct EngineServices;
 }
 
-// Returns the program's exit code: 0 with a result, 5 when the race never ended within
-// the options' seconds (of wall time while matchmaking, simulated after the start).
+// The player plays `options.seconds` of the race and then lets go of the controls.
+// Returns the program's exit code: 0 with a result, 5 when no race started within a
+// minute of wall time or it did not end after the player let go.
 int RunOnlineRace(const HeadlessOptions& options, const bw::EngineServices& services, std::ostream& out);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -30,14 +31,14 @@ using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 // A program started with its output in a pipe; killed when the test lets go of it.
-Child {
+struct Program {
   pid_t pid = -1;
   int out = -1;
   std::string text;
   int status = -1;
   bool done = false;
 
-  Child(const std::string& program, const std::vector<std::string>& args) {
+  Program(const std::string& program, const std::vector<std::string>& args) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid = fork();
@@ -56,7 +57,7 @@ Child {
     out = fds[0];
     fcntl(out, F_SETFL, fcntl(out, F_GETFL) | O_NONBLOCK);
   }
-  ~Child() {
+  ~Program() {
     if (pid > 0 && !done) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
@@ -153,7 +154,7 @@ TEST(OnlineRaceTest, TwoPlayersRaceThroughTheRelayOneWinsOneLoses) {
   SpliceRaceObjects(content);
   if (HasFatalFailure()) return;
 
-  Child relay(RelayProgram().string(), {"--listen", "127.0.0.1:0"});
+  Program relay(RelayProgram().string(), {"--listen", "127.0.0.1:0"});
   const auto deadline = Clock::now() + std::chrono::seconds(120);
   while (relay.text.find('\n') == std::string::npos && !relay.Poll(50) && Clock::now() < deadline) {
   }
@@ -161,14 +162,24 @@ TEST(OnlineRaceTest, TwoPlayersRaceThroughTheRelayOneWinsOneLoses) {
   const std::string address = relay.text.substr(std::string("listening on ").size(),
                                                 relay.text.find('\n') - std::string("listening on ").size());
 
+  // The first player lets go after 30 s of racing; the second plays on.
   std::vector<fs::path> folders{dir / "one", dir / "two"};
-  std::vector<std::unique_ptr<Child>> players;
+  const char* playSeconds[] = {"30", "600"};
+  std::vector<std::unique_ptr<Program>> players;
   for (std::size_t i = 0; i < folders.size(); ++i) {
     fs::create_directories(folders[i]);
-    players.push_back(std::make_unique<Child>(
+    players.push_back(std::make_unique<Program>(
         BW_TEST_APP, std::vector<std::string>{"--headless", "--bot", "--online", "--rooms", address, "--seed",
                                               std::to_string(11 + i), "--data-dir", folders[i].string(), "--content",
-                                              content.string(), "--seconds", "100"}));
+                                              content.string(), "--seconds", playSeconds[i]}));
+    // Two players who both find no room make one each and wait apart: the second
+    // starts once the first has made its room.
+    if (i == 0) {
+      while (players[0]->text.find("cretate") == std::string::npos && !players[0]->Poll(20) &&
+             Clock::now() < deadline) {
+      }
+      ASSERT_NE(players[0]->text.find("cretate"), std::string::npos) << players[0]->text;
+    }
   }
   bool allDone = false;
   while (!allDone && Clock::now() < deadline) {
