@@ -200,6 +200,27 @@ TEST(OnlineRaceTest, TwoPlayersRaceThroughTheRelayOneWinsOneLoses) {
     EXPECT_EQ(SavedWins(folders[i]), results[i] == "win" ? 1 : 0) << "player " << i << " keeps its race result";
 }
 
+TEST(OnlineRaceTest, ASceneWithoutARoomManagerRefusesTheRace) {
+  bwtest::TempDir dir;
+  const fs::path content = dir / "content";
+  fs::copy(fs::path(BW_TEST_SOURCE_DIR) / "data", content, fs::copy_options::recursive);
+  const fs::path scene = content / "scenes" / "MainGame.json";
+  json doc = json::parse(std::ifstream(scene));
+  auto& objects = doc["objects"];
+  for (auto it = objects.begin(); it != objects.end();)
+    it = it->value("name", "") == "NetworkManager" ? objects.erase(it) : it + 1;
+  std::ofstream(scene) << doc.dump(1);
+  fs::create_directories(dir / "save");
+  Program player(BW_TEST_APP, {"--headless", "--bot", "--online", "--rooms", "127.0.0.1:9", "--data-dir",
+                               (dir / "save").string(), "--content", content.string()});
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (!player.Poll(20) && Clock::now() < deadline) {
+  }
+  ASSERT_TRUE(player.done) << player.text;
+  EXPECT_TRUE(WIFEXITED(player.status) && WEXITSTATUS(player.status) == 1) << player.text;
+  EXPECT_NE(player.text.find("no room manager"), std::string::npos) << player.text;
+}
+
 TEST(OnlineRaceTest, AMalformedRelayAddressIsRefused) {
   for (const char* bad : {"127.0.0.1:99999", "127.0.0.1:x", "127.0.0.1:0"}) {
     const std::string cmd = std::string(BW_TEST_APP) + " --headless --rooms " + bad + " >/dev/null 2>&1";
