@@ -109,6 +109,8 @@ void SpliceRaceObjects(const fs::path& content) {
   ASSERT_NE(play, nullptr);
   const std::pair<json*, const char*> swaps[] = {{boxes, "FindOpponentsBox"},
                                                  {boxes, "ResultOnlineBox"},
+                                                 {boxes, "NetworkBox"},
+                                                 {boxes, "RoomBox"},
                                                  {play, "PanelViewEnemy"},
                                                  {play, "ParentResultOnline"}};
   for (const auto& [parent, name] : swaps) {
@@ -131,8 +133,19 @@ std::string ResultOf(const std::string& out) {
   return std::regex_search(out, m, re) ? m[1].str() : "";
 }
 
-// The race counters the next start reads back from a player's folder.
-int SavedWins(const fs::path& folder) {
+long long NumberOf(const std::string& out, const char* field) {
+  std::smatch m;
+  const std::regex re(std::string("\"") + field + "\": (-?[0-9]+)");
+  return std::regex_search(out, m, re) ? std::stoll(m[1]) : -1;
+}
+
+struct Saved {
+  int wins = -1;
+  long long best = -1;
+};
+
+// What the next start reads back from a player's folder: the race counter and the run.
+Saved SavedRace(const fs::path& folder) {
   bw::DesktopDevice device(folder);
   bw::SetCurrentDevice(&device);
   auto store = bw::OpenSqlitePrefStore(folder / "prefs.sqlite");
@@ -140,10 +153,10 @@ int SavedWins(const fs::path& folder) {
   AllLanguages::EnsureLoaded();
   Modules::ResetToDefaults();
   Modules::LoadDataSave();
-  const int wins = Modules::totalWin;
+  const Saved saved{Modules::totalWin, static_cast<long long>(Modules::totalScore)};
   bw::SetPrefs(nullptr);
   bw::SetCurrentDevice(nullptr);
-  return wins;
+  return saved;
 }
 
 TEST(OnlineRaceTest, TwoPlayersRaceThroughTheRelayOneWinsOneLoses) {
@@ -196,8 +209,11 @@ TEST(OnlineRaceTest, TwoPlayersRaceThroughTheRelayOneWinsOneLoses) {
   }
   ASSERT_TRUE((results == std::vector<std::string>{"win", "lose"} || results == std::vector<std::string>{"lose", "win"}))
       << players[0]->text << "\n---\n" << players[1]->text;
-  for (std::size_t i = 0; i < folders.size(); ++i)
-    EXPECT_EQ(SavedWins(folders[i]), results[i] == "win" ? 1 : 0) << "player " << i << " keeps its race result";
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    const Saved saved = SavedRace(folders[i]);
+    EXPECT_EQ(saved.wins, results[i] == "win" ? 1 : 0) << "player " << i << " keeps its race result";
+    EXPECT_EQ(saved.best, NumberOf(players[i]->text, "score")) << "player " << i << " banks its race\n" << players[i]->text;
+  }
 }
 
 TEST(OnlineRaceTest, ASceneWithoutARoomManagerRefusesTheRace) {
