@@ -84,7 +84,14 @@ struct Program {
   }
 };
 
-fs::path RelayProgram() { return BW_TEST_ROOMS; }
+// The relay is built beside the game unless the server programs are left out.
+fs::path RelayProgram() {
+#ifdef BW_TEST_ROOMS
+  return BW_TEST_ROOMS;
+#else
+  return {};
+#endif
+}
 
 json* ChildNamed(json& node, const std::string& name) {
   for (auto& c : node["children"])
@@ -160,6 +167,7 @@ Saved SavedRace(const fs::path& folder) {
 }
 
 TEST(OnlineRaceTest, TwoPlayersRaceThroughTheRelayOneWinsOneLoses) {
+  if (RelayProgram().empty()) GTEST_SKIP() << "built without the room relay";
   ASSERT_TRUE(fs::exists(RelayProgram())) << RelayProgram();
   bwtest::TempDir dir;
   const fs::path content = dir / "content";
