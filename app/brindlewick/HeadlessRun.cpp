@@ -11,6 +11,7 @@
 
 #include "app/brindlewick/Bot.h"
 #include "app/brindlewick/GameSession.h"
+#include "app/brindlewick/OnlineRace.h"
 #include "app/brindlewick/Replay.h"
 #include "engine/base/Random.h"
 #include "engine/device/Device.h"
@@ -114,6 +115,7 @@ struct CleanRoom {
 
 int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& programServices, std::ostream& out,
                 const PlayFront* front) {
+  if (options.online) return RunOnlineRace(options, programServices, out);
   bw::EngineServices services = programServices;
   Recording recording;
   const bool replaying = !options.replay.empty();

@@ -14,6 +14,7 @@ struct HeadlessOptions {
   int runs = 0;          // 0: as many as the seconds allow
   std::string record;    // file to write the recording to
   std::string replay;    // file to play back (the bot stays idle)
+  bool online = false;   // race another player through the room relay
 };
 
 namespace bw {

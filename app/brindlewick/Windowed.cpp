@@ -71,6 +71,8 @@ class WindowDriver final : public FrameDriver {
     if (frames_ > 0 && done_ >= frames_) return false;
     if (!window_.Frame(dt)) return false;
     ++done_;
+    elapsed_ += dt;
+    if (options_.afterFrame) options_.afterFrame(window_, elapsed_);
     if (!options_.frameTimes.empty()) times_.push_back(window_.lastFrameTimes());
     return true;
   }
@@ -108,6 +110,7 @@ class WindowDriver final : public FrameDriver {
   bw::GameWindow window_;
   int frames_ = 0;
   int done_ = 0;
+  double elapsed_ = 0;
   std::vector<bw::FrameTimes> times_;
 };
 

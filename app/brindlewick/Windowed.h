@@ -1,12 +1,14 @@
 #pragma once
 // The windowed mode of the game program: the same game session as headless, ticked by
 // the window's clock, drawn, and heard through the sound device.
+#include <functional>
 #include <iosfwd>
 #include <string>
 
 struct HeadlessOptions;
 namespace bw {
 struct EngineServices;
+class GameWindow;
 }
 
 struct WindowedOptions {
@@ -17,6 +19,9 @@ struct WindowedOptions {
   std::string frameTimes;          // write each frame's time and the peak memory here (JSON)
   bool show = false;               // a shown window even for a screenshot
   std::string screenshotFolder;    // where F12 writes screenshots (empty: nowhere)
+  // After each drawn frame, with the seconds the window has run (the run recorder takes
+  // its frames here).
+  std::function<void(const bw::GameWindow&, double)> afterFrame;
 };
 
 // Whether the windowed mode was built into this program.

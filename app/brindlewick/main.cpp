@@ -22,7 +22,13 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/World.h"
+#ifdef BRINDLEWICK_RENDER
+#include "engine/media/DesktopRewardServices.h"
+#include "engine/render/GameWindow.h"
+#endif
+#include "engine/services/EnetRoomClient.h"
 #include "engine/services/LocalSocialNetwork.h"
+#include "engine/services/RoomWire.h"
 #include "engine/services/ServiceFakes.h"
 #include "engine/web/CurlWebClient.h"
 #include "game/core/Modules.h"
@@ -47,15 +53,15 @@ void PrintSummary(std::ostream& out) {
       << "  online name:   " << Modules::namePlayOnline << ", room " << Modules::nameRoomOnline << "\n";
 }
 
-// Every service the engine offers the game, made once for the run. The social network is
-// the desktop one kept in a file of the user's data folder; adverts, rooms, recording,
-// reminders and location have no real provider on this machine: their stand-ins are
-// chosen here, openly, rather than found as a fallback.
+// Every service the engine offers the game, made once for the run. Rooms go through our
+// room relay; the social network is the desktop one kept in a file of the user's data
+// folder. Adverts, recording, reminders and location have no real provider on this
+// machine: their stand-ins are chosen here, openly, rather than found as a fallback.
 struct RunServices {
-  explicit RunServices(const std::filesystem::path& folder)
+  RunServices(const std::filesystem::path& folder, const std::string& roomsHost, int roomsPort)
       // The social file sits in the data folder (LocalSocialNetwork::DefaultFile() unless
       // --data-dir moves the folder).
-      : device(folder), social(folder / "social.json"), room(cloud) {
+      : device(folder), social(folder / "social.json"), room(roomsHost, roomsPort) {
     try {
       prefs = bw::OpenSqlitePrefStore(folder / "prefs.sqlite");
     } catch (const std::exception& e) {
@@ -71,8 +77,7 @@ struct RunServices {
   bw::CurlWebClient web;
   bw::FakeAdverts adverts;
   bw::LocalSocialNetwork social;
-  bw::FakeRoomCloud cloud;
-  bw::FakeRoomClient room;
+  bw::EnetRoomClient room;
   bw::FakeVideoRecorder recorder;
   bw::FakeLocalNotifications notifications;
   bw::FakeLocationService location;
@@ -98,6 +103,9 @@ int main(int argc, char** argv) {
   app.add_option("--runs", play.runs, "Runs the player plays at most (default: as many as fit)");
   app.add_option("--record", play.record, "Write the run to this file (seed, content digest, input by frame)");
   app.add_option("--replay", play.replay, "Play a recorded run back and check that it ends the same");
+  std::string rooms = std::string(bw::roomwire::kDefaultRelayHost) + ":" + std::to_string(bw::roomwire::kDefaultRelayPort);
+  app.add_option("--rooms", rooms, "Room relay of online races, HOST:PORT")->capture_default_str();
+  app.add_flag("--online", play.online, "With --headless --bot: race another player through the room relay");
   WindowedOptions windowed;
   app.add_option("--scene", windowed.scene, "Scene the window shows instead of the game's start-up");
   app.add_option("--screenshot", windowed.screenshot, "Draw --frames frames in a hidden window and write the last as PNG");
@@ -107,6 +115,12 @@ int main(int argc, char** argv) {
   bool checkData = false;
   app.add_flag("--check-data", checkData, "Check every scene and prefab of the content and report what is wrong");
   CLI11_PARSE(app, argc, argv);
+  std::string roomsHost = bw::roomwire::kDefaultRelayHost;
+  int roomsPort = bw::roomwire::kDefaultRelayPort;
+  if (!bw::roomwire::ParseHostPort(rooms, roomsHost, roomsPort) || roomsPort <= 0) {
+    std::cerr << "brindlewick: --rooms: expected HOST:PORT, got \"" << rooms << "\"\n";
+    return 2;
+  }
 
   try {
     if (!content.empty()) bw::SetContentFolder(content);
@@ -122,7 +136,7 @@ int main(int argc, char** argv) {
     else if (!headless)
       bw::Random::Global().Seed(std::random_device{}());
     const std::filesystem::path folder = bw::UserDataFolder(dataHome);
-    RunServices services(folder);
+    RunServices services(folder, roomsHost, roomsPort);
     windowed.screenshotFolder = folder.string();
     if (const auto missing = services.set.Missing(); !missing.empty())
       throw std::runtime_error("cannot start without a " + missing.front());
@@ -138,6 +152,17 @@ int main(int argc, char** argv) {
     const bool played = bot || !play.replay.empty();
     play.seed = seed ? seed : 1;
     if (!headless && WindowedBuilt() && DisplayAvailable()) {
+#ifdef BRINDLEWICK_RENDER
+      // A person at the window earns rewards through the house adverts, gets reminders on
+      // the desktop and records runs to video files; headless runs keep the scripted ones so
+      // they replay exactly.
+      bw::DesktopRewardServices desk = bw::MakeDesktopRewardServices(folder / "videos");
+      desk.Install(services.set);
+      windowed.afterFrame = [&desk](const bw::GameWindow& window, double seconds) {
+        if (!desk.recorder->WantsFrame(seconds)) return;
+        if (auto frame = window.Capture()) desk.recorder->SubmitFrame(*frame, seconds);
+      };
+#endif
       code = RunWindowed(windowed, services.set, played ? &play : nullptr, std::cout);
     } else if (played) {
       if (!headless) std::cerr << "No window here; the built-in player plays headless.\n";

@@ -1,0 +1,107 @@
+#include "app/brindlewick/OnlineRace.h"
+
+#include <chrono>
+#include <cmath>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/brindlewick/Bot.h"
+#include "app/brindlewick/GameSession.h"
+#include "app/brindlewick/HeadlessRun.h"
+#include "engine/base/Random.h"
+#include "engine/scene/World.h"
+#include "game/core/Modules.h"
+#include "game/core/PageMainGame.h"
+#include "game/multiplayer/OnlineRaceRun.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Wall seconds to find another player and start; simulated seconds a hero without a
+// player takes at most to crash.
+constexpr double kMatchmakingSeconds = 60;
+constexpr double kLetGoSeconds = 60;
+
+// The main page is up once the menu shows.
+bool MenuShown() {
+  PageMainGame* page = PageMainGame::Current();
+  return page && page->gameObject().activeInHierarchy() && Modules::statusGame == StatusGame::menu &&
+         page->containUIMenu && page->containUIMenu->activeInHierarchy();
+}
+
+std::string ResultLine(OnlineRaceRun::Outcome outcome, long long startFrame, long long frame, double wall) {
+  std::ostringstream s;
+  s << std::fixed << std::setprecision(3);
+  s << "{\"result\": \"" << OnlineRaceRun::ResultName(outcome) << "\", \"score\": " << std::llround(Modules::scorePlayer)
+    << ", \"coins\": " << Modules::coinPlayer << ", \"frames\": " << (startFrame >= 0 ? frame - startFrame : 0)
+    << ", \"simulated_seconds\": "
+    << (startFrame >= 0 ? static_cast<double>(frame - startFrame) * GameSession::kFrame : 0.0)
+    << ", \"wall_seconds\": " << wall << "}";
+  return s.str();
+}
+
+}  // namespace
+
+int RunOnlineRace(const HeadlessOptions& options, const bw::EngineServices& services, std::ostream& out) {
+  bw::Random::Global().Seed(options.seed);
+  Modules::ResetToDefaults();
+  Modules::ApplySettings();
+
+  GameSession session(services);
+  if (!session.Start()) {
+    out << "brindlewick: the Loading scene cannot be loaded\n";
+    return 1;
+  }
+  InputFeed feed(session.input());
+  Bot bot(feed);
+  const Clock::time_point wallStart = Clock::now();
+  const auto frameTime = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(GameSession::kFrame));
+  Clock::time_point nextFrame = wallStart;
+  bool begun = false;
+  long long startFrame = -1;
+  // The player plays the given seconds of the race and then lets go: a race only ends
+  // with a crash (or the other player's), so letting go is how a player gives up.
+  const long long playFrames = static_cast<long long>(std::llround(options.seconds / GameSession::kFrame));
+  const long long giveUpFrames = playFrames + static_cast<long long>(std::llround(kLetGoSeconds / GameSession::kFrame));
+  for (long long frame = 0;; ++frame) {
+    const bool racing = startFrame >= 0;
+    if (!racing) {
+      // The other player answers in real time: one frame per 60th of a second.
+      nextFrame += frameTime;
+      std::this_thread::sleep_until(nextFrame);
+      if (std::chrono::duration<double>(Clock::now() - wallStart).count() > kMatchmakingSeconds) {
+        out << "brindlewick: no race within " << kMatchmakingSeconds << " s\n";
+        return 5;
+      }
+    } else if (frame - startFrame > giveUpFrames) {
+      out << "brindlewick: the race did not end " << kLetGoSeconds << " s after the player let go\n";
+      return 5;
+    }
+    if (!begun && MenuShown()) {
+      if (!OnlineRaceRun::Begin()) {
+        out << "brindlewick: the scene holds no room manager to race with\n";
+        return 1;
+      }
+      begun = true;
+    }
+    // The race starts itself; until then the player's hands stay off the menu's Play.
+    if (racing || Modules::statusGame != StatusGame::menu) {
+      if (!racing) startFrame = frame;
+      if (frame - startFrame < playFrames) bot.Think(frame, false);
+    }
+    session.Step();
+    const OnlineRaceRun::Outcome outcome = OnlineRaceRun::Result();
+    if (outcome != OnlineRaceRun::Outcome::None) {
+      const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+      out << ResultLine(outcome, startFrame, frame + 1, wall) << "\n" << std::flush;
+      OnlineRaceRun::Finish();
+      // One more frame lets the banking and the menu's return run.
+      session.Step();
+      return 0;
+    }
+  }
+}
