@@ -46,6 +46,8 @@ class WindowTest : public ::testing::Test {
   void Open(bool es) {
     if (!bw::GlWindow::DisplayAvailable()) GTEST_SKIP() << "no display (scripts/test-window.sh runs these under Xvfb)";
     if (!ui) {
+      // Canvases read the screen's size from the current input.
+      bw::SetCurrentInput(&input);
       world.AddSystem(&inputSystem);
       ui = std::make_unique<bw::UiSystem>(world);
       ui->SetInput(&input);
@@ -62,6 +64,7 @@ class WindowTest : public ::testing::Test {
   void TearDown() override {
     window.reset();
     ui.reset();
+    bw::SetCurrentInput(nullptr);
   }
 
   // A lit box of that colour and material.
