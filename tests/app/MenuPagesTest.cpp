@@ -36,6 +36,7 @@
 #include "game/localisation/LanguageBox.h"
 #include "game/localisation/MessageSetting.h"
 #include "game/online/PageAchievement.h"
+#include "game/online/SocialBoxes.h"
 #include "game/progression/OfferController.h"
 #include "game/progression/PageConstructHero.h"
 #include "game/progression/PageShopItems.h"
@@ -190,6 +191,11 @@ TEST_F(MenuPagesTest, EachMenuButtonOpensItsRealPageOrBoxAndItsWayBackReturnsToT
        }},
       {"ButtonSetting", "Boxes/MesSetting", "Boxes/MesSetting/ButtonClose",
        [](bw::GameObject* o) { return o->GetComponent<MessageSetting>() != nullptr; }},
+      // The sharing hero is not yet received and invitation coins are left today: the boxes open.
+      {"ButtonShare", "Boxes/ShareFBBox", "Boxes/ShareFBBox/ButtonClose",
+       [](bw::GameObject* o) { return o->GetComponent<MessageShareFB>() != nullptr; }},
+      {"ButtonInvite", "Boxes/InviteFBBox", "Boxes/InviteFBBox/ButtonClose",
+       [](bw::GameObject* o) { return o->GetComponent<MessageInviteFB>() != nullptr; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
