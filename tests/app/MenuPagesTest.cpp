@@ -22,6 +22,8 @@
 #include "engine/scene/World.h"
 #include "engine/services/ServiceFakes.h"
 #include "engine/time/Calendar.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
@@ -95,6 +97,7 @@ class MenuPagesTest : public ::testing::Test {
     canvas = world.Find("UI");
     ASSERT_NE(canvas, nullptr);
     ASSERT_TRUE(AtMenu());
+    ExpectButtonsReachable(At("ContainMainGame/UIMenu"));
   }
   // Saved state of an earlier session.
   virtual void BeforeLoading() {}
@@ -140,6 +143,22 @@ class MenuPagesTest : public ::testing::Test {
   }
   void Tap(const std::string& path, int framesAfter = 60) { Tap(At(path), framesAfter); }
 
+  // A tap at the centre of each button on view reaches that button, not something over it.
+  void ExpectButtonsReachable(bw::GameObject* root) {
+    std::vector<bw::Button*> buttons;
+    root->GetComponentsInChildren<bw::Button>(buttons);
+    for (bw::Button* b : buttons) {
+      auto* rt = b->gameObject().GetComponent<bw::RectTransform>();
+      if (!rt || !b->enabled()) continue;
+      bw::Graphic* hit = ui->Raycast(rt->ScreenRect().center());
+      bool reached = false;
+      for (bw::GameObject* o = hit ? &hit->gameObject() : nullptr; o && !reached; o = o->parent())
+        reached = o == &b->gameObject();
+      EXPECT_TRUE(reached) << b->gameObject().name() << " is covered by "
+                           << (hit ? hit->gameObject().name() : std::string("nothing"));
+    }
+  }
+
   bool AtMenu() const {
     return Modules::statusGame == StatusGame::menu && Shown(At("ContainMainGame/UIMenu")) &&
            page->CheckNoMessageShow();
@@ -171,31 +190,42 @@ TEST_F(MenuPagesTest, EachMenuButtonOpensItsRealPageOrBoxAndItsWayBackReturnsToT
     const char* opened;  // the page container or the box
     const char* back;    // the control that returns to the menu
     Check real;          // the opened thing is the real one
+    bool reachable;      // every button on view takes a tap at its centre
   };
+  // The shop's upgrade buttons and the hero page's tabs sit under other parts of their
+  // pages, so those two are not held to every button taking a tap.
   const Case cases[] = {
       {"ButtonShop", "ContainShopItem", "ContainShopItem/MainCamera/ButtonHome",
-       [](bw::GameObject* o) { return o->FindChild("MainCamera")->GetComponent<PageShopItems>() != nullptr; }},
+       [](bw::GameObject* o) { return o->FindChild("MainCamera")->GetComponent<PageShopItems>() != nullptr; },
+       false},
       {"ButtonHero", "ContainHeroConstruct", "ContainHeroConstruct/MainCamera/ButtonHome",
-       [](bw::GameObject* o) { return o->FindChild("MainCamera")->GetComponent<PageConstructHero>() != nullptr; }},
+       [](bw::GameObject* o) { return o->FindChild("MainCamera")->GetComponent<PageConstructHero>() != nullptr; },
+       false},
       {"ButtonRanking", "ContainAchievement", "ContainAchievement/MainCamera/ButtonHome",
-       [](bw::GameObject* o) { return o->FindChild("MainCamera")->GetComponent<PageAchievement>() != nullptr; }},
+       [](bw::GameObject* o) { return o->FindChild("MainCamera")->GetComponent<PageAchievement>() != nullptr; },
+       true},
       {"ButtonMissions", "Boxes/MissionsBox", "Boxes/MissionsBox/ButtonClose",
        [](bw::GameObject* o) {
          auto* buttons = o->GetComponent<OfferBoxButtons>();
          return buttons && dynamic_cast<MissionsController*>(buttons->Controller()) != nullptr;
-       }},
+       },
+       true},
       {"ButtonChallenge", "Boxes/ChallengeBox", "Boxes/ChallengeBox/ButtonClose",
        [](bw::GameObject* o) {
          auto* buttons = o->GetComponent<OfferBoxButtons>();
          return buttons && dynamic_cast<ChallengeController*>(buttons->Controller()) != nullptr;
-       }},
+       },
+       true},
       {"ButtonSetting", "Boxes/MesSetting", "Boxes/MesSetting/ButtonClose",
-       [](bw::GameObject* o) { return o->GetComponent<MessageSetting>() != nullptr; }},
+       [](bw::GameObject* o) { return o->GetComponent<MessageSetting>() != nullptr; },
+       true},
       // The sharing hero is not yet received and invitation coins are left today: the boxes open.
       {"ButtonShare", "Boxes/ShareFBBox", "Boxes/ShareFBBox/ButtonClose",
-       [](bw::GameObject* o) { return o->GetComponent<MessageShareFB>() != nullptr; }},
+       [](bw::GameObject* o) { return o->GetComponent<MessageShareFB>() != nullptr; },
+       true},
       {"ButtonInvite", "Boxes/InviteFBBox", "Boxes/InviteFBBox/ButtonClose",
-       [](bw::GameObject* o) { return o->GetComponent<MessageInviteFB>() != nullptr; }},
+       [](bw::GameObject* o) { return o->GetComponent<MessageInviteFB>() != nullptr; },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
@@ -206,6 +236,7 @@ TEST_F(MenuPagesTest, EachMenuButtonOpensItsRealPageOrBoxAndItsWayBackReturnsToT
     EXPECT_TRUE(c.real(opened));
     EXPECT_EQ(opened->GetComponentInChildren<StandInPage>(true), nullptr);
     EXPECT_EQ(opened->GetComponentInChildren<StandInBox>(true), nullptr);
+    if (c.reachable) ExpectButtonsReachable(opened);
     Tap(c.back);
     EXPECT_FALSE(Shown(opened));
     EXPECT_TRUE(AtMenu());
@@ -218,6 +249,8 @@ TEST_F(MenuPagesTest, TheSettingsLanguageButtonOpensTheListAndAChoiceRelabelsWha
   bw::GameObject* list = At("Boxes/ListLanguageBox");
   ASSERT_TRUE(Shown(list));
   ASSERT_NE(list->GetComponent<MessageListLanguage>(), nullptr);
+  Frames(30);  // the new entries are laid out
+  ExpectButtonsReachable(list);
   bw::GameObject* content = At("Boxes/ListLanguageBox/ContentList");
   int entries = 0;
   for (const auto& child : content->children()) entries += child->GetComponent<ButtonLanguage>() != nullptr;
@@ -234,7 +267,6 @@ TEST_F(MenuPagesTest, TheSettingsLanguageButtonOpensTheListAndAChoiceRelabelsWha
   for (const auto& child : content->children())
     if (child->GetComponent<ButtonLanguage>()->indexLang == 2) french = child.get();
   ASSERT_NE(french, nullptr);
-  Frames(30);  // past the layout of the new entries
   Tap(french);
   EXPECT_EQ(Modules::indexLanguage, 2);
   EXPECT_FALSE(Shown(list));
