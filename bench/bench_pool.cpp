@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 #include "engine/content/ContentLibrary.h"
@@ -20,6 +21,14 @@ namespace {
 // Timed by hand around the measured call only: the library's pause and resume cost
 // more than a small load.
 using Clock = std::chrono::steady_clock;
+
+// The thread's own processor time, in seconds: on a shared machine the wall clock also
+// counts the time the thread waited for a processor.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 class BenchMover : public bw::Component {
   BW_COMPONENT(BenchMover, bw::Component)
@@ -105,16 +114,53 @@ void BM_PoolAcquireChunk(benchmark::State& state) {
   bw::GameObject* track = world.CreateObject("Track");
   float z = 0;
   int objects = 0;
+  double processor = 0;
   for (auto _ : state) {
+    // The processor clock outside the wall clock's window: reading it is a system call.
+    const double startProcessor = ThreadSeconds();
     const auto start = Clock::now();
     bw::GameObject* chunk = pool.Acquire("chunks/A00", bw::Vec3(0, 0, z += 30), glm::quat(1, 0, 0, 0), track);
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    const auto end = Clock::now();
+    processor += ThreadSeconds() - startProcessor;
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     objects = CountObjects(*chunk);
     pool.Release(chunk);
   }
   state.counters["objects"] = objects;
+  // Processor time of the acquire, in microseconds (with the reading of both clocks).
+  state.counters["acquire_cpu_us"] = 1e6 * processor / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PoolAcquireChunk)->Arg(1)->Arg(2)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The acquire and the first ray after it: a woken chunk's group is placed once, before the
+// first query or step that needs it, so this counts that placement as well.
+void BM_PoolAcquireChunkThenRay(benchmark::State& state) {
+  DataFolder data;
+  data.Write("prefabs/chunks/A00.json", ChunkJson());
+  bw::World world;
+  bw::PhysicsWorld physics(world);
+  bw::ContentLibrary library(world, data.path);
+  bw::ObjectPool pool(library);
+  pool.Prewarm("chunks/A00", 1);
+  bw::GameObject* track = world.CreateObject("Track");
+  float z = 0;
+  bool hit = true;
+  double processor = 0;
+  for (auto _ : state) {
+    const double startProcessor = ThreadSeconds();
+    const auto start = Clock::now();
+    bw::GameObject* chunk = pool.Acquire("chunks/A00", bw::Vec3(0, 0, z += 30), glm::quat(1, 0, 0, 0), track);
+    // Down the middle lane onto its first obstacle.
+    hit = hit && physics.Raycast(bw::Vec3(0, 1, z - 5), bw::Vec3(0, 0, 1), 10).has_value();
+    const auto end = Clock::now();
+    processor += ThreadSeconds() - startProcessor;
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    pool.Release(chunk);
+  }
+  if (!hit) state.SkipWithError("the ray missed the woken chunk");
+  state.counters["cpu_us"] = 1e6 * processor / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PoolAcquireChunkThenRay)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A whole cycle: acquire, one frame, release.
 void BM_PoolChunkCycleWithFrame(benchmark::State& state) {

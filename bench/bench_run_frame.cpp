@@ -1,8 +1,9 @@
 // One 60 Hz frame of a run: the track (60 chunks of a floor, two barriers and two coins,
 // under two and three parent levels) moves towards the hero at top speed, chunks behind
 // the hero go to the far end with their coins back on, the chaser follows, and the world
-// ticks with its fixed steps. Heap allocations are counted (operator new and Bullet's
-// allocator) and reported per frame.
+// ticks with its fixed steps; every chunk has a light with delayed and repeating calls.
+// Heap allocations are counted (operator new and Bullet's allocator) and reported per
+// frame. Targets: 0 allocations and at most 20 us (median) per frame.
 #include <benchmark/benchmark.h>
 
 #include <LinearMath/btAlignedAllocator.h>
@@ -89,6 +90,28 @@ class HeroEars final : public bw::Component, public bw::StayListener {
 };
 BW_DEFINE_COMPONENT_TYPE(HeroEars)
 
+// A fence light: a delayed call that schedules itself again every 2 s (each one a new
+// delayed call) and a repeating blink.
+class FenceLight final : public bw::Component {
+  BW_COMPONENT(FenceLight, bw::Component)
+ public:
+  void Start() override {
+    Invoke("UpdateNewLight", 2);
+    InvokeRepeating("Blink", 0.25f, 0.5f);
+  }
+  void UpdateNewLight() {
+    ++changes;
+    Invoke("UpdateNewLight", 2);
+  }
+  void Blink() { ++blinks; }
+  static void RegisterMethods(bw::MethodBinder<FenceLight>& m) {
+    m.Add("UpdateNewLight", &FenceLight::UpdateNewLight).Add("Blink", &FenceLight::Blink);
+  }
+  static inline long long changes = 0;
+  static inline long long blinks = 0;
+};
+BW_DEFINE_COMPONENT_TYPE(FenceLight)
+
 struct Run {
   bw::World world;
   bw::PhysicsWorld physics{world};
@@ -124,6 +147,14 @@ struct Run {
         coin->isTrigger = true;
         coin->gameObject().AddComponent<Coin>();
         coins.push_back(&coin->gameObject());
+      }
+      // A light on every chunk, and a spare one that sleeps (never started) on every
+      // tenth: a frame must not look at the sleeping ones.
+      world.CreateObject("light", chunk)->AddComponent<FenceLight>();
+      if (i % 10 == 0) {
+        bw::GameObject* spare = world.CreateObject("spareLight", chunk);
+        spare->SetActive(false);
+        spare->AddComponent<FenceLight>();
       }
       chunks.push_back(chunk);
     }
@@ -171,6 +202,7 @@ void BM_RunFrame(benchmark::State& state) {
   for (int i = 0; i < 2400; ++i) run.Frame();
   const long long takenBefore = Coin::taken;
   const long long heardBefore = run.ears->heard;
+  const long long callsBefore = FenceLight::changes + FenceLight::blinks;
   const long long before = g_allocations.load();
   for (auto _ : state) run.Frame();
   const long long allocations = g_allocations.load() - before;
@@ -180,6 +212,8 @@ void BM_RunFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(Coin::taken - takenBefore) / static_cast<double>(state.iterations()));
   state.counters["events_per_frame"] =
       benchmark::Counter(static_cast<double>(run.ears->heard - heardBefore) / static_cast<double>(state.iterations()));
+  state.counters["delayed_calls_per_frame"] = benchmark::Counter(
+      static_cast<double>(FenceLight::changes + FenceLight::blinks - callsBefore) / static_cast<double>(state.iterations()));
   state.counters["hero_y"] = run.hero->transform().position().y;
 }
 // 0: the track is a root; 1: it lies below one.

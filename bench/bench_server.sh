@@ -5,6 +5,9 @@
 #
 #   bench/bench_server.sh [BUILD_DIR]   (default build/bench-release; built when missing)
 #
+# Each case runs ROUNDS times (default 3), each time right after an nginx run, and the
+# medians are reported: on a shared machine nginx's own rate moves a lot between runs.
+#
 # Needs wrk, nginx, redis-server, redis-cli and python3 (scripts/setup-deps.sh). Runs
 # only on 127.0.0.1. Results go to stdout and to $OUT (default bench/results-server.txt).
 set -euo pipefail
@@ -16,6 +19,7 @@ threads="${WRK_THREADS:-4}"
 connections="${WRK_CONNECTIONS:-50}"
 duration="${WRK_DURATION:-10s}"
 backends="${BACKENDS:-sqlite redis}"
+rounds="${ROUNDS:-3}"
 
 if [ ! -x "$build/server/brindlewick-server" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLEWICK_TESTS=OFF >/dev/null
@@ -71,12 +75,31 @@ CONF
 nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
 pids+=($!)
 wait_port "$nginx_port"
-read -r nginx_rps nginx_p99 _ <<<"$(measure "http://127.0.0.1:$nginx_port/static.txt")"
 
-report() { printf '%-8s %-7s %12s req/s  p99 %-9s %s\n' "$@" | tee -a "$out"; }
 : >"$out"
-echo "wrk -t$threads -c$connections -d$duration, 1,000,000 stored players, $(nproc) cores" | tee -a "$out"
-report nginx static "$nginx_rps" "$nginx_p99" ""
+echo "wrk -t$threads -c$connections -d$duration, 1,000,000 stored players, $(nproc) cores, medians of $rounds" | tee -a "$out"
+
+median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+# p99 as wrk prints it (us, ms, s) -> ms
+to_ms() { awk '{v=$1; if (v ~ /us$/) {sub(/us$/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms$/,"",v)} else if (v ~ /s$/) {sub(/s$/,"",v); v*=1000}; printf "%.2f\n", v}'; }
+
+# Alternates nginx and the case; prints one line with both medians and the ratio.
+compare() {
+  local name="$1" kind="$2" url="$3" script="$4"
+  local n_rps=() n_p99=() c_rps=() c_p99=() notes="" rps p99 extra
+  for _ in $(seq 1 "$rounds"); do
+    read -r rps p99 _ <<<"$(measure "http://127.0.0.1:$nginx_port/static.txt")"
+    n_rps+=("$rps"); n_p99+=("$(to_ms <<<"$p99")")
+    read -r rps p99 extra <<<"$(measure "$url" "$script")"
+    c_rps+=("$rps"); c_p99+=("$(to_ms <<<"$p99")"); notes+="$extra"
+  done
+  local nr np cr cp
+  nr="$(printf '%s\n' "${n_rps[@]}" | median)"; np="$(printf '%s\n' "${n_p99[@]}" | median)"
+  cr="$(printf '%s\n' "${c_rps[@]}" | median)"; cp="$(printf '%s\n' "${c_p99[@]}" | median)"
+  printf '%-7s %-7s %10.0f req/s p99 %7.2f ms | nginx %10.0f req/s p99 %6.2f ms | ratio %.2f | runs %s | %s\n' \
+    "$name" "$kind" "$cr" "$cp" "$nr" "$np" "$(awk -v a="$cr" -v b="$nr" 'BEGIN {print a / b}')" \
+    "$(printf '%s ' "${c_rps[@]}")" "${notes:-no errors}" | tee -a "$out"
+}
 
 run_backend() {
   local backend="$1" port redis_port="" store_args=()
@@ -100,10 +123,8 @@ run_backend() {
   local server=$!
   pids+=($server)
   wait_port "$port"
-  read -r rps p99 notes <<<"$(measure "http://127.0.0.1:$port" "$root/bench/bench_server_post.lua")"
-  report "$backend" posts "$rps" "$p99" "$notes"
-  read -r rps p99 notes <<<"$(measure "http://127.0.0.1:$port" "$root/bench/bench_server_board.lua")"
-  report "$backend" boards "$rps" "$p99" "$notes"
+  compare "$backend" posts "http://127.0.0.1:$port" "$root/bench/bench_server_post.lua"
+  compare "$backend" boards "http://127.0.0.1:$port" "$root/bench/bench_server_board.lua"
   local where="$work/scores.db"
   [ "$backend" = redis ] && where="$redis_port"
   local durability

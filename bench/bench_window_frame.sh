@@ -1,30 +1,28 @@
 #!/usr/bin/env bash
 # Frame time of the windowed game at 480 x 800 under Xvfb with Mesa's llvmpipe on two
-# threads: runs the test scene (tests/render/data) for a number of frames in a
-# release build and reports the median and the 99th percentile of the frame times
-# (update + draw + swap) and the peak memory of the game process.
+# threads: the built-in player plays the real game (start-up, main page, a run) in a
+# release build; the frames of the run are measured (the first ten seconds, start-up
+# and the main page, are left out) for the median and the 99th percentile of the frame
+# times (update + draw + swap) and the peak memory of the game process.
 # Targets: median <= 8 ms, p99 <= 16.7 ms, peak memory <= 150 MB.
-#   bench/bench_window_frame.sh [frames] [scene]
+#   bench/bench_window_frame.sh [frames]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-frames="${1:-900}"
-scene="${2:-LookTest}"
+frames="${1:-2400}"
 build="${BRINDLEWICK_BENCH_BUILD:-build/bench-window}"
 BRINDLEWICK_RENDER=ON ./scripts/setup-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLEWICK_TESTS=OFF -DBRINDLEWICK_RENDER=ON >/dev/null
 cmake --build "$build" -j"${BRINDLEWICK_JOBS:-8}" --target brindlewick >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp -r data "$work/content"
-cp -r tests/render/data/. "$work/content/"
 export LP_NUM_THREADS=2 LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null
-xvfb-run -a -s "-screen 0 480x800x24" "$build/app/brindlewick" --content "$work/content" --data-dir "$work/home" \
-  --scene "$scene" --frames "$frames" --frame-times "$work/times.json" >/dev/null 2>"$work/log" ||
+xvfb-run -a -s "-screen 0 480x800x24" "$build/app/brindlewick" --data-dir "$work/home" --seed 1 \
+  --bot --frames "$frames" --frame-times "$work/times.json" >"$work/runs" 2>"$work/log" ||
   { cat "$work/log" >&2; exit 1; }
 python3 - "$work/times.json" <<'PY'
 import json, sys
 d = json.load(open(sys.argv[1]))
-skip = 60  # the first second warms caches and uploads
+skip = 600  # start-up and the main page: the run starts within ten seconds
 ms = sorted(u + w for u, w in zip(d["updateMs"][skip:], d["drawMs"][skip:]))
 if not ms:
     sys.exit("no frames measured")
@@ -38,3 +36,5 @@ print(f"p99 frame       : {p99:6.2f} ms  (target <= 16.7 ms) {'ok' if p99 <= 16.
 print(f"peak memory     : {mem:6.1f} MB  (target <= 150 MB)  {'ok' if mem <= 150 else 'OVER'}")
 print(f"  of the median : update {pct(update, 50):.2f} ms, draw and swap {pct(draw, 50):.2f} ms")
 PY
+echo "the player's runs (one JSON line each; \"ended\": false is the run cut by the last frame):"
+cat "$work/runs"

@@ -1,17 +1,55 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the game: in a window when there is a display, else
-# headless (and it says so). Extra arguments go to the game.
+# Sets up, builds and starts the game: in a window when there is a display, else the
+# built-in player plays headless (and it says so), printing one JSON line per run.
+# Without BRINDLEWICK_HOST our own leaderboard server runs beside the game on
+# 127.0.0.1:8765 and stops when the game does. Extra arguments go to the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+args=("$@")
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   BRINDLEWICK_RENDER=ON ./scripts/setup-deps.sh
-  cmake -S . -B build/release-window -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLEWICK_TESTS=OFF \
-    -DBRINDLEWICK_RENDER=ON >/dev/null
-  cmake --build build/release-window --target brindlewick
-  exec ./build/release-window/app/brindlewick "$@"
+  build=build/release-window
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLEWICK_TESTS=OFF -DBRINDLEWICK_RENDER=ON >/dev/null
+  game=()
+else
+  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): the built-in player plays headless." >&2
+  ./scripts/setup-deps.sh
+  build=build/release
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLEWICK_TESTS=OFF >/dev/null
+  # Headless, the player plays unless other play was asked for.
+  game=(--headless)
+  case " ${args[*]-} " in
+    *" --bot "* | *" --replay "* | *" --check-data "*) ;;
+    *) game+=(--bot) ;;
+  esac
 fi
-echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running headless." >&2
-./scripts/setup-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLEWICK_TESTS=OFF >/dev/null
-cmake --build build/release --target brindlewick
-exec ./build/release/app/brindlewick --headless "$@"
+targets=(--target brindlewick)
+[ -z "${BRINDLEWICK_HOST:-}" ] && targets+=(--target brindlewick-server)
+cmake --build "$build" "${targets[@]}"
+
+server_pid=""
+stop_server() {
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+}
+if [ -z "${BRINDLEWICK_HOST:-}" ]; then
+  # The data folder the game uses (BRINDLEWICK_DATA_HOME, else the XDG one).
+  data="${BRINDLEWICK_DATA_HOME:-}"
+  if [ -z "$data" ]; then
+    case "${XDG_DATA_HOME:-}" in
+      /*) data="$XDG_DATA_HOME/brindlewick" ;;
+      *) data="$HOME/.local/share/brindlewick" ;;
+    esac
+  fi
+  mkdir -p "$data"
+  # A fresh operator token each start: the editing pages are for whoever started it.
+  token="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+  BRINDLEWICK_OPERATOR_TOKEN="$token" "$build/server/brindlewick-server" --listen 127.0.0.1:8765 \
+    --db "$data/brindlewick-server.db" >"$data/brindlewick-server.log" 2>&1 &
+  server_pid=$!
+  trap stop_server EXIT
+  export BRINDLEWICK_HOST=http://127.0.0.1:8765
+fi
+"$build/app/brindlewick" ${game[@]+"${game[@]}"} ${args[@]+"${args[@]}"}

@@ -11,11 +11,15 @@ packages=(
   libbullet-dev libpng-dev libturbojpeg0-dev libenet-dev
   redis-server libhiredis-dev wrk nginx-light chromium
 )
+# The desktop video recorder (FFmpeg's libraries) and desktop notifications.
+packages+=(libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libnotify-bin)
 if [ "${BRINDLEWICK_RENDER:-OFF}" = "ON" ]; then
   packages+=(libsdl2-dev libepoxy-dev libopenal-dev libfreetype-dev libharfbuzz-dev
              libfribidi-dev libfontconfig-dev fonts-noto-core fonts-noto-cjk
              xvfb xauth libgl1-mesa-dri)
 fi
+# The fuzzers (scripts/fuzz.sh) need a clang with libFuzzer that compiles the engine.
+if [ "${BRINDLEWICK_FUZZ:-OFF}" = "ON" ]; then packages+=(clang-16 libclang-rt-16-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Builds the windowed game (-DBRINDLEWICK_RENDER=ON) and runs the window tests
-# (tests/render) under a virtual display with Mesa's software renderer.
-# Extra arguments go to ctest (for example -R WindowTest).
+# (tests/render: the renderer's own and the real game's screens) under a virtual
+# display with Mesa's software renderer. Extra arguments go to ctest (for example
+# -R WindowGame). `--list-pattern` only prints the tests' name pattern.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+pattern='^(DrawList|PrimitiveMesh|TextAtlas|Letterbox|SwipeMapper|TextEngine|OpenAlDevice|SteadyFrame|Window|WindowInput|WindowGame)'
+if [ "${1:-}" = "--list-pattern" ]; then
+  echo "$pattern"
+  exit 0
+fi
 BRINDLEWICK_RENDER=ON ./scripts/setup-deps.sh
 build="${BRINDLEWICK_WINDOW_BUILD:-build/window}"
 jobs="${BRINDLEWICK_JOBS:-8}"
@@ -16,4 +22,4 @@ export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2
 # name (so no suppression can match it); the address checks stay on.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 exec xvfb-run -a -s "-screen 0 1024x1024x24" \
-  ctest --test-dir "$build" -R '^(DrawList|PrimitiveMesh|TextAtlas|Letterbox|SwipeMapper|TextEngine|OpenAlDevice|SteadyFrame|Window|WindowInput)' --output-on-failure "$@"
+  ctest --test-dir "$build" -R "$pattern" --output-on-failure -j"$jobs" "$@"

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test.
+# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every
+# test with CTest: the headless suite, a short run of every fuzz harness, then the window
+# tests under a virtual display (scripts/test-window.sh, on the same build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup-deps.sh
+BRINDLEWICK_RENDER=ON ./scripts/setup-deps.sh
 jobs=$(nproc)
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLEWICK_SANITIZE=ON >/dev/null
-cmake --build build/test -j "$jobs"
+build=build/test
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLEWICK_SANITIZE=ON -DBRINDLEWICK_RENDER=ON >/dev/null
+cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/test --output-on-failure -j "$jobs"
+# The window tests need a display; they run below, under Xvfb.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -E "$(./scripts/test-window.sh --list-pattern)"
+# Every fuzz harness for a few seconds on its seeds (scripts/fuzz.sh SECONDS runs them longer).
+BW_BUILD_JOBS="$jobs" ./scripts/fuzz.sh "${BRINDLEWICK_FUZZ_SECONDS:-3}"
+BRINDLEWICK_WINDOW_BUILD="$build" BRINDLEWICK_JOBS="$jobs" ./scripts/test-window.sh

@@ -13,6 +13,7 @@
 #include "engine/services/ServicePumpSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/web/WebPollSystem.h"
+#include "game/core/CoreAssets.h"
 #include "game/core/Loading.h"
 #include "game/world/GameLayers.h"
 #include "game/world/PooledCopies.h"
@@ -32,8 +33,9 @@ class HeadlessUiDriver final : public bw::FrameSystem {
   bw::Input& input_;
 };
 
-GameSession::GameSession(const bw::EngineServices& services, int screenWidth, int screenHeight)
-    : input_(std::make_unique<bw::Input>(screenWidth, screenHeight)), services_(services) {
+GameSession::GameSession(const bw::EngineServices& services, const SessionOptions& options)
+    : input_(std::make_unique<bw::Input>(options.screenWidth, options.screenHeight)), services_(services) {
+  CoreAssets::SetRenderSounds(options.speakers && options.speakers->wantsSamples());
   services_.input = input_.get();
   world_ = std::make_unique<bw::World>(services_);
   bw::World::SetCurrent(world_.get());
@@ -46,16 +48,18 @@ GameSession::GameSession(const bw::EngineServices& services, int screenWidth, in
   world_->AddSystem(pump_.get());
   ui_ = std::make_unique<bw::UiSystem>(*world_);
   ui_->SetInput(input_.get());
-  world_->RemoveSystem(ui_.get());
-  uiDriver_ = std::make_unique<HeadlessUiDriver>(*ui_, *input_);
-  world_->AddSystem(uiDriver_.get());
+  if (!options.drawn) {
+    world_->RemoveSystem(ui_.get());
+    uiDriver_ = std::make_unique<HeadlessUiDriver>(*ui_, *input_);
+    world_->AddSystem(uiDriver_.get());
+  }
   physics_ = std::make_unique<bw::PhysicsWorld>(*world_);
   DefineGameLayers(physics_.get());
   animation_ = std::make_unique<bw::AnimationSystem>();
   world_->AddSystem(animation_.get());
   particles_ = std::make_unique<bw::ParticleUpdateSystem>();
   world_->AddSystem(particles_.get());
-  audio_ = std::make_unique<bw::AudioSystem>();
+  audio_ = std::make_unique<bw::AudioSystem>(options.speakers);
   world_->AddSystem(audio_.get());
   library_ = std::make_unique<bw::ContentLibrary>(*world_);
   pool_ = std::make_unique<bw::ObjectPool>(*library_);
@@ -69,12 +73,15 @@ GameSession::~GameSession() {
   world::UseObjectPool(nullptr, nullptr);
   bw::SetCurrentInput(nullptr);
   // The world goes first: its objects still reach the systems as they end.
+  audio_->StopAll();
   scenes_.reset();
   world_.reset();
   uiDriver_.reset();
 }
 
-bool GameSession::Start() { return scenes_->LoadScene("Loading"); }
+bool GameSession::Start(const std::string& scene, bw::ContentErrors* errors) {
+  return scenes_->LoadScene(scene, errors);
+}
 
 void GameSession::Step() {
   world_->Tick(kFrame);

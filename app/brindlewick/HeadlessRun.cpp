@@ -112,7 +112,8 @@ struct CleanRoom {
 
 }  // namespace
 
-int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& programServices, std::ostream& out) {
+int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& programServices, std::ostream& out,
+                const PlayFront* front) {
   bw::EngineServices services = programServices;
   Recording recording;
   const bool replaying = !options.replay.empty();
@@ -142,12 +143,14 @@ int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& progra
   Modules::ResetToDefaults();
   Modules::ApplySettings();
 
-  GameSession session(services);
+  GameSession session(services, front ? front->session : SessionOptions{});
+  std::unique_ptr<FrameDriver> driver;
+  if (front && !(driver = front->open(session))) return 1;
   if (!session.Start()) {
     out << "brindlewick: the Loading scene cannot be loaded\n";
     return 1;
   }
-  InputFeed feed(session.input());
+  InputFeed feed(session.input(), recording_);
   Bot bot(feed);
   RunCounter counter;
   std::size_t nextEvent = 0;
@@ -156,6 +159,7 @@ int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& progra
                                     : static_cast<long long>(std::llround(recording.seconds / GameSession::kFrame));
   std::vector<std::string> results;
   long long frame = 0;
+  bool stopped = false;  // the window closed, or its frames were done, before the end
   const bool trace = std::getenv("BRINDLEWICK_BOT_TRACE") != nullptr;
   for (; frame < limit; ++frame) {
     const bool wantMore = recording.runs <= 0 || runsDone < recording.runs;
@@ -167,7 +171,12 @@ int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& progra
     } else {
       bot.Think(frame, wantMore);
     }
-    session.Step();
+    if (!driver) {
+      session.Step();
+    } else if (!driver->Step(session)) {
+      stopped = true;
+      break;
+    }
     if (trace && frame % 300 == 0) {
       auto* hero = RunLinks::Hero();
       std::cerr << "frame " << frame << " scene " << session.world().sceneName() << " status "
@@ -197,6 +206,12 @@ int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& progra
     out << counter.Line(frame, true).insert(1, "\"ended\": false, ") << "\n";
   }
 
+  const int shown = driver ? driver->Finish() : 0;
+  if (stopped) {
+    if (replaying) out << "replay: " << options.replay << " stopped at frame " << frame << " of " << limit << "\n";
+    if (recording_) out << "not recorded: the run was cut short\n";
+    return shown;
+  }
   if (recording_) {
     recording.frames = frame;
     recording.events = feed.events();
@@ -215,5 +230,5 @@ int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& progra
     }
     out << "replay: " << options.replay << " matches (" << results.size() << " runs, " << frame << " frames)\n";
   }
-  return 0;
+  return shown;
 }

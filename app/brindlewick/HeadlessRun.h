@@ -1,8 +1,12 @@
 #pragma once
 // Headless play: the built-in player runs whole runs and prints one JSON line per run;
 // a run can be recorded and played back.
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
+
+#include "app/brindlewick/GameSession.h"
 
 struct HeadlessOptions {
   unsigned long long seed = 1;
@@ -16,6 +20,25 @@ namespace bw {
 struct EngineServices;
 }
 
-// Plays with the bot (or the recording) on the program's services. Returns the program's
-// exit code.
-int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& services, std::ostream& out);
+// Runs the frames of a played run. Headless the session just steps; a window ticks the
+// session's world and draws it, at the same 1/60 s a frame.
+class FrameDriver {
+ public:
+  virtual ~FrameDriver() = default;
+  // One frame; false to stop early (the window was closed, or its frames are done).
+  virtual bool Step(GameSession& session) = 0;
+  // After the last frame: the exit code (a screenshot or a file may fail to write).
+  virtual int Finish() { return 0; }
+};
+
+// Where a played run is shown: the session's options and how to open its driver
+// (null from `open`: it cannot be shown, and the run does not start).
+struct PlayFront {
+  SessionOptions session;
+  std::function<std::unique_ptr<FrameDriver>(GameSession&)> open;
+};
+
+// Plays with the bot (or the recording) on the program's services, headless or on the
+// given front. Returns the program's exit code.
+int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& services, std::ostream& out,
+                const PlayFront* front = nullptr);

@@ -17,15 +17,17 @@ struct InputEvent {
 
 class InputFeed {
  public:
-  explicit InputFeed(bw::Input& input) : input_(input) {}
+  // Events are kept only for a recording: a long run would otherwise grow by them for ever.
+  explicit InputFeed(bw::Input& input, bool keep = true) : input_(input), keep_(keep) {}
   void Touch(long long frame, bw::TouchAction action, bw::Vec2 position, std::int64_t finger = 1) {
     InputEvent e{frame, action, finger, position};
-    events_.push_back(e);
+    if (keep_) events_.push_back(e);
     input_.QueueTouch(e.finger, e.action, e.position);
   }
   const std::vector<InputEvent>& events() const { return events_; }
 
  private:
   bw::Input& input_;
+  bool keep_ = true;
   std::vector<InputEvent> events_;
 };

@@ -9,19 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation/AnimationSystem.h"
-#include "engine/audio/AudioSystem.h"
-#include "engine/content/ContentLibrary.h"
-#include "engine/content/SceneManager.h"
-#include "engine/graphics/ParticleSystem.h"
+#include "app/brindlewick/GameSession.h"
+#include "app/brindlewick/HeadlessRun.h"
+#include "engine/content/ContentErrors.h"
 #include "engine/input/Input.h"
-#include "engine/input/InputSystem.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/GameWindow.h"
 #include "engine/render/OpenAlDevice.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
-#include "engine/ui/UiSystem.h"
+#include "game/core/PageMainGame.h"
 
 namespace {
 // The most memory the process has held, in KiB (0 when the system does not say).
@@ -47,96 +43,117 @@ bool WriteFrameTimes(const std::string& file, const std::vector<bw::FrameTimes>&
   out << "\"peakMemoryKb\": " << PeakMemoryKb() << "}\n";
   return static_cast<bool>(out);
 }
+
+// A fixed step when the pictures must come out the same (screenshots, timings).
+bool FixedStep(const WindowedOptions& o) { return o.fixedStep || !o.screenshot.empty() || !o.frameTimes.empty(); }
+
+// The session's world in a window: ticks it, draws it, counts the frames and, at the
+// end, writes the screenshot and the frame times asked for.
+class WindowDriver final : public FrameDriver {
+ public:
+  static std::unique_ptr<WindowDriver> Open(GameSession& session, const WindowedOptions& o) {
+    bw::WindowOptions wo;
+    wo.hidden = !o.screenshot.empty() && !o.show;
+    wo.vsync = !wo.hidden && o.frameTimes.empty();
+    try {
+      return std::unique_ptr<WindowDriver>(new WindowDriver(session, o, wo));
+    } catch (const std::exception& e) {
+      std::cerr << "brindlewick: " << e.what() << "\n";
+      return nullptr;
+    }
+  }
+
+  bool Step(GameSession&) override { return Frame(GameSession::kFrame); }
+
+  // One frame of dt seconds; false (and no frame) once the window closed or the frames
+  // asked for are done.
+  bool Frame(float dt) {
+    if (frames_ > 0 && done_ >= frames_) return false;
+    if (!window_.Frame(dt)) return false;
+    ++done_;
+    if (!options_.frameTimes.empty()) times_.push_back(window_.lastFrameTimes());
+    return true;
+  }
+
+  int Finish() override {
+    int code = 0;
+    if (!options_.frameTimes.empty() && !WriteFrameTimes(options_.frameTimes, times_)) {
+      std::cerr << "brindlewick: cannot write " << options_.frameTimes << "\n";
+      code = 1;
+    }
+    std::string why;
+    if (!options_.screenshot.empty() && !window_.SaveScreenshot(options_.screenshot, &why)) {
+      std::cerr << "brindlewick: " << why << "\n";
+      code = 1;
+    }
+    return code;
+  }
+
+ private:
+  WindowDriver(GameSession& session, const WindowedOptions& o, const bw::WindowOptions& wo)
+      : options_(o), window_(session.world(), session.input(), wo) {
+    // A screenshot needs at least one frame drawn; otherwise 0 frames means until closed.
+    frames_ = !o.screenshot.empty() && o.frames <= 0 ? 1 : o.frames;
+    if (!o.frameTimes.empty()) times_.reserve(static_cast<std::size_t>(std::max(frames_, 0)));
+    window_.SetUi(&session.ui());
+    if (!o.screenshotFolder.empty()) window_.SetScreenshotFolder(o.screenshotFolder);
+    // Losing focus pauses a run that is going, as the pause button does (which only
+    // answers in play, with no box open).
+    window_.SetFocusLostHandler([] {
+      if (PageMainGame* page = PageMainGame::Current()) page->ButtonPauseGameClick();
+    });
+  }
+
+  WindowedOptions options_;
+  bw::GameWindow window_;
+  int frames_ = 0;
+  int done_ = 0;
+  std::vector<bw::FrameTimes> times_;
+};
+
 }  // namespace
 
 bool WindowedBuilt() { return true; }
 bool DisplayAvailable() { return bw::GlWindow::DisplayAvailable(); }
 
-int RunWindowed(const WindowedOptions& o) {
-  bw::Input input;
-  bw::SetCurrentInput(&input);
-  int code = 0;
-  {
-    bw::World world;
-    bw::World::SetCurrent(&world);
-    // The frame's systems in the order the frame wants them: input first.
-    bw::InputSystem inputSystem(&input);
-    world.AddSystem(&inputSystem);
-    bw::PhysicsWorld physics(world);
-    bw::UiSystem ui(world);
-    ui.SetInput(&input);
-    bw::AnimationSystem animation;
-    world.AddSystem(&animation);
-    bw::ParticleUpdateSystem particles;
-    world.AddSystem(&particles);
-    // Sound when a device opens; silence (the null device) otherwise.
-    std::unique_ptr<bw::OpenAlDevice> speakers = bw::OpenAlDevice::Open();
-    if (!speakers) std::cerr << "brindlewick: no sound device; playing silently\n";
-    bw::AudioSystem audio(speakers.get());
-    world.AddSystem(&audio);
-    bw::ContentLibrary library(world);
-    bw::SceneManager scenes(world, library);
+int RunWindowed(const WindowedOptions& o, const bw::EngineServices& services, const HeadlessOptions* play,
+                std::ostream& out) {
+  // Sound when a device opens; silence (the null device) otherwise. It outlives the session.
+  std::unique_ptr<bw::OpenAlDevice> speakers = bw::OpenAlDevice::Open();
+  if (!speakers) std::cerr << "brindlewick: no sound device; playing silently\n";
+  SessionOptions session;
+  session.speakers = speakers.get();
+  session.drawn = true;
 
-    bw::WindowOptions wo;
-    wo.hidden = !o.screenshot.empty();
-    const bool fixed = o.fixedStep || !o.screenshot.empty() || !o.frameTimes.empty();
-    wo.vsync = !fixed;
-    std::unique_ptr<bw::GameWindow> window;
-    try {
-      window = std::make_unique<bw::GameWindow>(world, input, wo);
-    } catch (const std::exception& e) {
-      std::cerr << "brindlewick: " << e.what() << "\n";
-      bw::World::SetCurrent(nullptr);
-      bw::SetCurrentInput(nullptr);
-      return 1;
-    }
-    window->SetUi(&ui);
-    // Losing focus pauses a run that is going (P is the pause key); a paused game
-    // (time scale 0) is left as it is, so the key cannot resume it.
-    window->SetFocusLostHandler([&] {
-      if (world.time().timeScale == 0) return;
-      input.QueueKey(bw::Key::P, true);
-      input.QueueKey(bw::Key::P, false);
-    });
-    bw::ContentErrors errors;
-    if (!scenes.LoadScene(o.scene, &errors)) {
-      std::cerr << "brindlewick: the scene \"" << o.scene << "\" does not load\n";
-      errors.Print(std::cerr);
-      code = 1;
-    } else {
-      bw::RealFrameClock real;
-      std::vector<bw::FrameTimes> frameMs;
-      if (!o.frameTimes.empty()) frameMs.reserve(static_cast<std::size_t>(std::max(o.frames, 0)));
-      // A screenshot needs at least one frame drawn; otherwise 0 frames means until closed.
-      const int frames = !o.screenshot.empty() && o.frames <= 0 ? 1 : o.frames;
-      for (int frame = 0; frames <= 0 || frame < frames; ++frame) {
-        if (!window->Frame(fixed ? 1.0f / 60.0f : real.NextDelta())) break;
-        if (!o.frameTimes.empty()) frameMs.push_back(window->lastFrameTimes());
-      }
-      if (!o.frameTimes.empty() && !WriteFrameTimes(o.frameTimes, frameMs)) {
-        std::cerr << "brindlewick: cannot write " << o.frameTimes << "\n";
-        code = 1;
-      }
-      if (!o.screenshot.empty()) {
-        std::string why;
-        if (!window->SaveScreenshot(o.screenshot, &why)) {
-          std::cerr << "brindlewick: " << why << "\n";
-          code = 1;
-        }
-      }
-    }
-    window.reset();
-    audio.StopAll();
-    bw::World::SetCurrent(nullptr);
+  if (play) {
+    // The built-in player or a recording: the headless run's frames, shown.
+    PlayFront front;
+    front.session = session;
+    front.open = [&o](GameSession& s) -> std::unique_ptr<FrameDriver> { return WindowDriver::Open(s, o); };
+    return RunHeadless(*play, services, out, &front);
   }
-  bw::SetCurrentInput(nullptr);
-  return code;
+
+  GameSession game(services, session);
+  std::unique_ptr<WindowDriver> window = WindowDriver::Open(game, o);
+  if (!window) return 1;
+  const std::string first = o.scene.empty() ? "Loading" : o.scene;
+  bw::ContentErrors errors;
+  if (!game.Start(first, &errors)) {
+    std::cerr << "brindlewick: the scene \"" << first << "\" does not load\n";
+    errors.Print(std::cerr);
+    return 1;
+  }
+  const bool fixed = FixedStep(o);
+  bw::RealFrameClock real;
+  while (window->Frame(fixed ? GameSession::kFrame : real.NextDelta())) {
+  }
+  return window->Finish();
 }
 
 #else
 
 bool WindowedBuilt() { return false; }
 bool DisplayAvailable() { return false; }
-int RunWindowed(const WindowedOptions&) { return 1; }
+int RunWindowed(const WindowedOptions&, const bw::EngineServices&, const HeadlessOptions*, std::ostream&) { return 1; }
 
 #endif

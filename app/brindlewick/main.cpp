@@ -1,5 +1,6 @@
-// The game's program. `--headless` runs the same game code with no window: for now it
-// loads the saved state and prints a summary of it.
+// The game's program: in a window when it was built with one and a display is there,
+// else headless. `--headless` alone loads the saved state and prints a summary of it;
+// `--bot` and `--replay` play whole runs, in the window or headless.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/World.h"
+#include "engine/services/LocalSocialNetwork.h"
 #include "engine/services/ServiceFakes.h"
 #include "engine/web/CurlWebClient.h"
 #include "game/core/Modules.h"
@@ -45,11 +47,15 @@ void PrintSummary(std::ostream& out) {
       << "  online name:   " << Modules::namePlayOnline << ", room " << Modules::nameRoomOnline << "\n";
 }
 
-// Every service the engine offers the game, made once for the run. Adverts, the social
-// network, rooms, recording, reminders and location have no real provider on this
-// machine; their stand-ins are chosen here, openly, rather than found as a fallback.
+// Every service the engine offers the game, made once for the run. The social network is
+// the desktop one kept in a file of the user's data folder; adverts, rooms, recording,
+// reminders and location have no real provider on this machine: their stand-ins are
+// chosen here, openly, rather than found as a fallback.
 struct RunServices {
-  explicit RunServices(const std::filesystem::path& folder) : device(folder), room(cloud) {
+  explicit RunServices(const std::filesystem::path& folder)
+      // The social file sits in the data folder (LocalSocialNetwork::DefaultFile() unless
+      // --data-dir moves the folder).
+      : device(folder), social(folder / "social.json"), room(cloud) {
     try {
       prefs = bw::OpenSqlitePrefStore(folder / "prefs.sqlite");
     } catch (const std::exception& e) {
@@ -64,7 +70,7 @@ struct RunServices {
   bw::Input input;
   bw::CurlWebClient web;
   bw::FakeAdverts adverts;
-  bw::FakeSocialNetwork social;
+  bw::LocalSocialNetwork social;
   bw::FakeRoomCloud cloud;
   bw::FakeRoomClient room;
   bw::FakeVideoRecorder recorder;
@@ -87,16 +93,17 @@ int main(int argc, char** argv) {
   app.add_option("--seed", seed, "Seed of the random source");
   HeadlessOptions play;
   bool bot = false;
-  app.add_flag("--bot", bot, "With --headless: the built-in player plays whole runs, one JSON line per run");
+  app.add_flag("--bot", bot, "The built-in player plays whole runs (in the window, or with --headless without one), one JSON line per run");
   app.add_option("--seconds", play.seconds, "Simulated seconds the player plays (default 600)");
   app.add_option("--runs", play.runs, "Runs the player plays at most (default: as many as fit)");
   app.add_option("--record", play.record, "Write the run to this file (seed, content digest, input by frame)");
-  app.add_option("--replay", play.replay, "Play a recorded run back headless and check that it ends the same");
+  app.add_option("--replay", play.replay, "Play a recorded run back and check that it ends the same");
   WindowedOptions windowed;
-  app.add_option("--scene", windowed.scene, "Scene the window shows");
+  app.add_option("--scene", windowed.scene, "Scene the window shows instead of the game's start-up");
   app.add_option("--screenshot", windowed.screenshot, "Draw --frames frames in a hidden window and write the last as PNG");
   app.add_option("--frames", windowed.frames, "Frames to run in the window (0: until it closes)");
   app.add_option("--frame-times", windowed.frameTimes, "Write each frame's time and the peak memory to this file (JSON)");
+  app.add_flag("--show", windowed.show, "Show the window even while taking --screenshot");
   bool checkData = false;
   app.add_flag("--check-data", checkData, "Check every scene and prefab of the content and report what is wrong");
   CLI11_PARSE(app, argc, argv);
@@ -114,7 +121,9 @@ int main(int argc, char** argv) {
       bw::Random::Global().Seed(seed);
     else if (!headless)
       bw::Random::Global().Seed(std::random_device{}());
-    RunServices services(bw::UserDataFolder(dataHome));
+    const std::filesystem::path folder = bw::UserDataFolder(dataHome);
+    RunServices services(folder);
+    windowed.screenshotFolder = folder.string();
     if (const auto missing = services.set.Missing(); !missing.empty())
       throw std::runtime_error("cannot start without a " + missing.front());
     // The world holds the services; the game reaches them through it.
@@ -126,11 +135,13 @@ int main(int argc, char** argv) {
     Modules::ApplySettings();
     Modules::LoadDataSave();
     int code = 0;
-    if (headless && (bot || !play.replay.empty())) {
-      play.seed = seed ? seed : 1;
+    const bool played = bot || !play.replay.empty();
+    play.seed = seed ? seed : 1;
+    if (!headless && WindowedBuilt() && DisplayAvailable()) {
+      code = RunWindowed(windowed, services.set, played ? &play : nullptr, std::cout);
+    } else if (played) {
+      if (!headless) std::cerr << "No window here; the built-in player plays headless.\n";
       code = RunHeadless(play, services.set, std::cout);
-    } else if (!headless && WindowedBuilt() && DisplayAvailable()) {
-      code = RunWindowed(windowed);
     } else {
       if (!headless)
         std::cerr << (WindowedBuilt() ? "No display to open a window on; running headless.\n"

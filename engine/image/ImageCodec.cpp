@@ -113,6 +113,32 @@ std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
+// libpng reserves a chunk's declared length before reading it, and the limit set
+// with png_set_chunk_malloc_max does not cover every chunk kind in all versions
+// (text chunks escape it). So every chunk up to IEND is walked here first: its
+// length must fit in the bytes that follow and under the cap.
+bool PngChunksFit(std::span<const std::uint8_t> bytes, std::size_t cap, std::string* why) {
+  constexpr std::size_t kChunkOverhead = 4 + 4 + 4;  // length, type, CRC
+  std::size_t pos = sizeof kPngSignature;
+  while (pos < bytes.size()) {
+    if (bytes.size() - pos < kChunkOverhead) {
+      *why = "bad PNG: PNG data is cut off";
+      return false;
+    }
+    const std::uint32_t length = ReadBigEndian32(bytes.data() + pos);
+    const char* type = reinterpret_cast<const char*>(bytes.data() + pos + 4);
+    const std::string name(type, 4);
+    if (length > cap || length > bytes.size() - pos - kChunkOverhead) {
+      *why = "bad PNG: chunk " + name + " declares " + std::to_string(length) + " bytes, " +
+             std::to_string(bytes.size() - pos - kChunkOverhead) + " follow";
+      return false;
+    }
+    pos += kChunkOverhead + length;
+    if (name == "IEND") break;
+  }
+  return true;
+}
+
 ImageResult DecodePng(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
   // png_read_info goes on through every chunk before the pixels; the size is
   // in IHDR, always the first chunk, so check it before handing over.
@@ -123,6 +149,9 @@ ImageResult DecodePng(std::span<const std::uint8_t> bytes, const ImageLimits& li
       return Fail(why);
     }
   }
+  // The format itself allows no chunk over 2^31 - 1 bytes.
+  const std::size_t chunkCap = std::clamp<std::size_t>(limits.maxBytes, 1, 0x7FFFFFFF);
+  if (std::string why; !PngChunksFit(bytes, chunkCap, &why)) return Fail(why);
   PngIo io;
   io.data = bytes.data();
   io.size = bytes.size();
@@ -134,7 +163,7 @@ ImageResult DecodePng(std::span<const std::uint8_t> bytes, const ImageLimits& li
   png_set_read_fn(g.png, &io, PngRead);
   // Our own limits come next with a clearer message; libpng's would stop at 1e6.
   png_set_user_limits(g.png, 0x7fffffffU, 0x7fffffffU);
-  png_set_chunk_malloc_max(g.png, std::max<std::size_t>(limits.maxBytes, 1));
+  png_set_chunk_malloc_max(g.png, chunkCap);
 
   if (!PngReadHeader(g.png, g.info)) return Fail(std::string("bad PNG: ") + io.error);
   const png_uint_32 width = png_get_image_width(g.png, g.info);

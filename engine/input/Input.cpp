@@ -1,6 +1,7 @@
 #include "engine/input/Input.h"
 
 #include "engine/base/Utf8.h"
+#include "engine/services/Services.h"
 
 #include <algorithm>
 #include <bitset>
@@ -14,12 +15,6 @@ namespace {
 bool Finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 bool HasEnded(const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled; }
-
-
-Input*& CurrentSlot() {
-  static Input* current = nullptr;
-  return current;
-}
 
 }  // namespace
 
@@ -332,11 +327,11 @@ const Touch* Input::FindTouch(int id) const {
 }
 
 Input& CurrentInput() {
-  static Input fallback;
-  Input* current = CurrentSlot();
-  return current ? *current : fallback;
+  Input* input = CurrentServices().input;
+  if (!input) throw MissingService("input");
+  return *input;
 }
 
-void SetCurrentInput(Input* input) { CurrentSlot() = input; }
+void SetCurrentInput(Input* input) { CurrentServices().input = input; }
 
 }  // namespace bw

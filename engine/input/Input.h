@@ -141,8 +141,9 @@ class Input {
   int height_;
 };
 
-// The process-wide input the frame loop feeds; set by the app (or a test). Until one is
-// set (and after SetCurrentInput(nullptr)) it is an Input owned by the process.
+// The input of the current services (CurrentServices().input), which the frame loop
+// feeds; the program sets it at start, a test sets its own. With none set, asking
+// throws MissingService; SetCurrentInput(nullptr) takes it away again.
 Input& CurrentInput();
 void SetCurrentInput(Input* input);
 

@@ -61,6 +61,7 @@ struct ColliderEntry {
   std::uint64_t worldStamp = ~0ull;
   bool checkBody = false;           // look for a body above it at the next sync
   std::uint64_t hierarchySeen = 0;  // the hierarchy version its body and group were found at
+  std::uint64_t homeSeen = ~0ull;   // PhysicsWorldImpl::homeVersion when it last found its group
 };
 
 struct StaticGroup {
@@ -84,6 +85,10 @@ struct StaticGroup {
   Bounds stepBounds, prevStepBounds;
   int stepSyncs = 0;  // steps that placed it, up to two (then its motion is known)
   int churn = 0;      // steps in a row in which something below the anchor changed
+  bool syncPending = false;  // a member joined since it was last placed
+  // The hierarchy and home versions at which the anchor was last found to be one, with no
+  // body on it or above it (so a parked member can come back without looking again).
+  std::uint64_t anchorSeen = ~0ull, anchorHomes = ~0ull;
 };
 
 struct BodyRecord {
@@ -177,6 +182,12 @@ struct PhysicsWorldImpl {
   std::unordered_map<const GameObject*, StaticGroup*> groupOf;
   std::vector<ColliderEntry*> pendingBodyCheck;
   std::unordered_set<const GameObject*> splitAnchors;
+  // Groups a member joined since their last placement (outside a step): placed once
+  // before the next query or sync, however many joined.
+  std::vector<StaticGroup*> pendingGroups;
+  // Moves whenever a collider's body or anchor could change other than by a reparenting:
+  // a body attached or detached, a group split.
+  std::uint64_t homeVersion = 0;
 
   std::array<unsigned, 32> collides{};
   Vec3 gravity{0, -9.81f, 0};
@@ -214,7 +225,10 @@ struct PhysicsWorldImpl {
   void Join(ColliderEntry& e);
   void Leave(ColliderEntry& e, bool dropPairs);
   void TakeColliders(GameObject& g, const Rigidbody& b);
-  void JoinStatic(ColliderEntry& e);
+  bool StillInGroup(const ColliderEntry& e);
+  bool StillAnchor(StaticGroup& g);
+  void JoinStatic(ColliderEntry& e, GameObject* anchor = nullptr);
+  void SyncPending();
   void LeaveGroup(ColliderEntry& e, bool forget);
   void AddToBullet(ColliderEntry& e);
   void RemoveFromBullet(ColliderEntry& e);

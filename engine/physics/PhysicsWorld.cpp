@@ -172,11 +172,18 @@ void PhysicsWorldImpl::Join(ColliderEntry& e) {
   Collider& c = *e.collider;
   e.live = true;
   e.joinStep = Observing();
+  // A parked static collider whose way to its anchor and whose anchor are as it left
+  // them, with no body come or gone since, goes back without looking up its parents.
+  const bool home = !e.body && e.group && StillInGroup(e);
   e.hierarchySeen = Transform::hierarchyVersion();
   e.layer = c.gameObject().layer();
   e.trigger = c.isTrigger;
   e.report = c.reportContacts;
   e.fields = c.shapeFields();
+  if (home) {
+    JoinStatic(e, e.group->anchor);
+    return;
+  }
   Rigidbody* rb = c.attachedRigidbody();
   BodyRecord* body = rb ? static_cast<BodyRecord*>(rb->entry_) : nullptr;
   if (body) {
@@ -187,11 +194,45 @@ void PhysicsWorldImpl::Join(ColliderEntry& e) {
     return;
   }
   e.body = nullptr;
+  e.homeSeen = homeVersion;
   JoinStatic(e);
 }
 
-void PhysicsWorldImpl::JoinStatic(ColliderEntry& e) {
-  GameObject* anchor = AnchorOf(e.collider->gameObject());
+// Whether e's group is still the one Join would find for it.
+bool PhysicsWorldImpl::StillInGroup(const ColliderEntry& e) {
+  StaticGroup& g = *e.group;
+  if (e.homeSeen != homeVersion || g.anchorHandle.get() != g.anchor) return false;
+  const GameObject* o = &e.collider->gameObject();
+  std::size_t depth = 0;
+  for (; o && o != g.anchor; o = o->parent(), ++depth)
+    if (o->transform().parentVersion() > e.hierarchySeen) return false;
+  // AnchorOf looks at most this deep.
+  return o && depth < 32 && StillAnchor(g);
+}
+
+// Whether g's anchor is still the anchor of what is below it, with no body on it or
+// above it (checked once per hierarchy and home version).
+bool PhysicsWorldImpl::StillAnchor(StaticGroup& g) {
+  const std::uint64_t hierarchy = Transform::hierarchyVersion();
+  if (g.anchorSeen == hierarchy && g.anchorHomes == homeVersion) return true;
+  // As AnchorOf: the object just under the root, or lower below split ones.
+  if (splitAnchors.count(g.anchor)) return false;
+  const GameObject* p = g.anchor->parent();
+  if (!p) return false;
+  std::size_t depth = 0;
+  for (; p->parent(); p = p->parent(), ++depth)
+    if (!splitAnchors.count(p) || depth >= 16) return false;
+  // As Collider::attachedRigidbody, from the anchor up.
+  for (const GameObject* o = g.anchor; o; o = o->parent())
+    for (auto& c : o->components())
+      if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && !rb->isDestroying() && rb->enabled()) return false;
+  g.anchorSeen = hierarchy;
+  g.anchorHomes = homeVersion;
+  return true;
+}
+
+void PhysicsWorldImpl::JoinStatic(ColliderEntry& e, GameObject* anchor) {
+  if (!anchor) anchor = AnchorOf(e.collider->gameObject());
   if (e.group && e.group->anchor != anchor) LeaveGroup(e, true);
   StaticGroup* g = e.group;
   if (!g) {
@@ -217,15 +258,33 @@ void PhysicsWorldImpl::JoinStatic(ColliderEntry& e) {
   g->members.push_back(&e);
   g->localDirty = true;
   PlaceMember(*g, e);
-  // Seen at once by queries: the group is placed again now.
+  if (!inStep) {
+    // Seen by the next query or sync: the group is placed again once before it.
+    if (!g->syncPending) {
+      g->syncPending = true;
+      pendingGroups.push_back(g);
+    }
+    return;
+  }
   ++syncStamp;
   SyncGroup(*g, false);
   // Made during a step: this step's placement counts as its first.
-  if (inStep && g->stepSyncs == 0) {
+  if (g->stepSyncs == 0) {
     g->stepMatrix = g->placement.matrix;
     g->stepBounds = g->bounds;
     g->stepSyncs = 1;
   }
+}
+
+// Places the groups members joined since their last placement, from their anchors now.
+void PhysicsWorldImpl::SyncPending() {
+  if (pendingGroups.empty()) return;
+  ++syncStamp;
+  for (StaticGroup* g : pendingGroups) {
+    g->syncPending = false;
+    if (!g->members.empty()) SyncGroup(*g, false);
+  }
+  pendingGroups.clear();
 }
 
 // Out of its group; forget drops the belonging as well (the group goes with its last one).
@@ -245,6 +304,7 @@ void PhysicsWorldImpl::LeaveGroup(ColliderEntry& e, bool forget) {
   if (--g->refs > 0) return;
   auto it = groupOf.find(g->anchor);
   if (it != groupOf.end() && it->second == g) groupOf.erase(it);
+  if (g->syncPending) std::erase(pendingGroups, g);
   const std::size_t i = g->index;
   groups[i] = std::move(groups.back());
   groups[i]->index = i;
@@ -376,6 +436,9 @@ void PhysicsWorldImpl::SyncGroup(StaticGroup& g, bool stepping) {
 }
 
 void PhysicsWorldImpl::SyncAll(float dt, bool stepping) {
+  // Joined groups first, as a query would have seen them (a step then sees what changed
+  // since, as it would have without the wait).
+  SyncPending();
   ++syncStamp;
   if (stepping) lastDt = dt;
   // Bodies dropped from under their colliders: look for another body above them.
@@ -383,6 +446,7 @@ void PhysicsWorldImpl::SyncAll(float dt, bool stepping) {
     for (ColliderEntry* e : pendingBodyCheck) {
       if (!e->checkBody || !e->live) continue;
       e->checkBody = false;
+      e->homeSeen = ~0ull;
       Leave(*e, false);
       Join(*e);
     }
@@ -405,6 +469,7 @@ void PhysicsWorldImpl::SyncAll(float dt, bool stepping) {
           body ? body == e.body : (!e.body && e.group && e.group->anchor == AnchorOf(e.collider->gameObject()));
       e.hierarchySeen = hierarchySeen;
       if (sameHome) continue;
+      e.homeSeen = ~0ull;  // its home is looked up again
       Leave(e, false);
       Join(e);
     }
@@ -420,6 +485,7 @@ void PhysicsWorldImpl::SyncAll(float dt, bool stepping) {
   // one by one) are split: each piece just below the anchor becomes a group of its own.
   for (GameObject* anchor : toSplit) {
     splitAnchors.insert(anchor);
+    ++homeVersion;
     const auto it = groupOf.find(anchor);
     if (it == groupOf.end()) continue;
     splitting.assign(it->second->members.begin(), it->second->members.end());
@@ -428,6 +494,7 @@ void PhysicsWorldImpl::SyncAll(float dt, bool stepping) {
       Join(*e);
     }
   }
+  SyncPending();
 }
 
 const ColliderShape& PhysicsWorldImpl::ShapeOf(ColliderEntry& e) {
@@ -563,6 +630,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
                                                 unsigned layerMask, QueryTriggers triggers) {
   auto& im = *impl_;
   if (im.autoSync) SyncTransforms();
+  im.SyncPending();
   const float len = glm::length(direction);
   if (!(len > 0) || !(maxDistance >= 0)) return std::nullopt;
   const Vec3 dir = direction / len;
@@ -587,6 +655,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
                                                  unsigned layerMask, QueryTriggers triggers) {
   auto& im = *impl_;
   if (im.autoSync) SyncTransforms();
+  im.SyncPending();
   std::vector<RaycastHit> hits;
   const float len = glm::length(direction);
   if (!(len > 0) || !(maxDistance >= 0)) return hits;
@@ -611,6 +680,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float rad
                                                    QueryTriggers triggers) {
   auto& im = *impl_;
   if (im.autoSync) SyncTransforms();
+  im.SyncPending();
   std::vector<Collider*> out;
   if (!(radius >= 0)) return out;
   const Bounds box{center, Vec3(radius)};
@@ -654,6 +724,7 @@ void PhysicsWorld::Attach(Collider& c) {
   ColliderEntry& entry = *e;
   im.entries.push_back(std::move(e));
   im.Join(entry);
+  im.SyncPending();
   // Made at once, so a parked collider never needs one made when it wakes.
   im.EnsureShape(entry, entry.body ? entry.placed : im.ShapeOf(entry));
 }
@@ -698,6 +769,7 @@ void PhysicsWorldImpl::TakeColliders(GameObject& g, const Rigidbody& b) {
 void PhysicsWorld::Attach(Rigidbody& b) {
   if (b.physics_) return;
   auto& im = *impl_;
+  ++im.homeVersion;
   auto body = std::make_unique<BodyRecord>();
   body->rb = &b;
   body->handle = &b;
@@ -712,6 +784,7 @@ void PhysicsWorld::Attach(Rigidbody& b) {
 void PhysicsWorld::Detach(Rigidbody& b) {
   auto& im = *impl_;
   auto* body = static_cast<BodyRecord*>(b.entry_);
+  ++im.homeVersion;
   if (body) {
     // Its colliders turn static at once; the next sync looks for another body above them.
     // (No search of components here: this runs while objects are torn down.)

@@ -53,7 +53,9 @@
 // onto a low ledge, is a top contact, never a hit on the side.
 //
 // Queries see the colliders as of the last fixed step (or SyncTransforms()); colliders
-// switched on or off are seen at once. With autoSyncTransforms every query syncs first.
+// switched on or off are seen at once (one switched on, with the rest of its chunk, where
+// the chunk stands at the first query after). With autoSyncTransforms every query syncs
+// first.
 // A collider's fields (size, radius...) set after it was added count from the next step
 // or sync as well; its own bounds/Contains/ClosestPoint/Raycast always use the present.
 #include <limits>

@@ -4,6 +4,8 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -67,6 +69,9 @@ struct GameWindow::Impl {
   int stickX = 0, stickY = 0;  // -1, 0, 1: where the stick was last frame
   PixelRect area;
   FrameTimes times;
+  std::filesystem::path screenshotFolder;
+  bool screenshotAsked = false;
+  int screenshotsTaken = 0;
   std::string textProblem;
 
   Impl(World& w, Input& in, const WindowOptions& o) : world(w), input(in), window(o) {
@@ -145,6 +150,7 @@ struct GameWindow::Impl {
             case SDLK_DOWN: case SDLK_s: swipes.Queue(GestureKind::SwipeDown); break;
             case SDLK_SPACE: swipes.Queue(GestureKind::DoubleTap); break;
             case SDLK_F11: window.ToggleFullscreen(); break;
+            case SDLK_F12: screenshotAsked = !screenshotFolder.empty(); break;
             default: break;
           }
         }
@@ -207,8 +213,8 @@ struct GameWindow::Impl {
           case SDL_CONTROLLER_BUTTON_X:
           case SDL_CONTROLLER_BUTTON_Y: if (down) swipes.Queue(GestureKind::DoubleTap); break;
           case SDL_CONTROLLER_BUTTON_B:
-          case SDL_CONTROLLER_BUTTON_BACK: input.QueueKey(Key::Escape, down); break;
-          case SDL_CONTROLLER_BUTTON_START: input.QueueKey(Key::P, down); break;
+          case SDL_CONTROLLER_BUTTON_BACK:
+          case SDL_CONTROLLER_BUTTON_START: input.QueueKey(Key::Escape, down); break;
           default: break;
         }
         break;
@@ -228,7 +234,12 @@ struct GameWindow::Impl {
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     scene->Draw(world, area);
-    if (ui && uiRenderer) uiRenderer->Draw(*ui, area);
+    if (ui && uiRenderer) {
+      // The tick's end may have replaced the scene after the interface listed what to
+      // draw; list it again so that every graphic drawn is one still there.
+      ui->Render(world);
+      uiRenderer->Draw(*ui, area);
+    }
   }
 };
 
@@ -248,6 +259,15 @@ bool GameWindow::Frame(float dt) {
   s.window.Swap();
   const auto t2 = std::chrono::steady_clock::now();
   s.times = {Elapsed(t0, t1), Elapsed(t1, t2)};
+  if (s.screenshotAsked) {
+    s.screenshotAsked = false;
+    // The next free number, so that earlier pictures stay.
+    std::filesystem::path file;
+    do file = s.screenshotFolder / ("screenshot-" + std::to_string(++s.screenshotsTaken) + ".png");
+    while (std::filesystem::exists(file));
+    std::string why;
+    if (!SaveScreenshot(file, &why)) std::fprintf(stderr, "brindlewick: %s\n", why.c_str());
+  }
   return open;
 }
 
@@ -280,6 +300,7 @@ bool GameWindow::SaveScreenshot(const std::filesystem::path& file, std::string* 
 
 void GameWindow::SetFocusLostHandler(std::function<void()> handler) { impl_->focusLost = std::move(handler); }
 void GameWindow::SetUi(UiSystem* ui) { impl_->ui = ui; }
+void GameWindow::SetScreenshotFolder(std::filesystem::path folder) { impl_->screenshotFolder = std::move(folder); }
 PixelRect GameWindow::gameArea() const { return impl_->area; }
 const FrameTimes& GameWindow::lastFrameTimes() const { return impl_->times; }
 GlWindow& GameWindow::window() { return impl_->window; }

@@ -5,9 +5,9 @@
 //
 // Controls: touches and left-mouse drags are touches (so a drag is a swipe and a
 // double click a double tap); arrow keys or WASD swipe, Space double-taps (the
-// hoverboard), Escape is the back key, P pause (a key the game reads), F11 full
-// screen; a game controller's pad or left stick swipes, A swipes up, X double-taps,
-// B is the back key and Start is P.
+// hoverboard), Escape is the back key (it pauses a run), F11 full screen; a game
+// controller's pad or left stick swipes, A swipes up, X double-taps, and B, Back
+// and Start are the back key. F12 writes a screenshot when a folder is set.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,6 +43,8 @@ class GameWindow {
   // Called when the window loses focus, after every key and touch was released;
   // the game sets it to pause a run.
   void SetFocusLostHandler(std::function<void()> handler);
+  // Where F12 writes "screenshot-N.png" (empty: F12 does nothing).
+  void SetScreenshotFolder(std::filesystem::path folder);
   // The interface drawn over the scene (null: none).
   void SetUi(UiSystem* ui);
 

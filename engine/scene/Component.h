@@ -140,6 +140,7 @@ class Component : public Object {
   bool enableCalled_ = false;   // OnEnable delivered and OnDisable not yet
   bool destroying_ = false;
   bool inFrameLists_ = false;
+  bool startQueued_ = false;       // in the world's list of pending Starts
   std::size_t registryIndex_ = 0;  // place in the world's list, for a removal without a search
   std::uint64_t creation_ = 0;     // the world's creation order, which frame calls follow
   int pendingInvokes_ = 0;         // delayed calls queued for this component

@@ -15,23 +15,21 @@ constexpr double kTimeSlack = 1e-5;
 }
 
 struct World::InvokeEntry {
-  Component* owner;
-  std::shared_ptr<LifeBlock> life;
-  std::string method;
-  const MethodTable::Invoker* invoker;  // found when scheduled; null: logged when due
-  double due;
-  float repeat;
-  bool repeating;
+  Component* owner = nullptr;
+  std::shared_ptr<LifeBlock> life;  // null while the slot is free
+  const MethodTable::Invoker* invoker = nullptr;  // found when scheduled
+  std::string missing;  // the name, kept only when no method has it (logged when due)
+  float repeat = 0;
+  bool repeating = false;
   bool cancelled = false;
-  std::uint64_t seq;
 };
 
 namespace {
 // Heap order: the earliest due on top, ties in the order they were scheduled.
 struct LaterInvoke {
-  template <class P>
-  bool operator()(const P& a, const P& b) const {
-    return std::tie(a->due, a->seq) > std::tie(b->due, b->seq);
+  template <class K>
+  bool operator()(const K& a, const K& b) const {
+    return std::tie(a.due, a.seq) > std::tie(b.due, b.seq);
   }
 };
 }  // namespace
@@ -129,7 +127,12 @@ void World::CallList::Clear() {
 }
 
 void World::JoinFrameLists(Component& c) {
-  if (destroyingWorld_ || c.inFrameLists_) return;
+  if (destroyingWorld_) return;
+  if (!c.started_ && !c.startQueued_) {
+    c.startQueued_ = true;
+    pendingStart_.emplace_back(&c);
+  }
+  if (c.inFrameLists_) return;
   c.inFrameLists_ = true;
   const ComponentType& type = c.type();
   const unsigned calls = type.frameCalls;
@@ -189,7 +192,9 @@ World::~World() {
   for (auto& r : routines_)
     if (r->handle) r->handle.destroy();
   routines_.clear();
-  invokes_.clear();
+  invokeHeap_.clear();
+  invokesDeferred_.clear();
+  invokeSlots_.clear();
   // Tear the objects down without callbacks: the world is ending, not the scene.
   graveyard_.clear();
   roots_.clear();
@@ -239,7 +244,6 @@ void World::Activate(Component* c) {
   }
   if (!c->awoken_) {
     c->awoken_ = true;
-    pendingStart_.push_back(Handle<Component>(c));
     c->Awake();
     if (c->destroying_ || !c->owner_->activeInHierarchy()) return;
   }
@@ -268,7 +272,6 @@ void World::EndSceneBuild() {
     Component* c = h.get();
     if (!c || c->destroying_ || c->awoken_ || !c->owner_->activeInHierarchy()) continue;
     c->awoken_ = true;
-    pendingStart_.push_back(h);
     c->Awake();
   }
   for (auto& h : pending) {
@@ -457,20 +460,18 @@ void World::RemoveSystem(FrameSystem* system) {
 
 void World::RunPendingStarts() {
   if (pendingStart_.empty()) return;
-  auto pending = std::move(pendingStart_);
-  pendingStart_.clear();
-  std::vector<Handle<Component>> waiting;
-  for (auto& h : pending) {
+  // Starts that enable more components queue those for the next round.
+  std::swap(pendingStart_, startsRunning_);
+  for (auto& h : startsRunning_) {
     Component* c = h.get();
-    if (!c || c->destroying_ || c->started_) continue;
-    if (!c->isActiveAndEnabled()) {
-      waiting.push_back(h);  // starts once it is enabled and active
-      continue;
-    }
+    if (!c) continue;
+    c->startQueued_ = false;
+    // One switched off again before its Start is queued anew when it is switched on.
+    if (c->started_ || c->destroying_ || !c->isActiveAndEnabled()) continue;
     c->started_ = true;
     c->Start();
   }
-  pendingStart_.insert(pendingStart_.begin(), waiting.begin(), waiting.end());
+  startsRunning_.clear();
 }
 
 void World::RunFixedSteps() {
@@ -543,12 +544,38 @@ void World::RunTimedDestroys() {
 
 // ---- delayed calls ---------------------------------------------------------------
 
+std::uint32_t World::TakeInvokeSlot() {
+  if (!freeInvokeSlots_.empty()) {
+    const std::uint32_t slot = freeInvokeSlots_.back();
+    freeInvokeSlots_.pop_back();
+    return slot;
+  }
+  invokeSlots_.emplace_back();
+  return static_cast<std::uint32_t>(invokeSlots_.size() - 1);
+}
+
+void World::FreeInvokeSlot(std::uint32_t slot) {
+  InvokeEntry& e = invokeSlots_[slot];
+  e.owner = nullptr;
+  e.life.reset();
+  e.invoker = nullptr;
+  e.missing.clear();
+  freeInvokeSlots_.push_back(slot);
+}
+
 void World::ScheduleInvoke(Component& owner, std::string_view method, float delay, float repeat, bool repeating) {
   if (owner.destroying_) return;
-  invokes_.push_back(std::make_unique<InvokeEntry>(InvokeEntry{
-      &owner, owner.life(), std::string(method), owner.type().FindMethod(method),
-      time_.time + std::max(0.0f, delay), repeat, repeating, false, sequence_++}));
-  std::push_heap(invokes_.begin(), invokes_.end(), LaterInvoke());
+  const std::uint32_t slot = TakeInvokeSlot();
+  InvokeEntry& e = invokeSlots_[slot];
+  e.owner = &owner;
+  e.life = owner.life();
+  e.invoker = owner.type().FindMethod(method);
+  if (!e.invoker) e.missing.assign(method);
+  e.repeat = repeat;
+  e.repeating = repeating;
+  e.cancelled = false;
+  invokeHeap_.push_back({time_.time + std::max(0.0f, delay), sequence_++, slot});
+  std::push_heap(invokeHeap_.begin(), invokeHeap_.end(), LaterInvoke());
   ++owner.pendingInvokes_;
   ++liveInvokes_;
 }
@@ -560,21 +587,45 @@ void World::CancelEntry(InvokeEntry& e) {
   if (auto* c = static_cast<Component*>(e.life->object)) --c->pendingInvokes_;
 }
 
+namespace {
+// Whether a waiting call is the one asked for: by its method (one entry per name in the
+// owner's class) or, when there was none, by the name kept.
+struct InvokeMatch {
+  InvokeMatch(const Component& owner, std::string_view method, bool all)
+      : method(method), invoker(all ? nullptr : owner.type().FindMethod(method)), all(all) {}
+  template <class E>
+  bool operator()(const E& e) const {
+    if (all) return true;
+    return e.invoker ? e.invoker == invoker : e.missing == method;
+  }
+  std::string_view method;
+  const MethodTable::Invoker* invoker;
+  bool all;
+};
+}  // namespace
+
 void World::CancelInvokes(const Component& owner, std::string_view method, bool all) {
   if (owner.pendingInvokes_ == 0) return;
-  for (auto& e : invokes_)
-    if (!e->cancelled && e->owner == &owner && (all || e->method == method)) CancelEntry(*e);
+  const InvokeMatch match(owner, method, all);
+  // Every slot in use: those in the heap and those held back in the running frame.
+  for (auto& e : invokeSlots_)
+    if (e.life && !e.cancelled && e.owner == &owner && match(e)) CancelEntry(e);
   // Cancelled calls wait in the heap until they come up; many of them are swept now.
-  if (invokes_.size() > 64 && invokes_.size() > 2 * liveInvokes_) {
-    std::erase_if(invokes_, [](const auto& e) { return e->cancelled; });
-    std::make_heap(invokes_.begin(), invokes_.end(), LaterInvoke());
+  if (invokeHeap_.size() > 64 && invokeHeap_.size() > 2 * liveInvokes_) {
+    std::erase_if(invokeHeap_, [this](const InvokeKey& k) {
+      if (!invokeSlots_[k.slot].cancelled) return false;
+      FreeInvokeSlot(k.slot);
+      return true;
+    });
+    std::make_heap(invokeHeap_.begin(), invokeHeap_.end(), LaterInvoke());
   }
 }
 
 bool World::HasInvoke(const Component& owner, std::string_view method, bool any) const {
   if (owner.pendingInvokes_ == 0) return false;
-  for (auto& e : invokes_)
-    if (!e->cancelled && e->owner == &owner && e->life->object && (any || e->method == method)) return true;
+  const InvokeMatch match(owner, method, any);
+  for (auto& e : invokeSlots_)
+    if (e.life && !e.cancelled && e.owner == &owner && e.life->object && match(e)) return true;
   return false;
 }
 
@@ -641,44 +692,63 @@ std::size_t World::routineCount() const {
 void World::RunScheduler() {
   // Delayed calls due by now, earliest first. Calls scheduled by these calls wait for
   // the next frame even when they are due at once.
-  {
+  // A frame run from inside a delayed call leaves the calls to the frame running them.
+  if (!runningInvokes_) {
+    runningInvokes_ = true;
+    // Held-back calls go back into the heap at the end, also when a call throws.
+    struct Finish {
+      World& w;
+      ~Finish() {
+        for (const InvokeKey& key : w.invokesDeferred_) {
+          if (w.invokeSlots_[key.slot].cancelled) {
+            w.FreeInvokeSlot(key.slot);
+            continue;
+          }
+          w.invokeHeap_.push_back(key);
+          std::push_heap(w.invokeHeap_.begin(), w.invokeHeap_.end(), LaterInvoke());
+        }
+        w.invokesDeferred_.clear();
+        w.runningInvokes_ = false;
+      }
+    } finish{*this};
     const std::uint64_t firstNew = sequence_;
-    std::vector<std::unique_ptr<InvokeEntry>> later;
-    while (!invokes_.empty() && invokes_.front()->due <= time_.time + kTimeSlack) {
-      std::pop_heap(invokes_.begin(), invokes_.end(), LaterInvoke());
-      std::unique_ptr<InvokeEntry> e = std::move(invokes_.back());
-      invokes_.pop_back();
-      if (e->cancelled) continue;
-      if (e->seq >= firstNew) {
-        later.push_back(std::move(e));
+    invokesDeferred_.clear();
+    while (!invokeHeap_.empty() && invokeHeap_.front().due <= time_.time + kTimeSlack) {
+      std::pop_heap(invokeHeap_.begin(), invokeHeap_.end(), LaterInvoke());
+      InvokeKey key = invokeHeap_.back();
+      invokeHeap_.pop_back();
+      InvokeEntry& e = invokeSlots_[key.slot];
+      if (e.cancelled) {
+        FreeInvokeSlot(key.slot);
         continue;
       }
-      Component* c = static_cast<Component*>(e->life->object);
+      if (key.seq >= firstNew) {
+        invokesDeferred_.push_back(key);
+        continue;
+      }
+      Component* c = static_cast<Component*>(e.life->object);
       if (!c || c->destroying_) {
-        if (c) CancelEntry(*e);
-        else --liveInvokes_;
+        CancelEntry(e);
+        FreeInvokeSlot(key.slot);
         continue;
       }
-      InvokeEntry* call = e.get();
-      if (e->repeating) {
+      // The call may schedule more (the slots may move) or cancel this one: what it
+      // needs is taken first, and the entry is not touched after it.
+      const MethodTable::Invoker* invoker = e.invoker;
+      if (!invoker)
+        DebugLog("No method '" + e.missing + "' on " + c->type().name + " of '" + c->gameObject().name() + "'");
+      if (e.repeating) {
         // Back in the heap before the call, so the call can cancel it.
-        e->due += std::max(e->repeat, 1e-4f);
-        if (e->due <= time_.time + kTimeSlack) e->due = time_.time + std::max(e->repeat, 1e-4f);
-        invokes_.push_back(std::move(e));
-        std::push_heap(invokes_.begin(), invokes_.end(), LaterInvoke());
+        const double every = std::max(e.repeat, 1e-4f);
+        key.due += every;
+        if (key.due <= time_.time + kTimeSlack) key.due = time_.time + every;
+        invokeHeap_.push_back(key);
+        std::push_heap(invokeHeap_.begin(), invokeHeap_.end(), LaterInvoke());
       } else {
-        CancelEntry(*e);
-        later.push_back(std::move(e));  // kept alive through the call; dropped below
+        CancelEntry(e);
+        FreeInvokeSlot(key.slot);
       }
-      if (call->invoker && !c->destroying_)
-        (*call->invoker)(*c, MessageArg{});
-      else if (!call->invoker)
-        DebugLog("No method '" + call->method + "' on " + c->type().name + " of '" + c->gameObject().name() + "'");
-    }
-    for (auto& e : later) {
-      if (e->cancelled) continue;
-      invokes_.push_back(std::move(e));
-      std::push_heap(invokes_.begin(), invokes_.end(), LaterInvoke());
+      if (invoker && !c->destroying_) (*invoker)(*c, MessageArg{});
     }
   }
 

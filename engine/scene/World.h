@@ -228,7 +228,11 @@ class World {
   std::vector<Component*> destroyedComponents_;
   std::vector<Component*> components_;
   bool componentsHaveHoles_ = false;
+  // Components waiting for Start: queued when enabled in an active object (before their
+  // first Start), so sleeping ones are not looked at each frame. Two lists swapped, so
+  // the queue keeps its storage.
   std::vector<Handle<Component>> pendingStart_;
+  std::vector<Handle<Component>> startsRunning_;
   std::vector<Handle<Component>> deferredAwake_;
   int buildDepth_ = 0;
   CallList fixedUpdates_, updates_, lateUpdates_;
@@ -237,8 +241,21 @@ class World {
     std::unique_ptr<CallList> list;
   };
   std::vector<Tracked> tracked_;  // enabled components of the classes systems asked for
-  // Delayed calls as a heap on (due, order); cancelled ones leave when they come up.
-  std::vector<std::unique_ptr<InvokeEntry>> invokes_;
+  // Delayed calls: entries in reused slots, and a heap of (due, order, slot); cancelled
+  // ones leave when they come up. Nothing is allocated once the slots and the heap have
+  // grown to the most calls waiting at once.
+  struct InvokeKey {
+    double due;
+    std::uint64_t seq;
+    std::uint32_t slot;
+  };
+  std::uint32_t TakeInvokeSlot();
+  void FreeInvokeSlot(std::uint32_t slot);
+  std::vector<InvokeEntry> invokeSlots_;
+  std::vector<std::uint32_t> freeInvokeSlots_;
+  std::vector<InvokeKey> invokeHeap_;
+  std::vector<InvokeKey> invokesDeferred_;  // came up in the frame they were scheduled in
+  bool runningInvokes_ = false;
   std::size_t liveInvokes_ = 0;
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
   std::vector<TimedDestroy> timedDestroys_;  // a heap on (due, order)

@@ -1,10 +1,17 @@
 #include "engine/web/CurlWebClient.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -34,6 +41,8 @@ struct CurlWebClient::Impl {
     std::size_t maxBytes = 0;
     bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    Impl* owner = nullptr;
+    curl_socket_t socket = CURL_SOCKET_BAD;  // the connection its request went out on
 
     ~Transfer() {
       if (easy) curl_easy_cleanup(easy);
@@ -43,6 +52,76 @@ struct CurlWebClient::Impl {
 
   CURLM* multi = nullptr;
   std::vector<std::unique_ptr<Transfer>> transfers;
+  // Sockets curl opened through us: requests sent on each, and of those the ones
+  // whose transfer still runs.
+  struct SocketUse {
+    int requests = 0;
+    int running = 0;
+  };
+  std::map<curl_socket_t, SocketUse> sockets;
+
+  static curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto* im = static_cast<Impl*>(user);
+    const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd != CURL_SOCKET_BAD) im->sockets[fd] = {};
+    return fd;
+  }
+
+  static int OnCloseSocket(void* user, curl_socket_t fd) {
+    auto* im = static_cast<Impl*>(user);
+    im->sockets.erase(fd);
+    // The number may come back for another socket.
+    for (auto& t : im->transfers)
+      if (t->socket == fd) t->socket = CURL_SOCKET_BAD;
+    return ::close(fd);
+  }
+
+  void LeaveSocket(Transfer& t) {
+    if (auto it = sockets.find(t.socket); it != sockets.end() && it->second.running > 0) --it->second.running;
+    t.socket = CURL_SOCKET_BAD;
+  }
+
+  // Called on a connection just before a request goes out on it. Between exchanges an
+  // HTTP/1 server has nothing to say: bytes (or an end) already waiting on a reused
+  // connection that no other request is using are left over from an earlier answer
+  // (past its length, or an answer nobody asked for), and would be read as this
+  // request's answer. Such a connection is shut down here; the request then fails to
+  // go out and curl, as for any reused connection that died, sends it on a new one.
+  static int OnPrerequest(void* user, char*, char* localIp, int, int localPort) {
+    auto* t = static_cast<Transfer*>(user);
+    Impl& im = *t->owner;
+    im.LeaveSocket(*t);  // a redirect moves on from its earlier connection
+    for (auto& [fd, use] : im.sockets) {
+      if (!IsLocalEnd(fd, localIp, localPort)) continue;
+      if (use.requests > 0 && use.running == 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) != 0) ::shutdown(fd, SHUT_RDWR);
+      }
+      ++use.requests;
+      ++use.running;
+      t->socket = fd;
+      break;
+    }
+    return CURL_PREREQFUNC_OK;
+  }
+
+  static bool IsLocalEnd(curl_socket_t fd, const char* ip, int port) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+    char text[INET6_ADDRSTRLEN] = {};
+    int ownPort = -1;
+    if (address.ss_family == AF_INET) {
+      const auto* a = reinterpret_cast<const sockaddr_in*>(&address);
+      ::inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
+      ownPort = ntohs(a->sin_port);
+    } else if (address.ss_family == AF_INET6) {
+      const auto* a = reinterpret_cast<const sockaddr_in6*>(&address);
+      ::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
+      ownPort = ntohs(a->sin6_port);
+    }
+    return ownPort == port && ip && std::strcmp(ip, text) == 0;
+  }
 
   static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -58,6 +137,7 @@ struct CurlWebClient::Impl {
 
   void Remove(Transfer* t) {
     curl_multi_remove_handle(multi, t->easy);
+    LeaveSocket(*t);
     auto it = std::find_if(transfers.begin(), transfers.end(),
                            [t](const std::unique_ptr<Transfer>& p) { return p.get() == t; });
     if (it != transfers.end()) transfers.erase(it);
@@ -74,6 +154,7 @@ struct CurlWebClient::Impl {
 
     auto t = std::make_unique<Transfer>();
     t->request = request;
+    t->owner = this;
     t->maxBytes = options.maxBytes;
     t->easy = curl_easy_init();
     if (!t->easy) {
@@ -95,6 +176,12 @@ struct CurlWebClient::Impl {
     curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Impl::OnOpenSocket);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Impl::OnCloseSocket);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Impl::OnPrerequest);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
 
     const double timeout = EffectiveTimeout(options);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(std::ceil(timeout * 1000))));

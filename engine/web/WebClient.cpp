@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/web/CurlWebClient.h"
+#include "engine/services/Services.h"
 
 namespace bw {
 namespace {
@@ -18,11 +18,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (c != prefix[i]) return false;
   }
   return true;
-}
-
-WebClient*& Current() {
-  static WebClient* current = nullptr;
-  return current;
 }
 }  // namespace
 
@@ -67,11 +62,11 @@ bool IsWebUrl(std::string_view url, std::string* why) {
 }
 
 WebClient& Web() {
-  if (WebClient* current = Current()) return *current;
-  static CurlWebClient fallback;
-  return fallback;
+  WebClient* client = CurrentServices().web;
+  if (!client) throw MissingService("web client");
+  return *client;
 }
 
-void SetWeb(WebClient* client) { Current() = client; }
+void SetWeb(WebClient* client) { CurrentServices().web = client; }
 
 }  // namespace bw

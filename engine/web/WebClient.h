@@ -38,9 +38,9 @@ class WebClient {
 // no spaces or control bytes, at most 8 KiB). Otherwise says why in *why.
 bool IsWebUrl(std::string_view url, std::string* why = nullptr);
 
-// The process-wide client the game uses. Until SetWeb() names another, this is
-// a CurlWebClient created on first use and kept for the life of the process.
-// SetWeb(nullptr) goes back to it. SetWeb does not take ownership.
+// The web client of the current services (CurrentServices().web), which the game
+// uses; the program sets it at start, a test sets its own fake. With none set, asking
+// throws MissingService. SetWeb does not take ownership; SetWeb(nullptr) takes it away.
 WebClient& Web();
 void SetWeb(WebClient* client);
 

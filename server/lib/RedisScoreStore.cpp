@@ -1,35 +1,59 @@
 #include "server/lib/RedisScoreStore.h"
 
 #include <hiredis/hiredis.h>
+#include <poll.h>
 
 #include "server/lib/BoardCache.h"
+#include "server/lib/PostQueue.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace bws {
 namespace {
 
-// ARGV: prefix, id, name, avatar, country, score, win, lose, fail.
+// Many posts in one call. ARGV: prefix, then id, name, avatar, country, score, win, lose,
+// fail for each post. A post only touches the boards it changes: an unimproved best in the
+// same country leaves the world and country sets alone, and no races leave the races set
+// alone. One version step and one notice for the whole batch.
 const char* const kPostScript = R"lua(
-local p, id, country = ARGV[1], ARGV[2], ARGV[5]
-local key = p .. ':player:' .. id
-local old = redis.call('HMGET', key, 'best', 'country')
-local best = ARGV[6]
-if old[1] and tonumber(old[1]) >= tonumber(best) then best = old[1] end
-if old[2] and old[2] ~= country then
-  redis.call('ZREM', p .. ':board:country:' .. old[2], id)
+local p = ARGV[1]
+for i = 2, #ARGV, 8 do
+  local id, country = ARGV[i], ARGV[i + 3]
+  local key = p .. ':player:' .. id
+  local old = redis.call('HMGET', key, 'best', 'country')
+  local best = ARGV[i + 4]
+  local improved = true
+  if old[1] and tonumber(old[1]) >= tonumber(best) then
+    best = old[1]
+    improved = false
+  end
+  local moved = old[2] ~= country
+  if old[2] and moved then
+    redis.call('ZREM', p .. ':board:country:' .. old[2], id)
+  end
+  redis.call('HSET', key, 'name', ARGV[i + 1], 'avatar', ARGV[i + 2], 'country', country, 'best', best)
+  if not old[1] then redis.call('HSET', key, 'win', 0, 'lose', 0, 'fail', 0) end
+  if improved or moved then
+    redis.call('ZADD', p .. ':board:world', best, id)
+    redis.call('ZADD', p .. ':board:country:' .. country, best, id)
+  end
+  if moved then redis.call('SADD', p .. ':countries', country) end
+  local dw, dl, df = tonumber(ARGV[i + 5]), tonumber(ARGV[i + 6]), tonumber(ARGV[i + 7])
+  if dw + dl + df > 0 then
+    local win = redis.call('HINCRBY', key, 'win', dw)
+    redis.call('HINCRBY', key, 'lose', dl)
+    redis.call('HINCRBY', key, 'fail', df)
+    redis.call('ZADD', p .. ':board:races', win, id)
+  end
 end
-redis.call('HSET', key, 'name', ARGV[3], 'avatar', ARGV[4], 'country', country, 'best', best)
-local win = redis.call('HINCRBY', key, 'win', ARGV[7])
-local lose = redis.call('HINCRBY', key, 'lose', ARGV[8])
-local fail = redis.call('HINCRBY', key, 'fail', ARGV[9])
-redis.call('ZADD', p .. ':board:world', best, id)
-redis.call('ZADD', p .. ':board:country:' .. country, best, id)
-redis.call('SADD', p .. ':countries', country)
-if win + lose + fail > 0 then redis.call('ZADD', p .. ':board:races', win, id) end
 redis.call('INCR', p .. ':version')
+redis.call('PUBLISH', p .. ':posted', '1')
 return 1
 )lua";
 
@@ -55,6 +79,17 @@ for i = 1, #ARGV do redis.call('RPUSH', KEYS[1], ARGV[i]) end
 return #ARGV
 )lua";
 
+// Posts that wait while a batch is in flight go out together in the next one.
+constexpr std::size_t kMaxBatch = 256;
+// Batches in flight at once: Redis runs one script at a time, so more senders keep it busy
+// while others collect or wait on the network.
+constexpr int kPostSenders = 4;
+// A board kept from notices alone is read again after this long anyway, in case a notice
+// went missing in a way the connection did not show.
+constexpr auto kMaxBoardAge = std::chrono::seconds(1);
+// How often a lost notice connection is tried again (boards check the version meanwhile).
+constexpr auto kResubscribeEvery = std::chrono::seconds(1);
+
 struct ReplyDeleter {
   void operator()(redisReply* r) const { freeReplyObject(r); }
 };
@@ -72,15 +107,43 @@ std::string ReplyText(const redisReply* r) {
   return {};
 }
 
+bool IsNoScript(const redisReply* r) {
+  return r && r->type == REDIS_REPLY_ERROR && std::string_view(r->str, r->len).rfind("NOSCRIPT", 0) == 0;
+}
+
 }  // namespace
 
 struct RedisScoreStore::Impl {
   std::string host;
   int port;
   std::string prefix;
+  std::string postSha, boardSha;
   std::mutex mutex;
   std::vector<Context> idle;
   BoardCache cache;
+
+  // Moves on with every post this process acknowledges and every notice of a post by
+  // any process (its own included); boards are cached against it.
+  std::atomic<std::uint64_t> epoch{1};
+
+  // The notice connection, subscribed to `prefix:posted`. Request threads look at its
+  // socket without a round trip: a process answers a post only once the post's notice is on
+  // every subscriber's socket (see SendLoop), so a board read after another process
+  // acknowledged a post finds the notice waiting and reads the board again.
+  std::mutex noticeMutex;
+  Context notices;                 // guarded by noticeMutex
+  std::vector<Context> retired;    // dead notice connections, kept so a stale fd is never reused
+  std::atomic<int> noticeFd{-1};   // -1: no notices; boards check the shared version instead
+  std::atomic<bool> draining{false};
+  std::chrono::steady_clock::time_point lastSubscribe{};  // guarded by noticeMutex
+
+  PostQueue posts{kMaxBatch};
+  std::vector<std::thread> senders;
+
+  ~Impl() {
+    posts.Stop();
+    for (auto& t : senders) t.join();
+  }
 
   Context Connect() {
     timeval timeout{2, 0};
@@ -93,8 +156,39 @@ struct RedisScoreStore::Impl {
     return c;
   }
 
-  // Runs one command on a pooled connection. A connection that failed is dropped.
-  Reply Command(const std::vector<std::string>& args) {
+  static Reply Send(redisContext* c, const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    std::vector<std::size_t> lens;
+    argv.reserve(args.size());
+    lens.reserve(args.size());
+    for (const auto& a : args) {
+      argv.push_back(a.data());
+      lens.push_back(a.size());
+    }
+    Reply r(static_cast<redisReply*>(redisCommandArgv(c, static_cast<int>(args.size()), argv.data(), lens.data())));
+    if (!r) throw std::runtime_error(std::string("Redis: ") + c->errstr);
+    return r;
+  }
+
+  // EVALSHA, and the script's text once more when Redis has forgotten it (a restart).
+  static Reply Script(redisContext* c, const std::string& sha, const char* body, std::vector<std::string> args) {
+    args.insert(args.begin(), {"EVALSHA", sha, "0"});
+    Reply r = Send(c, args);
+    if (IsNoScript(r.get())) {
+      args[0] = "EVAL";
+      args[1] = body;
+      r = Send(c, args);
+    }
+    return r;
+  }
+
+  static void ThrowOnError(const Reply& r) {
+    if (r->type == REDIS_REPLY_ERROR) throw std::runtime_error("Redis: " + std::string(r->str, r->len));
+  }
+
+  // Runs `f` on a pooled connection. A connection that failed is dropped.
+  template <class F>
+  Reply Pooled(F&& f) {
     Context c;
     {
       std::lock_guard lock(mutex);
@@ -104,21 +198,127 @@ struct RedisScoreStore::Impl {
       }
     }
     if (!c) c = Connect();
-    std::vector<const char*> argv;
-    std::vector<std::size_t> lens;
-    for (const auto& a : args) {
-      argv.push_back(a.data());
-      lens.push_back(a.size());
-    }
-    Reply r(static_cast<redisReply*>(
-        redisCommandArgv(c.get(), static_cast<int>(args.size()), argv.data(), lens.data())));
-    if (!r) throw std::runtime_error(std::string("Redis: ") + c->errstr);
+    Reply r = f(c.get());
     {
       std::lock_guard lock(mutex);
       idle.push_back(std::move(c));
     }
-    if (r->type == REDIS_REPLY_ERROR) throw std::runtime_error("Redis: " + std::string(r->str, r->len));
+    ThrowOnError(r);
     return r;
+  }
+  Reply Command(const std::vector<std::string>& args) {
+    return Pooled([&](redisContext* c) { return Send(c, args); });
+  }
+  Reply RunScript(const std::string& sha, const char* body, std::vector<std::string> args) {
+    return Pooled([&](redisContext* c) { return Script(c, sha, body, std::move(args)); });
+  }
+
+  std::string Load(const char* body) {
+    return ReplyText(Command({"SCRIPT", "LOAD", body}).get());
+  }
+
+  // --- posts -------------------------------------------------------------------------
+
+  void SendLoop() {
+    Context c;
+    while (auto batch = posts.Take()) {
+      std::exception_ptr error;
+      try {
+        std::vector<std::string> args;
+        args.reserve(1 + 8 * batch->posts.size());
+        args.push_back(prefix);
+        for (const ScorePost& s : batch->posts) {
+          args.insert(args.end(), {s.id, s.name, s.avatar, s.country, std::to_string(s.score),
+                                   std::to_string(s.win), std::to_string(s.lose), std::to_string(s.fail)});
+        }
+        if (!c) c = Connect();
+        Reply r = Script(c.get(), postSha, kPostScript, std::move(args));
+        ThrowOnError(r);
+        // Redis answers a command only in a later turn than the one that ran the script, and
+        // by the end of that turn it has written the script's notice to every subscriber. So
+        // once this answer is back, every process's notice socket holds the notice, and a
+        // board read there after our "Done" finds it.
+        ThrowOnError(Send(c.get(), {"PING"}));
+        // Before any answer goes out, so this process never serves a board older than it.
+        epoch.fetch_add(1);
+      } catch (...) {
+        if (c && c->err) c.reset();  // a broken connection; the next batch opens another
+        error = std::current_exception();
+      }
+      posts.Finish(*batch, error);
+    }
+  }
+
+  // --- board freshness ---------------------------------------------------------------
+
+  // Called with noticeMutex held.
+  void Subscribe() {
+    lastSubscribe = std::chrono::steady_clock::now();
+    try {
+      Context c = Connect();
+      Reply r = Send(c.get(), {"SUBSCRIBE", prefix + ":posted"});
+      if (r->type != REDIS_REPLY_ARRAY) return;
+      notices = std::move(c);
+      // Whatever was posted while no notices came is unknown: start over.
+      epoch.fetch_add(1);
+      noticeFd.store(notices->fd);
+    } catch (const std::exception&) {
+      // Boards check the shared version until a later try succeeds.
+    }
+  }
+
+  // Called with noticeMutex held: counts the notices that have arrived.
+  void Drain() {
+    if (!notices) return;
+    std::uint64_t seen = 0;
+    bool broken = false;
+    while (true) {
+      pollfd p{notices->fd, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) break;
+      if (redisBufferRead(notices.get()) != REDIS_OK) {
+        broken = true;
+        break;
+      }
+      void* reply = nullptr;
+      while (redisGetReplyFromReader(notices.get(), &reply) == REDIS_OK && reply) {
+        freeReplyObject(reply);
+        reply = nullptr;
+        ++seen;
+      }
+      if (notices->err) {
+        broken = true;
+        break;
+      }
+    }
+    if (seen) epoch.fetch_add(1);
+    if (broken) {
+      noticeFd.store(-1);
+      retired.push_back(std::move(notices));
+      epoch.fetch_add(1);
+    }
+  }
+
+  // The version a board read now may be cached against, or nothing when notices are down.
+  std::optional<std::uint64_t> LocalVersion() {
+    int fd = noticeFd.load();
+    if (fd < 0) {
+      std::unique_lock lock(noticeMutex, std::try_to_lock);
+      if (lock && !notices && std::chrono::steady_clock::now() - lastSubscribe >= kResubscribeEvery) Subscribe();
+      fd = noticeFd.load();
+      if (fd < 0) return std::nullopt;
+    }
+    // In this order: a notice that another thread has taken off the socket but not yet
+    // counted shows as `draining`.
+    pollfd p{fd, POLLIN, 0};
+    bool waiting = poll(&p, 1, 0) != 0;
+    if (waiting || draining.load()) {
+      std::lock_guard lock(noticeMutex);
+      draining.store(true);
+      Drain();
+      draining.store(false);
+      if (noticeFd.load() < 0) return std::nullopt;
+    }
+    return epoch.load();
   }
 
   std::string BoardKey(const BoardQuery& q) const {
@@ -139,29 +339,44 @@ RedisScoreStore::RedisScoreStore(std::string host, int port, std::string prefix)
   impl_->host = std::move(host);
   impl_->port = port;
   impl_->prefix = std::move(prefix);
+  impl_->postSha = impl_->Load(kPostScript);
+  impl_->boardSha = impl_->Load(kBoardScript);
+  {
+    std::lock_guard lock(impl_->noticeMutex);
+    impl_->Subscribe();
+  }
   // The first process to start fills the offers; an operator who empties a list keeps it empty.
   Reply seeded = impl_->Command({"SET", impl_->prefix + ":offers-seeded", "1", "NX"});
   if (seeded->type == REDIS_REPLY_STATUS) {
     for (OfferKind kind : {OfferKind::Missions, OfferKind::Challenge}) ReplaceOffers(kind, DefaultOffers(kind));
   }
+  for (int i = 0; i < kPostSenders; ++i) impl_->senders.emplace_back([this] { impl_->SendLoop(); });
 }
 
 RedisScoreStore::~RedisScoreStore() = default;
 
 void RedisScoreStore::Post(const ScorePost& post) {
-  impl_->Command({"EVAL", kPostScript, "0", impl_->prefix, post.id, post.name, post.avatar, post.country,
-                  std::to_string(post.score), std::to_string(post.win), std::to_string(post.lose),
-                  std::to_string(post.fail)});
+  impl_->posts.Submit(post);
 }
 
 std::vector<BoardRow> RedisScoreStore::Board(const BoardQuery& query) {
-  // Every post of every process moves the shared version on; one GET tells whether a
-  // board read before is still the current one.
-  Reply v = impl_->Command({"GET", impl_->prefix + ":version"});
-  const std::uint64_t version = v->type == REDIS_REPLY_STRING ? std::stoull(ReplyText(v.get())) : 0;
+  std::uint64_t version;
+  if (auto local = impl_->LocalVersion()) {
+    // Notices keep the cache fresh; the age bound is folded into the version.
+    const auto tick = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::steady_clock::now().time_since_epoch()) /
+                      kMaxBoardAge;
+    version = (*local << 24) ^ static_cast<std::uint64_t>(tick & 0xFFFFFF);
+  } else {
+    // No notices: every post of every process moves the shared version on, and one GET
+    // tells whether a board read before is still the current one.
+    Reply v = impl_->Command({"GET", impl_->prefix + ":version"});
+    version = (v->type == REDIS_REPLY_STRING ? std::stoull(ReplyText(v.get())) : 0) | (std::uint64_t{1} << 63);
+  }
   if (auto cached = impl_->cache.Find(query, version)) return *cached;
-  Reply r = impl_->Command({"EVAL", kBoardScript, "0", impl_->prefix, impl_->BoardKey(query),
-                            std::to_string(query.offset), std::to_string(query.limit)});
+  Reply r = impl_->RunScript(impl_->boardSha, kBoardScript,
+                             {impl_->prefix, impl_->BoardKey(query), std::to_string(query.offset),
+                              std::to_string(query.limit)});
   std::vector<BoardRow> rows;
   if (r->type != REDIS_REPLY_ARRAY) return rows;
   for (std::size_t i = 0; i + 2 < r->elements; i += 3) {
@@ -171,6 +386,7 @@ std::vector<BoardRow> RedisScoreStore::Board(const BoardQuery& query) {
     row.value = std::stoll(ReplyText(r->element[i + 2]));
     rows.push_back(std::move(row));
   }
+  // Read after `version` was taken, so these rows are at least that new.
   impl_->cache.Keep(query, version, rows);
   return rows;
 }

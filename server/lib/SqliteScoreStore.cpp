@@ -5,13 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
-#include <future>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "server/lib/BoardCache.h"
+#include "server/lib/PostQueue.h"
 
 namespace bws {
 namespace {
@@ -40,19 +40,41 @@ CREATE TABLE IF NOT EXISTS offers (
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 )sql";
 
-const char* const kUpsert = R"sql(
+// A post reads the player's row first and writes only what it changes: SQLite keeps an
+// index untouched by an UPDATE that sets none of its columns, so a best that did not improve
+// leaves the two score indexes alone and a post without races leaves the races index alone.
+const char* const kFind = "SELECT best, country, name, avatar FROM players WHERE id = ?1";
+const char* const kInsert = R"sql(
 INSERT INTO players (id, name, avatar, country, best, reached, win, lose, fail)
 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)
-ON CONFLICT(id) DO UPDATE SET
-  name = excluded.name, avatar = excluded.avatar, country = excluded.country,
-  reached = CASE WHEN excluded.best > players.best THEN excluded.reached ELSE players.reached END,
-  best = MAX(players.best, excluded.best),
-  win = players.win + excluded.win, lose = players.lose + excluded.lose,
-  fail = players.fail + excluded.fail
 )sql";
+
+// Which parts of a stored player a post changes; each mix has its own prepared UPDATE.
+enum PostChange : unsigned { kLooks = 1, kBest = 2, kCountry = 4, kRaces = 8, kAllChanges = 16 };
+
+std::string UpdateSql(unsigned change) {
+  std::string set;
+  auto add = [&](const char* part) {
+    if (!set.empty()) set += ", ";
+    set += part;
+  };
+  if (change & kLooks) add("name = ?2, avatar = ?3");
+  if (change & kCountry) add("country = ?4");
+  if (change & kBest) add("best = ?5, reached = ?6");
+  if (change & kRaces) add("win = win + ?7, lose = lose + ?8, fail = fail + ?9");
+  return "UPDATE players SET " + set + " WHERE id = ?1";
+}
 
 // A million players' rows and indexes fit; SQLite's default page cache is 2 MiB.
 const char* const kCachePragmas = "PRAGMA cache_size = -131072; PRAGMA mmap_size = 1073741824";
+
+// How far the write-ahead log may grow (in 4 KiB frames). Under a steady stream of commits
+// the background checkpoint never reaches the log's end, and the log only starts over from
+// its beginning once one has: past this size the writer finishes the checkpoint itself
+// between two batches (the background one has copied most of it already) and cuts the file
+// back to this size.
+constexpr int kWalRestartFrames = 16384;
+const char* const kWalSizeLimit = "PRAGMA journal_size_limit = 67108864";
 
 const char* OfferKey(OfferKind kind) { return kind == OfferKind::Missions ? "missions" : "challenge"; }
 
@@ -79,6 +101,8 @@ class Statement {
     Check(sqlite3_bind_int64(stmt_, i, value));
     return *this;
   }
+  // The highest ?N the statement uses; numbers below it that it skips can still be bound.
+  int Params() const { return sqlite3_bind_parameter_count(stmt_); }
   // True while there is a row.
   bool Step() {
     int rc = sqlite3_step(stmt_);
@@ -160,29 +184,26 @@ struct Reader {
   Statement world, country, races, count, countries, offers;
 };
 
-struct PendingPost {
-  ScorePost post;
-  std::promise<void> done;
-};
-
 }  // namespace
 
 struct SqliteScoreStore::Impl {
   std::string path;
   Connection writer;
-  Statement upsert;
+  Statement find, insert;
+  std::unique_ptr<Statement> updates[kAllChanges];  // prepared on first use
   Statement begin, commit, rollback;
   std::int64_t nextReached = 1;
+  int walFrames = 0;  // in the log after the last commit; the writer's thread only
   std::atomic<std::uint64_t> version{0};  // moves on with every commit
   BoardCache cache;
 
-  std::mutex queueMutex;
-  std::condition_variable queueReady;
-  std::deque<PendingPost> queue;
+  // One writer: a batch is whatever gathered while the one before was committed.
+  PostQueue posts{std::numeric_limits<std::size_t>::max()};
+  std::mutex stopMutex;
   bool stopping = false;
   std::thread writerThread;
   std::thread checkpointThread;
-  std::condition_variable checkpointWake;  // its own, so a post's notify always reaches the writer
+  std::condition_variable checkpointWake;
 
   std::mutex readersMutex;
   std::vector<std::unique_ptr<Reader>> idleReaders;
@@ -190,7 +211,8 @@ struct SqliteScoreStore::Impl {
   explicit Impl(const std::string& p)
       : path(p),
         writer(Open(p)),
-        upsert(writer.get(), kUpsert),
+        find(writer.get(), kFind),
+        insert(writer.get(), kInsert),
         begin(writer.get(), "BEGIN IMMEDIATE"),
         commit(writer.get(), "COMMIT"),
         rollback(writer.get(), "ROLLBACK") {
@@ -203,10 +225,10 @@ struct SqliteScoreStore::Impl {
 
   ~Impl() {
     {
-      std::lock_guard lock(queueMutex);
+      std::lock_guard lock(stopMutex);
       stopping = true;
     }
-    queueReady.notify_all();
+    posts.Stop();
     checkpointWake.notify_all();
     writerThread.join();
     checkpointThread.join();
@@ -216,7 +238,7 @@ struct SqliteScoreStore::Impl {
   // beside the writer and the readers (a passive checkpoint waits for nobody).
   void CheckpointLoop() {
     Connection c(path);
-    std::unique_lock lock(queueMutex);
+    std::unique_lock lock(stopMutex);
     while (!stopping) {
       checkpointWake.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping; });
       lock.unlock();
@@ -228,7 +250,9 @@ struct SqliteScoreStore::Impl {
   // Sets the file up and hands its path on to the writer's connection.
   static std::string Open(const std::string& p) {
     Connection c(p);
-    c.Exec("PRAGMA page_size = 1024");  // new files only: a post rewrites a few small pages
+    // New files only (a file keeps the size it was made with): 4 KiB pages keep the trees of
+    // a million players shallow, so a post walks and rewrites fewer pages.
+    c.Exec("PRAGMA page_size = 4096");
     c.Exec("PRAGMA journal_mode = WAL");
     c.Exec(kSchema);
     // The first start fills the offers; an operator who empties a list keeps it empty.
@@ -251,38 +275,77 @@ struct SqliteScoreStore::Impl {
   }
 
   void WriteLoop() {
-    // Durable against a killed process once COMMIT returns; NORMAL skips only the
-    // fsync that guards against a power cut.
+    // In WAL mode NORMAL keeps every committed transaction across a killed process: COMMIT
+    // has written it to the log file, which the OS keeps. Only an OS crash or a power cut
+    // can lose the last commits, since the log is synced at checkpoints, not at each commit.
     writer.Exec("PRAGMA synchronous = NORMAL");
     writer.Exec(kCachePragmas);
-    // Checkpoints run on their own thread (CheckpointLoop), never inside a post's commit.
+    // Checkpoints run on their own thread (CheckpointLoop), never inside a post's commit; the
+    // writer only finishes one when the log has grown past its limit, after answering.
     writer.Exec("PRAGMA wal_autocheckpoint = 0");
-    while (true) {
-      std::deque<PendingPost> batch;
-      {
-        std::unique_lock lock(queueMutex);
-        queueReady.wait(lock, [this] { return stopping || !queue.empty(); });
-        if (queue.empty()) return;
-        batch.swap(queue);
-      }
+    writer.Exec(kWalSizeLimit);
+    sqlite3_wal_hook(
+        writer.get(),
+        [](void* self, sqlite3*, const char*, int frames) {
+          static_cast<Impl*>(self)->walFrames = frames;
+          return SQLITE_OK;
+        },
+        this);
+    while (auto batch = posts.Take()) {
+      std::exception_ptr error;
       try {
         begin.Run();
-        for (auto& p : batch) {
-          const ScorePost& s = p.post;
-          upsert.Bind(1, s.id).Bind(2, s.name).Bind(3, s.avatar).Bind(4, s.country).Bind(5, s.score);
-          upsert.Bind(6, nextReached++).Bind(7, s.win).Bind(8, s.lose).Bind(9, s.fail).Run();
-        }
+        for (const auto& p : batch->posts) Store(p);
         commit.Run();
         version.fetch_add(1);
-        for (auto& p : batch) p.done.set_value();
       } catch (...) {
+        error = std::current_exception();
         try {
           rollback.Run();
         } catch (...) {
         }
-        for (auto& p : batch) p.done.set_exception(std::current_exception());
+      }
+      posts.Finish(*batch, error);
+      if (walFrames > kWalRestartFrames) {
+        sqlite3_wal_checkpoint_v2(writer.get(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        walFrames = 0;
       }
     }
+  }
+
+  // Keeps the higher best, the latest name, picture and country, adds the races.
+  void Store(const ScorePost& s) {
+    find.Bind(1, s.id);
+    bool known = false;
+    unsigned change = 0;
+    try {
+      known = find.Step();
+      if (known) {
+        if (s.score > find.Int(0)) change |= kBest;
+        if (find.Text(1) != s.country) change |= kCountry;
+        if (find.Text(2) != s.name || find.Text(3) != s.avatar) change |= kLooks;
+      }
+    } catch (...) {
+      find.Reset();
+      throw;
+    }
+    find.Reset();
+    if (s.win + s.lose + s.fail > 0) change |= kRaces;
+    Statement* st = &insert;
+    if (known) {
+      if (change == 0) return;
+      auto& update = updates[change];
+      if (!update) update = std::make_unique<Statement>(writer.get(), UpdateSql(change).c_str());
+      st = update.get();
+    }
+    // Every mix numbers its parameters like the insert; the ones past its last are left out.
+    const std::int64_t reached = nextReached++;
+    const int n = st->Params();
+    auto text = [&](int i, const std::string& v) { if (i <= n) st->Bind(i, v); };
+    auto number = [&](int i, std::int64_t v) { if (i <= n) st->Bind(i, v); };
+    text(1, s.id), text(2, s.name), text(3, s.avatar), text(4, s.country);
+    number(5, s.score), number(6, reached), number(7, s.win), number(8, s.lose), number(9, s.fail);
+    st->Run();
   }
 
   std::unique_ptr<Reader> TakeReader() {
@@ -316,14 +379,7 @@ SqliteScoreStore::SqliteScoreStore(const std::string& path) : impl_(std::make_un
 SqliteScoreStore::~SqliteScoreStore() = default;
 
 void SqliteScoreStore::Post(const ScorePost& post) {
-  std::future<void> done;
-  {
-    std::lock_guard lock(impl_->queueMutex);
-    impl_->queue.push_back(PendingPost{post, {}});
-    done = impl_->queue.back().done.get_future();
-  }
-  impl_->queueReady.notify_one();
-  done.get();
+  impl_->posts.Submit(post);
 }
 
 std::vector<BoardRow> SqliteScoreStore::Board(const BoardQuery& query) {

@@ -18,8 +18,10 @@
 
 namespace {
 
-int RunProgram(const std::string& args, std::string* out) {
-  const std::string cmd = std::string(BW_TEST_APP) + " " + args + " 2>&1";
+// `noDisplay`: as on a machine without one.
+int RunProgram(const std::string& args, std::string* out, bool noDisplay = false) {
+  const std::string cmd = std::string(noDisplay ? "env -u DISPLAY -u WAYLAND_DISPLAY " : "") + BW_TEST_APP + " " +
+                          args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return -1;
   char buf[4096];
@@ -127,3 +129,14 @@ TEST(BotRunTest, ARecordedRunReplaysToTheSameResultAndAChangedOneSaysSo) {
 }
 
 }  // namespace
+
+// Without a display the program says so and the built-in player plays headless, as
+// the play script relies on.
+TEST(BotRunTest, WithoutADisplayThePlayerPlaysHeadlessAndSaysSo) {
+  bwtest::TempDir dir;
+  std::string out;
+  ASSERT_EQ(RunProgram("--bot --seed 2 --runs 1 --seconds 120 --data-dir " + dir.path().string(), &out, true), 0)
+      << out;
+  EXPECT_NE(out.find("headless"), std::string::npos) << out;
+  EXPECT_FALSE(RunLines(out).empty()) << out;
+}

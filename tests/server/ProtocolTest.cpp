@@ -268,6 +268,14 @@ TEST(SharedRedis, StatelessServersShareOneStore) {
     EXPECT_EQ(boardOf(a), "Sam=300");
     ASSERT_TRUE(postTo(*b, 900));
     EXPECT_EQ(boardOf(a), "Sam=900") << "a board cached by one process must not outlive another's post";
+
+    // Without the connection that tells of other processes' posts, a board still follows them.
+    EXPECT_EQ(boardOf(a), "Sam=900");  // cached now
+    EXPECT_NE(bwtest::RedisCommand(bwtest::SharedRedis().Port(), {"CLIENT", "KILL", "TYPE", "pubsub"}), ":0");
+    ASSERT_TRUE(postTo(*b, 1200));
+    EXPECT_EQ(boardOf(a), "Sam=1200") << "a lost notice connection must not leave a cached board in place";
+    ASSERT_TRUE(postTo(*b, 1500));
+    EXPECT_EQ(boardOf(a), "Sam=1500");
     bw::SetWeb(nullptr);
   }
   bw::SetCurrentDevice(nullptr);

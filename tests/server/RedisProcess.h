@@ -3,6 +3,7 @@
 // started once per test program and killed when the program ends.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/lib/ScoreStore.h"
 
@@ -28,6 +29,10 @@ class RedisProcess {
 };
 
 RedisProcess& SharedRedis();
+
+// Sends one command to the Redis on 127.0.0.1:`port` and returns its answer's first line
+// (":3" for the number 3, "+OK"...).
+std::string RedisCommand(int port, const std::vector<std::string>& args);
 
 // A store over the shared Redis whose keys start with `prefix`.
 std::unique_ptr<bws::ScoreStore> MakeRedisStoreForTest(const std::string& address, const std::string& prefix);

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "engine/content/SceneManager.h"
-#include "engine/device/Application.h"
+#include "engine/base/Random.h"
 #include "engine/device/Device.h"
+#include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/services/ServiceFakes.h"
+#include "engine/services/Services.h"
 #include "tests/engine/content/ContentFixture.h"
 
 namespace ctest {
@@ -193,15 +195,18 @@ TEST_F(SceneManagerTest, LoadsQueueUpInOrder) {
 }
 
 TEST(ShippedScenes, LoadingAndMainGameLoadAndSwitch) {
-  // The game's loading scene reads the saved state and reaches the outside services.
+  // The game's scenes reach the saved state, the device, input and the outside services
+  // as they wake: the world gets a set of its own.
   auto store = bw::MakeMemoryPrefStore();
-  bw::SetPrefs(store.get());
-  bw::FixedDevice device{"scenetest0001", bw::SystemLanguage::English};
-  bw::SetCurrentDevice(&device);
-  bw::RecordingApplication app;
-  bw::SetApp(&app);
-  bw::ScopedServiceFakes services;
-  bw::World world;
+  bw::FixedDevice device{"f00dfeed0042", bw::SystemLanguage::English};
+  bw::Input input{480, 800};
+  bw::EngineServices services;
+  services.prefs = store.get();
+  services.device = &device;
+  services.input = &input;
+  services.random = &bw::Random::Global();
+  bw::World world(services);
+  bw::ScopedServiceFakes fakes;  // into the world's set, as it is the current one
   bw::ContentLibrary library(world);
   bw::SceneManager scenes(world, library);
   bw::ContentErrors errors;
@@ -216,10 +221,6 @@ TEST(ShippedScenes, LoadingAndMainGameLoadAndSwitch) {
   EXPECT_TRUE(op->errors().empty()) << op->errors().ToString();
   EXPECT_EQ(world.sceneName(), "MainGame");
   EXPECT_TRUE(world.FindWithTag("MainCamera"));
-  world.UnloadScene();
-  bw::SetApp(nullptr);
-  bw::SetCurrentDevice(nullptr);
-  bw::SetPrefs(nullptr);
 }
 
 }  // namespace

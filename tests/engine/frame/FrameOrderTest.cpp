@@ -2,6 +2,7 @@
 // only for classes that override them, delayed calls by due time.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,102 @@ TEST(DelayedCallTest, ManyCancelledCallsDoNotPileUp) {
   g_calls.clear();
   world.Tick(0.1f);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"B@1"}));
+}
+
+TEST(DelayedCallTest, ReusedEntriesKeepTheirOwnOwnerAndMethod) {
+  // Calls that finished, were cancelled or lost their owner leave their entries to new
+  // ones; each new call must still answer for its own owner and method only.
+  g_calls.clear();
+  bw::World world;
+  auto* a = world.CreateObject("a")->AddComponent<Caller>();
+  auto* b = world.CreateObject("b")->AddComponent<Caller>();
+  auto* doomed = world.CreateObject("doomed")->AddComponent<Caller>();
+  a->Invoke("A", 0.1f);
+  a->Invoke("B", 0.1f);
+  doomed->InvokeRepeating("R", 0.1f, 0.1f);
+  a->CancelInvoke("B");
+  world.Destroy(&doomed->gameObject());
+  world.Tick(0.1f);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"A@1"}));
+  EXPECT_EQ(world.invokeCount(), 0u);
+
+  b->Invoke("D", 0.1f);
+  b->Invoke("Nope", 0.1f);  // no such method: waits like any call, is logged when due
+  a->InvokeRepeating("R", 0.1f, 0.1f);
+  EXPECT_FALSE(a->IsInvoking("A"));
+  EXPECT_FALSE(a->IsInvoking("D"));
+  EXPECT_TRUE(a->IsInvoking("R"));
+  EXPECT_TRUE(b->IsInvoking("D"));
+  EXPECT_TRUE(b->IsInvoking("Nope"));
+  EXPECT_FALSE(b->IsInvoking("R"));
+  b->CancelInvoke("A");  // not b's: nothing goes
+  EXPECT_EQ(world.invokeCount(), 3u);
+  b->CancelInvoke("Nope");
+  EXPECT_FALSE(b->IsInvoking("Nope"));
+  EXPECT_TRUE(b->IsInvoking("D"));
+  g_calls.clear();
+  world.Tick(0.1f);
+  world.Tick(0.1f);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"D@2", "R@2", "R@3"}));
+  EXPECT_EQ(world.invokeCount(), 1u);
+}
+
+// Stops its own repeating call from inside it, and schedules one more of another.
+class SelfStopper : public bw::Component {
+  BW_COMPONENT(SelfStopper, bw::Component)
+ public:
+  int ticks = 0;
+  int lasts = 0;
+  void Tick() {
+    if (++ticks < 3) return;
+    CancelInvoke("Tick");
+    Invoke("Last", 0);
+  }
+  void Last() { ++lasts; }
+  static void RegisterMethods(bw::MethodBinder<SelfStopper>& m) { m.Add("Tick", &SelfStopper::Tick).Add("Last", &SelfStopper::Last); }
+};
+BW_DEFINE_COMPONENT_TYPE(SelfStopper)
+
+TEST(DelayedCallTest, ARepeatingCallCanStopItselfAndScheduleAnother) {
+  bw::World world;
+  auto* s = world.CreateObject("s")->AddComponent<SelfStopper>();
+  s->InvokeRepeating("Tick", 0.1f, 0.1f);
+  for (int i = 0; i < 3; ++i) world.Tick(0.1f);
+  EXPECT_EQ(s->ticks, 3);
+  EXPECT_EQ(s->lasts, 0) << "scheduled by a call, it waits for the next frame";
+  EXPECT_TRUE(s->IsInvoking("Last"));
+  for (int i = 0; i < 3; ++i) world.Tick(0.1f);
+  EXPECT_EQ(s->ticks, 3);
+  EXPECT_EQ(s->lasts, 1);
+  EXPECT_EQ(world.invokeCount(), 0u);
+}
+
+// Schedules a call, then fails.
+class Thrower : public bw::Component {
+  BW_COMPONENT(Thrower, bw::Component)
+ public:
+  int afters = 0;
+  void Boom() {
+    Invoke("After", 0);
+    throw std::runtime_error("boom");
+  }
+  void After() { ++afters; }
+  static void RegisterMethods(bw::MethodBinder<Thrower>& m) { m.Add("Boom", &Thrower::Boom).Add("After", &Thrower::After); }
+};
+BW_DEFINE_COMPONENT_TYPE(Thrower)
+
+TEST(DelayedCallTest, ACallThatThrowsLeavesTheOthersWaiting) {
+  bw::World world;
+  auto* t = world.CreateObject("t")->AddComponent<Thrower>();
+  t->Invoke("Boom", 0.1f);
+  t->Invoke("After", 0.3f);
+  EXPECT_THROW(world.Tick(0.1f), std::runtime_error);
+  EXPECT_EQ(world.invokeCount(), 2u);
+  world.Tick(0.1f);
+  EXPECT_EQ(t->afters, 1) << "the call the failed one scheduled";
+  world.Tick(0.1f);
+  EXPECT_EQ(t->afters, 2);
+  EXPECT_EQ(world.invokeCount(), 0u);
 }
 
 TEST(SmoothDeltaTimeTest, FollowsTheFrameTimeAndDampsAHitch) {

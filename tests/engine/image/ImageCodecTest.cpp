@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <turbojpeg.h>
+#include <zlib.h>
 
 #include <array>
 #include <cmath>
@@ -9,6 +10,21 @@
 #include <random>
 
 #include "engine/image/ImageCodec.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BW_TEST_ALLOCATION_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BW_TEST_ALLOCATION_HOOKS 1
+#endif
+#endif
+#ifdef BW_TEST_ALLOCATION_HOOKS
+#include <atomic>
+// From the sanitizer runtime (GCC ships no header for it): every allocation is
+// reported to the hook, with its size.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
 
 namespace bw {
 namespace {
@@ -398,6 +414,81 @@ TEST(DecodeErrorsTest, DamagedPngDataIsAnError) {
   const ImageResult result = DecodeImage(file);
   EXPECT_FALSE(result);
   EXPECT_FALSE(result.error.empty());
+}
+
+#ifdef BW_TEST_ALLOCATION_HOOKS
+std::atomic<bool> watchAllocations{false};
+std::atomic<std::size_t> largestAllocation{0};
+void OnMalloc(const volatile void*, std::size_t size) {
+  if (!watchAllocations) return;
+  std::size_t seen = largestAllocation.load();
+  while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+  }
+}
+void OnFree(const volatile void*) {}
+// Hooks cannot be removed once installed; they stay, idle unless watching.
+const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+#endif
+
+std::vector<std::uint8_t> PngChunk(const char* type, std::uint32_t declaredLength, const std::string& data) {
+  std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(declaredLength >> 24),
+                                   static_cast<std::uint8_t>(declaredLength >> 16),
+                                   static_cast<std::uint8_t>(declaredLength >> 8),
+                                   static_cast<std::uint8_t>(declaredLength)};
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+// A chunk that declares more bytes than the file holds must fail before libpng
+// reserves the declared length (a 49-byte file used to reserve 1.8 GB for its text).
+TEST(DecodeErrorsTest, ChunkLongerThanTheFileFailsBeforeAnythingIsReserved) {
+  const auto whole = PngFileOf(2, 2);
+  const std::vector<std::uint8_t> head(whole.begin(), whole.begin() + 33);  // signature and IHDR
+  struct Case {
+    const char* type;
+    std::uint32_t length;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"tEXt", 1800000000u, std::string("Comment\0", 8)},  // 49 bytes in all
+      {"zTXt", 1800000000u, std::string("Title\0\0x", 8)},
+      {"iTXt", 0x7FFFFFFFu, "Author"},
+      {"vpAg", 1800000000u, "data"},  // unknown ancillary chunk
+      {"IDAT", 1800000000u, "xx"},
+      {"tEXt", 0xFFFFFFFFu, ""},
+      {"tEXt", 100u, "only a few bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " declaring " + std::to_string(c.length));
+    std::vector<std::uint8_t> file = head;
+    const auto chunk = PngChunk(c.type, c.length, c.data);
+    file.insert(file.end(), chunk.begin(), chunk.end());
+#ifdef BW_TEST_ALLOCATION_HOOKS
+    ASSERT_TRUE(hooksInstalled);
+    largestAllocation = 0;
+    watchAllocations = true;
+#endif
+    const ImageResult result = DecodeImage(file);
+#ifdef BW_TEST_ALLOCATION_HOOKS
+    watchAllocations = false;
+    EXPECT_LT(largestAllocation.load(), 1u << 20);
+#endif
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(result.error.empty());
+  }
+  // A chunk of exactly the bytes present still reads, and a file whose text chunk
+  // is whole decodes.
+  std::vector<std::uint8_t> withText = head;
+  const std::string text("Comment\0hello", 13);
+  auto chunk = PngChunk("tEXt", static_cast<std::uint32_t>(text.size()), text);
+  const std::uint32_t crc = static_cast<std::uint32_t>(
+      crc32(crc32(0, nullptr, 0), chunk.data() + 4, static_cast<unsigned>(chunk.size() - 4)));
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+  withText.insert(withText.end(), chunk.begin(), chunk.end());
+  withText.insert(withText.end(), whole.begin() + 33, whole.end());
+  const ImageResult decoded = DecodeImage(withText);
+  EXPECT_TRUE(decoded) << decoded.error;
 }
 
 TEST(EncodeTest, EmptyTextureGivesNoBytes) {

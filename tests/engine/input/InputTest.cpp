@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/input/Input.h"
+#include "engine/scene/World.h"
+#include "engine/services/Services.h"
 
 namespace bw {
 namespace {
@@ -308,13 +310,26 @@ TEST(InputWindow, ScreenSizeChangesAtTheFrameStart) {
   EXPECT_EQ(in.ScreenHeight(), 1920);
 }
 
-TEST(InputCurrent, SetAndRestore) {
+TEST(InputCurrent, ReadsTheCurrentServicesAndNothingStandsIn) {
+  EXPECT_THROW(CurrentInput(), MissingService);
   Input mine;
-  Input& fallback = CurrentInput();
   SetCurrentInput(&mine);
   EXPECT_EQ(&CurrentInput(), &mine);
+  EXPECT_EQ(ProgramServices().input, &mine);
+  {
+    // A world with a set of its own: its input, filled through the same call.
+    EngineServices own;
+    World world(own);
+    EXPECT_THROW(CurrentInput(), MissingService);
+    Input theirs;
+    SetCurrentInput(&theirs);
+    EXPECT_EQ(own.input, &theirs);
+    EXPECT_EQ(&CurrentInput(), &theirs);
+    EXPECT_EQ(ProgramServices().input, &mine);
+  }
   SetCurrentInput(nullptr);
-  EXPECT_EQ(&CurrentInput(), &fallback);
+  EXPECT_EQ(ProgramServices().input, nullptr);
+  EXPECT_THROW(CurrentInput(), MissingService);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Static colliders deep in a moving hierarchy, and colliders parked with their object and
 // woken again (pooled track pieces).
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/engine/physics/PhysicsFixture.h"
 
@@ -218,6 +220,87 @@ INSTANTIATE_TEST_SUITE_P(Placement, Parked,
                                            ParkCase{"objectParked", Park::Object, false},
                                            ParkCase{"gameColliderWithItsOwnEnable", Park::Chunk, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What happens to a woken chunk of several walls before the first query of the frame.
+enum class AfterWake { Nothing, MovedAgain, OneParkedAgain, Destroyed };
+
+struct WakeCase {
+  const char* name;
+  AfterWake after;
+};
+
+class WokenChunk : public PhysicsTest, public ::testing::WithParamInterface<WakeCase> {};
+
+TEST_P(WokenChunk, TheFirstQueryAfterAWakeSeesEveryWallWhereItStands) {
+  GameObject* pool = world.CreateObject("pool");
+  GameObject* chunk = world.CreateObject("chunk", pool);
+  std::vector<GameObject*> walls;
+  for (int i = 0; i < 3; ++i) {
+    GameObject* lane = world.CreateObject("lane", chunk);
+    lane->transform().SetLocalPosition({static_cast<float>(i * 2), 0, 0});
+    walls.push_back(&Box("wall" + std::to_string(i), {static_cast<float>(i * 2), 0, 5}, {1, 1, 1}, lane)->gameObject());
+  }
+  Step();
+  chunk->SetActive(false);
+  Step();
+  chunk->transform().SetLocalPosition({0, 0, 20});
+  chunk->SetActive(true);
+  float z = 25;
+  switch (GetParam().after) {
+    case AfterWake::Nothing: break;
+    case AfterWake::MovedAgain:
+      chunk->transform().SetLocalPosition({0, 0, 40});
+      z = 45;
+      break;
+    case AfterWake::OneParkedAgain: walls[1]->SetActive(false); break;
+    case AfterWake::Destroyed: world.DestroyImmediate(chunk); break;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const Vec3 from{static_cast<float>(i * 2), 0, 0};
+    const bool there = GetParam().after != AfterWake::Destroyed && !(GetParam().after == AfterWake::OneParkedAgain && i == 1);
+    const auto hit = physics.Raycast(from, {0, 0, 1});
+    ASSERT_EQ(hit.has_value(), there) << "lane " << i;
+    if (there) {
+      EXPECT_NEAR(hit->distance, z - 0.5f, 1e-4f) << "lane " << i;
+    }
+    const bool overlaps = !physics.OverlapSphere(from + Vec3(0, 0, z), 0.1f).empty();
+    EXPECT_EQ(overlaps, there) << "lane " << i;
+  }
+  Step();
+  EXPECT_EQ(physics.colliderCount(), GetParam().after == AfterWake::Destroyed ? 0
+                                     : GetParam().after == AfterWake::OneParkedAgain ? 2 : 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placement, WokenChunk,
+                         ::testing::Values(WakeCase{"queriedAtOnce", AfterWake::Nothing},
+                                           WakeCase{"movedAgainFirst", AfterWake::MovedAgain},
+                                           WakeCase{"oneParkedAgainFirst", AfterWake::OneParkedAgain},
+                                           WakeCase{"destroyedFirst", AfterWake::Destroyed}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// While a chunk is parked, a body may come to be above its colliders (on the chunk, or on
+// the object it is woken under): woken, they are the body's parts, not static walls.
+TEST_F(PhysicsTest, AWokenColliderFindsABodyThatCameAboveItWhileItWasParked) {
+  for (const bool onChunk : {true, false}) {
+    SCOPED_TRACE(onChunk ? "body on the chunk" : "body on the new parent");
+    GameObject* pool = world.CreateObject("pool");
+    GameObject* cart = world.CreateObject("cart");
+    GameObject* chunk = world.CreateObject("chunk", pool);
+    BoxCollider* wall = Box("wall", {0, 0, 5}, {1, 1, 1}, chunk);
+    Step();
+    chunk->SetActive(false);
+    Rigidbody* rb = (onChunk ? chunk : cart)->AddComponent<Rigidbody>();
+    rb->isKinematic = true;
+    if (!onChunk) chunk->transform().SetParent(&cart->transform(), false);
+    chunk->SetActive(true);
+    const auto hit = physics.Raycast({0, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, wall);
+    EXPECT_EQ(hit->rigidbody, rb) << "a part of the body";
+    world.DestroyImmediate(pool);
+    world.DestroyImmediate(cart);
+  }
+}
 
 TEST_F(PhysicsTest, ADisabledBodyLeavesItsCollidersStaticAndTakesThemBackWhenEnabled) {
   Box("ground", {0, 0, 0}, {10, 1, 10});

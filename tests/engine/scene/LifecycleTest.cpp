@@ -111,6 +111,28 @@ TEST_F(LifecycleTest, DisabledComponentWaitsForStartUntilEnabled) {
   EXPECT_EQ(Only(".Update").size(), 1u);
 }
 
+TEST_F(LifecycleTest, SwitchedOffBeforeItsStartItStartsOnceWhenNextOnInAnActiveObject) {
+  auto* g = world.CreateObject("g");
+  auto* r = Add(g, "r");
+  r->SetEnabled(false);
+  Frame();
+  g->SetActive(false);
+  r->SetEnabled(true);  // on, but in a sleeping object
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_TRUE(Only(".Start").empty());
+  g->SetActive(true);
+  r->SetEnabled(false);
+  r->SetEnabled(true);
+  Frame();
+  EXPECT_EQ(Only(".Start").size(), 1u);
+  EXPECT_EQ(Only(".Update").size(), 1u);
+  g->SetActive(false);
+  g->SetActive(true);
+  Frame();
+  EXPECT_EQ(Only(".Start").size(), 1u) << "Start runs once";
+  EXPECT_EQ(Only(".Update").size(), 2u);
+}
+
 TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrameAndHandlesReadNoneAfterwards) {
   auto* parent = world.CreateObject("parent");
   auto* g = world.CreateObject("g", parent);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/web/CurlWebClient.h"
+#include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "engine/web/FakeWebClient.h"
 #include "engine/web/UrlEncode.h"
 
@@ -235,15 +236,25 @@ TEST(WebUrlTest, AcceptsOnlyHttpAddressesWithAHost) {
   EXPECT_FALSE(IsWebUrl("http://example.test/" + std::string(9000, 'a')));
 }
 
-TEST(CurrentWebTest, SetWebReplacesAndNullRestoresTheDefault) {
-  WebClient& fallback = Web();
-  EXPECT_NE(dynamic_cast<CurlWebClient*>(&fallback), nullptr);
+TEST(CurrentWebTest, ReadsTheCurrentServicesAndNothingStandsIn) {
+  EXPECT_THROW(Web(), MissingService);
   FakeWebClient fake{nullptr};
   SetWeb(&fake);
   EXPECT_EQ(&Web(), &fake);
+  EXPECT_EQ(ProgramServices().web, &fake);
+  {
+    // A world with a set of its own: its client, filled through the same call.
+    EngineServices own;
+    World world(own);
+    EXPECT_THROW(Web(), MissingService);
+    FakeWebClient theirs{nullptr};
+    SetWeb(&theirs);
+    EXPECT_EQ(own.web, &theirs);
+    EXPECT_EQ(&Web(), &theirs);
+    EXPECT_EQ(ProgramServices().web, &fake);
+  }
   SetWeb(nullptr);
-  EXPECT_EQ(&Web(), &fallback);
-  EXPECT_NE(&Web(), &fake);
+  EXPECT_THROW(Web(), MissingService);
 }
 
 }  // namespace

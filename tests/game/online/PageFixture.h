@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/Input.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/GameObject.h"
@@ -39,6 +40,7 @@ class PageFixture : public ::testing::Test {
     Modules::linkGetDataMultiplayer = kScores + "/GetDataMultiplayerKx.php";
     bw::SetCurrentDevice(&device_);
     bw::SetWeb(&web_);
+    bw::SetCurrentInput(&input_);
     bw::SetCurrentAdverts(&adverts_);
     bw::SetCurrentSocialNetwork(&social_);
     social_.SetInitialised(true);
@@ -46,6 +48,7 @@ class PageFixture : public ::testing::Test {
   void TearDown() override {
     bw::SetCurrentSocialNetwork(nullptr);
     bw::SetCurrentAdverts(nullptr);
+    bw::SetCurrentInput(nullptr);
     bw::SetWeb(nullptr);
     bw::SetCurrentDevice(nullptr);
     bw::SetPrefs(nullptr);
@@ -103,6 +106,7 @@ class PageFixture : public ::testing::Test {
   bw::FixedDevice device_{"device", bw::SystemLanguage::English};
   double now_ = 0;
   bw::FakeWebClient web_{[this] { return now_; }};
+  bw::Input input_;
   bw::FakeAdverts adverts_;
   bw::FakeSocialNetwork social_;
   bw::World world_;

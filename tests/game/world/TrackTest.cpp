@@ -390,6 +390,12 @@ TEST_F(TrackTest, ScoreTextIsPaddedToSevenDigits) {
 
 TEST_F(TrackTest, HighScoreTargetWalksThroughTheFriendsAndHidesAfterTheLast) {
   auto* track = MakeTrack(BuildPool({{"N0", "N1", "N2", "N3", "N4", "N5"}}), {0});
+  // The friends' pictures are asked for ("Null" ones too); no address is routed.
+  bw::FakeWebClient web([this] { return world.time().unscaledTime; });
+  struct UseWeb {
+    explicit UseWeb(bw::WebClient* w) { bw::SetWeb(w); }
+    ~UseWeb() { bw::SetWeb(nullptr); }
+  } useWeb(&web);
   bw::GameObject* panel = world.CreateObject("HighScoreNow");
   world.CreateObject("Avatar", panel)->AddComponent<bw::Image>();
   auto* label = world.CreateObject("TextHighScore", panel)->AddComponent<bw::Text>();

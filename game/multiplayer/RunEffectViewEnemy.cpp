@@ -1,0 +1,168 @@
+#include "game/multiplayer/RunEffectViewEnemy.h"
+
+#include "engine/audio/AudioClip.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
+#include "game/core/DisplayHelpers.h"
+#include "game/core/Modules.h"
+#include "game/core/PageMainGame.h"
+#include "game/core/RunLinks.h"
+#include "game/core/UiHelpers.h"
+#include "game/localisation/AllLanguages.h"
+#include "game/multiplayer/RaceRewards.h"
+#include "game/runner/HeroController.h"
+
+BW_REGISTER_COMPONENT(RunEffectViewEnemy)
+BW_REGISTER_COMPONENT(MessageResultOnline)
+
+void RunEffectViewEnemy::Fields(bw::FieldVisitor& v) {
+  v("textMessage", textMessage);
+  v("colorWin", colorWin);
+  v("colorLose", colorLose);
+  v("audioEffect", audioEffect);
+  v("avatarEnemy", avatarEnemy);
+  v("imageCheck", imageCheck);
+  v("imageLoading", imageLoading);
+}
+
+void RunEffectViewEnemy::RegisterMethods(bw::MethodBinder<RunEffectViewEnemy>& m) {
+  m.Add("ResetView", &RunEffectViewEnemy::ResetView);
+  m.Add("HideEffect", &RunEffectViewEnemy::HideEffect);
+}
+
+void RunEffectViewEnemy::ResetView() {
+  if (avatarEnemy) avatarEnemy->sprite = Modules::fbEnemyAvatar ? Modules::fbEnemyAvatar : Modules::iconAvatarNull;
+  RunLinks::ResetTrigger(&gameObject(), "TriWin");
+  RunLinks::ResetTrigger(&gameObject(), "TriLose");
+  RunLinks::Trigger(&gameObject(), "TriClose");
+  if (imageCheck) imageCheck->sprite = nullptr;
+  Modules::SetShown(imageLoading.get(), true);
+  statusRun = false;
+  CancelInvoke("HideEffect");
+}
+
+void RunEffectViewEnemy::StartView(bool gameWin) {
+  if (statusRun) return;  // one result per race
+  statusRun = true;
+  effectEnded_ = false;
+  // The result is labelled in the panel's own text, plain: nothing from outside is shown.
+  if (gameWin) {
+    RunLinks::ResetTrigger(&gameObject(), "TriLose");
+    RunLinks::ResetTrigger(&gameObject(), "TriClose");
+    RunLinks::Trigger(&gameObject(), "TriWin");
+    if (textMessage) {
+      textMessage->SetPlainText("YOU\nWIN");
+      textMessage->color = colorWin;
+    }
+    ++Modules::winNow;
+    mesWin = true;
+    stringTitle.clear();
+    bonusCoins = 0;
+    if (Modules::totalWin <= 99) {
+      ++Modules::totalWin;
+      const RaceRewards::Milestone m = RaceRewards::ForWin(Modules::totalWin, Modules::bonusWin);
+      if (m.bonusCoins > 0) {
+        Modules::bonusWin = m.bonusWinAfter;
+        std::string title = AllLanguages::playWinXTimes[Modules::indexLanguage];
+        if (auto at = title.find('?'); at != std::string::npos) title.replace(at, 1, m.title);
+        stringTitle = title;
+        bonusCoins = m.bonusCoins;
+      }
+      Modules::SaveBonusWinFirst();
+    }
+  } else {
+    RunLinks::ResetTrigger(&gameObject(), "TriWin");
+    RunLinks::ResetTrigger(&gameObject(), "TriClose");
+    RunLinks::Trigger(&gameObject(), "TriLose");
+    if (textMessage) {
+      textMessage->SetPlainText("YOU\nLOSE");
+      textMessage->color = colorLose;
+    }
+    ++Modules::loseNow;
+    mesWin = false;
+  }
+  Modules::PlayAudioClipFree(audioEffect, false);
+  // The panel's animation ends the effect; a panel without one ends it after a while.
+  if (!RunLinks::AnimatorUses(&gameObject(), gameWin ? "TriWin" : "TriLose")) Invoke("HideEffect", kEffectSeconds);
+}
+
+void RunEffectViewEnemy::HideEffect() {
+  if (effectEnded_) return;
+  effectEnded_ = true;
+  CancelInvoke("HideEffect");
+  gameObject().SetActive(false);
+  Modules::SetShown(Modules::panelHighScoreNow.get(), true);
+  // The run stops on either result: a loss by a lost link leaves the hero running
+  // otherwise, and a crash's own save-me step must not open after the race.
+  HeroController* hero = Modules::mainCharacter ? Modules::mainCharacter->GetComponent<HeroController>() : nullptr;
+  if (hero) hero->SetStopGame();
+  if (Modules::statusGame == StatusGame::play || Modules::statusGame == StatusGame::over)
+    Modules::statusGame = StatusGame::stop;
+  if (PageMainGame* page = PageMainGame::Current()) Modules::SetShown(page->containUIPlay.get(), false);
+  if (mesWin)
+    Modules::ShowMessageWinLose(0, stringTitle, bonusCoins);
+  else
+    Modules::ShowMessageWinLose(1, "", 0);
+
+  bw::World& w = world();
+  if (bw::GameObject* old = modelResultOnline.get()) w.Destroy(old);
+  modelResultOnline = nullptr;
+  bw::GameObject* parent = Modules::parentResultOnline.get();
+  if (hero && parent) {
+    if (bw::GameObject* pose = (mesWin ? hero->modelIdelWin : hero->modelIdelLose).get()) {
+      bw::GameObject* copy = w.Instantiate(*pose, parent);
+      copy->transform().SetLocalPosition(bw::Vec3(0.0f));
+      copy->transform().SetLocalEulerAngles(bw::Vec3(0.0f));
+      copy->transform().SetLocalScale(bw::Vec3(1.0f));
+      copy->SetActive(true);
+      modelResultOnline = copy;
+    }
+  }
+  if (parent) {
+    if (auto* bg = parent->GetComponent<ColorBGWinLose>()) bg->SetColor(mesWin);
+    parent->SetActive(true);
+  }
+  if (bw::GameObject* box = Modules::resultOnlineBox.get()) {
+    box->SetActive(true);
+    if (auto* result = box->GetComponent<MessageResultOnline>()) result->ShowMessageBox();
+  }
+  Modules::startViewOnline = false;
+}
+
+void MessageResultOnline::Fields(bw::FieldVisitor& v) { v("textButOkay", textButOkay); }
+
+void MessageResultOnline::RegisterMethods(bw::MethodBinder<MessageResultOnline>& m) {
+  m.Add("ShowMessageBox", &MessageResultOnline::ShowMessageBox);
+  m.Add("UpdateLanguages", &MessageResultOnline::UpdateLanguages);
+  m.Add("ButtonOkayClick", &MessageResultOnline::ButtonOkayClick);
+}
+
+void MessageResultOnline::ShowMessageBox() { UpdateLanguages(); }
+
+void MessageResultOnline::UpdateLanguages() {
+  UiHelpers::SetTextFontA(textButOkay.get(), AllLanguages::playBonusButton[Modules::indexLanguage]);
+}
+
+void MessageResultOnline::ButtonOkayClick() {
+  // The race's end banks the run once; nothing may bank it again afterwards.
+  if (!Modules::gameOverHandled) {
+    Modules::gameOverHandled = true;
+    Modules::CheckShowAds();
+    bw::PrefTransaction batch(bw::Prefs());
+    Modules::UpdateIndexRunTerrain();
+    if (Modules::scorePlayer > Modules::totalScore) {
+      Modules::totalScore = Modules::scorePlayer;
+      Modules::SaveScore();
+    }
+    Modules::totalCoin += Modules::coinPlayer;
+    Modules::SaveCoin();
+    batch.Commit();
+  }
+  gameObject().SetActive(false);
+  Modules::autoTapPlay = false;
+  if (PageMainGame* page = PageMainGame::Current()) page->ResetGame();
+}

@@ -1,0 +1,51 @@
+#include "game/rewards/MessageBuyKeys.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Text.h"
+#include "game/core/Modules.h"
+#include "game/core/PageMainGame.h"
+#include "game/core/UiHelpers.h"
+
+BW_REGISTER_COMPONENT(MessageBuyKeys)
+
+void MessageBuyKeys::RegisterMethods(bw::MethodBinder<MessageBuyKeys>& m) {
+  m.Add("StartShowMessage", &MessageBuyKeys::StartShowMessage);
+  m.Add("CallStart", &MessageBuyKeys::StartShowMessage);
+  m.Add("ButtonApply", &MessageBuyKeys::ButtonApply);
+  m.Add("ButtonCancel", &MessageBuyKeys::ButtonCancel);
+}
+
+void MessageBuyKeys::StartShowMessage() {
+  PageMainGame* page = PageMainGame::Current();
+  if (!page) return;
+  const std::int64_t need = std::min<std::int64_t>(Modules::CostSaveMe(), std::numeric_limits<int>::max());
+  page->UpdateNeedKeys(static_cast<int>(need));
+  UiHelpers::SetText(page->textTotalKeySave.get(), std::to_string(Modules::totalKey));
+}
+
+void MessageBuyKeys::EndRunAndHide() {
+  if (Modules::bonusFirst < 1)
+    Modules::ShowBonusFirst();
+  else
+    Modules::HandleGameOver();
+  gameObject().SetActive(false);
+}
+
+void MessageBuyKeys::ButtonApply() {
+  if (Modules::HandleReborn()) {
+    gameObject().SetActive(false);
+    return;
+  }
+  EndRunAndHide();
+  Modules::PlayAudioClipFree(Modules::audioButton, false);
+}
+
+void MessageBuyKeys::ButtonCancel() {
+  EndRunAndHide();
+  Modules::PlayAudioClipFree(Modules::audioButton, false);
+}

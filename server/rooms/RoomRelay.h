@@ -1,0 +1,56 @@
+#pragma once
+// The room relay: clients of the game meet here over ENet (UDP). It keeps a lobby per
+// game version, rooms with their properties, players in joining order with a master,
+// objects owned by players, and passes remote calls and streamed values on, stamped with
+// the sender. Everything a client sends goes over one reliable channel, so what one
+// sender sends arrives in the order sent.
+//
+// The relay trusts no client: a message that does not decode, exceeds a cap, names a
+// target, room or object the sender has no part in, is dropped and counted.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace bw::rooms {
+
+struct RelayOptions {
+  std::string host = "127.0.0.1";
+  std::uint16_t port = 0;  // 0: any free port (see RoomRelay::Port); the program passes its own
+  std::size_t maxClients = 4095;
+  // A peer that answers nothing for this long is dropped (ENet's own timeout otherwise).
+  std::uint32_t peerTimeoutMs = 0;
+};
+
+struct RelayStats {
+  std::size_t clients = 0;
+  std::size_t rooms = 0;
+  std::uint64_t received = 0;  // messages taken
+  std::uint64_t refused = 0;   // messages dropped as malformed or not allowed
+  std::uint64_t sent = 0;
+};
+
+class RoomRelay {
+ public:
+  explicit RoomRelay(RelayOptions options);
+  ~RoomRelay();
+  RoomRelay(const RoomRelay&) = delete;
+  RoomRelay& operator=(const RoomRelay&) = delete;
+
+  // Binds the socket; false (with Error()) when the address cannot be used.
+  bool Start();
+  const std::string& Error() const { return error_; }
+  std::uint16_t Port() const;
+  // Handles what arrived, waiting at most timeoutMs for the first message, then sends.
+  void Pump(std::uint32_t timeoutMs = 0);
+  RelayStats Stats() const;
+  // Ends the connection of the player of that nick name (operator's tool, and tests of a
+  // lost link); false when no such client is connected.
+  bool DropClient(const std::string& nickName);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string error_;
+};
+
+}  // namespace bw::rooms

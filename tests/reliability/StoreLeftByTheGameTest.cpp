@@ -1,0 +1,57 @@
+// The store a run of the game program leaves behind: SQLite finds the file whole, the
+// game starts on it, and the copies of every scrambled value agree. By default the
+// store of a short headless run; with BW_CHECK_STORE_DIR the data folder named there
+// (scripts/soak.sh checks the folders of its long runs this way).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/device/Device.h"
+#include "engine/prefs/PrefStore.h"
+#include "game/core/Modules.h"
+#include "tests/reliability/StoreChecks.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+int RunGame(const std::string& args, std::string* out) {
+  const std::string cmd = std::string(BW_TEST_APP) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(StoreLeftByTheGameTest, IsWholeStartsTheGameAndItsCopiesAgree) {
+  bwtest::TempDir scratch;
+  std::filesystem::path folder = scratch.path();
+  if (const char* named = std::getenv("BW_CHECK_STORE_DIR")) {
+    folder = named;
+  } else {
+    std::string out;
+    ASSERT_EQ(RunGame("--headless --seed 3 --data-dir " + folder.string(), &out), 0) << out;
+  }
+  const auto file = folder / "prefs.sqlite";
+  ASSERT_TRUE(std::filesystem::exists(file)) << file;
+  EXPECT_EQ(bwtest::IntegrityCheck(file), "ok");
+
+  bw::DesktopDevice device(folder);  // the key the game scrambled with
+  bw::SetCurrentDevice(&device);
+  auto store = bw::OpenSqlitePrefStore(file);
+  bw::SetPrefs(store.get());
+  Modules::ResetToDefaults();
+  EXPECT_NO_THROW(Modules::LoadDataSave());
+  std::vector<std::string> problems;
+  EXPECT_EQ(bwtest::CountDisagreeingCopies(*store, problems), 0) << ::testing::PrintToString(problems);
+  bw::SetPrefs(nullptr);
+  bw::SetCurrentDevice(nullptr);
+  Modules::ResetToDefaults();
+}
+
+}  // namespace
