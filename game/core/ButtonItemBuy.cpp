@@ -6,6 +6,7 @@
 #include "game/core/Modules.h"
 #include "game/core/PageMainGame.h"
 #include "game/core/RunLinks.h"
+#include "game/core/UiBody2D.h"
 #include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"
 #include "game/runner/HeroController.h"
@@ -16,6 +17,7 @@ void ButtonItemBuy::RegisterMethods(bw::MethodBinder<ButtonItemBuy>& m) {
   m.Add("ClickButton", &ButtonItemBuy::ClickButton);
   m.Add("RemoveGuide", &ButtonItemBuy::RemoveGuide);
   m.Add("SetCodeItem", &ButtonItemBuy::SetCodeItem);
+  m.Add("AddForeDown", &ButtonItemBuy::AddForeDown);
 }
 
 void ButtonItemBuy::ShowCount(int count) {
@@ -58,4 +60,14 @@ void ButtonItemBuy::ClickButton() {
 void ButtonItemBuy::RemoveGuide() {
   Modules::SetShown(Modules::panelGameGuide.get(), false);
   if (PageMainGame* page = PageMainGame::Current()) page->ShowMissionsChallenge();
+}
+
+void ButtonItemBuy::AddForeDown() {
+  bw::GameObject* parent = Modules::containButtonBuy.get();
+  if (!parent) return;
+  for (const auto& child : parent->children()) {
+    auto* other = child->GetComponent<ButtonItemBuy>();
+    if (!other || other->codeItem == codeItem) continue;
+    if (auto* body = child->GetComponent<UiBody2D>()) body->AddForce({1, -7000});
+  }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // An in-run item button (head start or score booster): a tap spends one and starts it on
 // the hero. During the guided first run only the head start works, and only at its step.
+// The button's tap also pushes the other kind's button away.
 #include <string>
 
 #include "engine/scene/Component.h"
@@ -14,6 +15,8 @@ class ButtonItemBuy : public bw::Component {
   void SetCodeItem(std::string code) { codeItem = std::move(code); }
   void ClickButton();
   void RemoveGuide();
+  // Pushes the other item buttons off the screen (each has a UiBody2D).
+  void AddForeDown();
 
  private:
   void ShowCount(int count);

@@ -83,6 +83,8 @@ void ListResourcesGame::Fields(bw::FieldVisitor& v) {
 }
 
 void ListResourcesGame::Start() {
+  // Modules::listResources and the rivals loader on this object serve the main scene too.
+  gameObject().world().DontDestroyOnLoad(&gameObject());
   AllLanguages::listIconLang = listIconLang;
   AllLanguages::listFontLangA = listFontLangA;
   AllLanguages::listFontLangB = listFontLangB;

@@ -1,9 +1,6 @@
 // The mission and challenge of the run: their counters and HUD panels. Records come from
 // the web service and the save store: a field that is missing, not a number or out of
 // range means "no offer", never an out-of-range read.
-#include <charconv>
-#include <optional>
-
 #include "engine/base/Random.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
@@ -11,29 +8,7 @@
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
 #include "game/core/UiHelpers.h"
-
-namespace {
-std::vector<std::string> SplitOn(const std::string& text, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t at = text.find(sep, start);
-    out.push_back(text.substr(start, at - start));
-    if (at == std::string::npos) break;
-    start = at + 1;
-  }
-  return out;
-}
-
-std::optional<int> ParseField(const std::vector<std::string>& fields, std::size_t i) {
-  if (i >= fields.size()) return std::nullopt;
-  const std::string& f = fields[i];
-  int v = 0;
-  auto [p, ec] = std::from_chars(f.data(), f.data() + f.size(), v);
-  if (ec != std::errc{} || p != f.data() + f.size()) return std::nullopt;
-  return v;
-}
-}  // namespace
+#include "game/progression/OfferRecords.h"
 
 void Modules::ResetMissions() {
   runItemMissions = 0;
@@ -42,16 +17,12 @@ void Modules::ResetMissions() {
   indexBonusMissions = 0;
   totalBonusMissions = 0;
   if (dataMissionsUse.empty()) return;
-  const auto fields = SplitOn(dataMissionsUse, ';');
-  const auto item = ParseField(fields, 2), total = ParseField(fields, 3), bonusKind = ParseField(fields, 4),
-             bonus = ParseField(fields, 5);
-  if (!item || !total || !bonusKind || !bonus) return;
-  if (*item < 0 || *item >= static_cast<int>(listMissions.size()) || *total < 1 || *bonusKind < 0 || *bonusKind > 4)
-    return;
-  indexItemMissions = *item;
-  totalItemMissions = *total;
-  indexBonusMissions = *bonusKind;
-  totalBonusMissions = *bonus;
+  const auto offer = OfferRecords::ReadMission(OfferRecords::Trim(dataMissionsUse), static_cast<int>(listMissions.size()));
+  if (!offer) return;
+  indexItemMissions = offer->itemKind;
+  totalItemMissions = offer->itemCount;
+  indexBonusMissions = offer->rewardKind;
+  totalBonusMissions = offer->rewardAmount;
 }
 
 bool Modules::HasMissionOffer() {
@@ -60,20 +31,17 @@ bool Modules::HasMissionOffer() {
 }
 
 void Modules::ResetChallenge() {
-  if (dataChallengeUse.empty()) return;
+  // An empty record clears the word too: a completed challenge leaves nothing on the track.
   listTextRequire.clear();
   listTextColect.clear();
   indexBonusChallenge = 0;
   totalBonusChallenge = 0;
-  const auto fields = SplitOn(dataChallengeUse, ';');
-  const auto bonusKind = ParseField(fields, 3);
-  if (fields.size() < 5 || !bonusKind || *bonusKind < 0 || *bonusKind > 4) return;
-  const auto range = SplitOn(fields[4], ',');
-  const auto a = ParseField(range, 0), b = ParseField(range, 1);
-  if (!a || !b) return;
-  for (char c : fields[2]) listTextRequire.emplace_back(1, c);
-  indexBonusChallenge = *bonusKind;
-  totalBonusChallenge = *b > *a ? bw::Random::Global().Range(*a, *b) : *a;
+  if (dataChallengeUse.empty()) return;
+  const auto offer = OfferRecords::ReadChallenge(OfferRecords::Trim(dataChallengeUse), OfferRecords::LettersWithModels());
+  if (!offer) return;
+  for (char c : offer->word) listTextRequire.emplace_back(1, c);
+  indexBonusChallenge = offer->rewardKind;
+  totalBonusChallenge = bw::Random::Global().Range(offer->rewardMin, offer->rewardMax);
 }
 
 bool Modules::HasChallengeOffer() { return !listTextRequire.empty(); }

@@ -9,6 +9,7 @@
 #include "engine/scene/World.h"
 #include "engine/services/Services.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/web/WebClient.h"
 #include "game/core/ButtonItemBuy.h"
@@ -17,6 +18,7 @@
 #include "game/core/RunLinks.h"
 #include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"
+#include "game/online/SocialBoxes.h"
 
 namespace {
 std::string Upper(std::string s) {
@@ -86,7 +88,7 @@ void PageMainGame::ButtonChallengeClick() {
 
 void PageMainGame::ButtonSettingClick() {
   PlayButton();
-  OpenBox(mesSetting, "CallStart");
+  OpenBox(mesSetting, "StartShowMessage");
 }
 
 void PageMainGame::ButtonPauseGameClick() {
@@ -102,21 +104,11 @@ void PageMainGame::ButtonRateClick() {
 }
 
 void PageMainGame::ButtonShareFacebook() {
-  PlayButton();
-  if (Modules::bonusFacebook != "No") {
-    if (Modules::facebookController) Modules::facebookController->SendMessage("ShareLinkGame");
-  } else {
-    OpenBox(shareFBBox, "CallStart");
-  }
+  social::ButtonShareFacebook(shareFBBox ? shareFBBox->GetComponent<MessageShareFB>() : nullptr);
 }
 
 void PageMainGame::ButtonInviteFacebook() {
-  PlayButton();
-  if (Modules::coinMaxInvite < 1) {
-    if (Modules::facebookController) Modules::facebookController->SendMessage("InviteFriends");
-  } else {
-    OpenBox(inviteFBBox, "CallStart");
-  }
+  social::ButtonInviteFacebook(inviteFBBox ? inviteFBBox->GetComponent<MessageInviteFB>() : nullptr);
 }
 
 void PageMainGame::ShowRateBox() {
@@ -193,6 +185,8 @@ void PageMainGame::CallButtonItemBuy(float pointX, float pointY, std::shared_ptr
   copy->SetActive(true);
   copy->SetName("ButtonItemBuy_" + codeItem);
   copy->transform().SetLocalPosition({pointX, pointY, 0});
+  // The interface places the copy by its rectangle, not by the transform.
+  if (auto* rt = copy->GetComponent<bw::RectTransform>()) rt->anchoredPosition = {pointX, pointY};
   copy->transform().SetLocalRotation(glm::quat(1, 0, 0, 0));
   if (auto* item = copy->GetComponent<ButtonItemBuy>()) item->codeItem = codeItem;
   if (auto* img = UiHelpers::ImageOf(copy->FindChild("Icon"))) img->sprite = std::move(iconButton);

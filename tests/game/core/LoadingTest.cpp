@@ -20,6 +20,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/web/FakeWebClient.h"
 #include "game/core/Loading.h"
 #include "game/core/Modules.h"
 #include "game/core/PageMainGame.h"
@@ -39,6 +40,8 @@ class LoadingTest : public ::testing::Test {
     store = bw::MakeMemoryPrefStore();
     bw::SetPrefs(store.get());
     bw::SetCurrentDevice(&device);
+    // No routes: the offers and boards the main scene asks for fail, as on a start offline.
+    bw::SetWeb(&web);
     bw::SetLocalNowProvider([] { return bw::DateTime{2026, 12, 24, 9, 15, 30}; });
     bw::Random::Global().Seed(5);
     AllLanguages::EnsureLoaded();
@@ -62,6 +65,7 @@ class LoadingTest : public ::testing::Test {
     world::UseObjectPool(nullptr, nullptr);
     bw::SetCurrentInput(nullptr);
     bw::SetLocalNowProvider({});
+    bw::SetWeb(nullptr);
     bw::SetPrefs(nullptr);
     bw::SetCurrentDevice(nullptr);
     Modules::ResetToDefaults();
@@ -69,6 +73,8 @@ class LoadingTest : public ::testing::Test {
   void Frame() { world.Tick(1.0f / 60); }
 
   bw::ScopedServiceFakes fakes;
+  double now = 0;
+  bw::FakeWebClient web{[this] { return now; }};
   bw::World world;
   bw::Input input{480, 800};
   bw::InputSystem inputSystem{&input};

@@ -12,8 +12,10 @@
 #include "engine/web/FakeWebClient.h"
 #include "engine/services/ServiceFakes.h"
 #include "engine/scene/World.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/core/ButtonItemBuy.h"
+#include "game/core/UiBody2D.h"
 #include "game/core/EffectUpScore.h"
 #include "game/core/Gradient.h"
 #include "game/core/MessagePauseGame.h"
@@ -250,6 +252,7 @@ TEST_F(MainPageTest, TheRivalsPictureIsFetchedOnlyFromTheWebWithinLimitsAndForTh
 TEST_F(MainPageTest, ItemButtonsStackHeadStartsBelowBoostersAndLockTheHeadStart) {
   bw::GameObject* holder = world.CreateObject("ContainButtonBuy");
   bw::GameObject* tmpl = world.CreateObject("PanelShowBuyItems");
+  tmpl->AddComponent<bw::RectTransform>();
   tmpl->AddComponent<ButtonItemBuy>();
   world.CreateObject("Icon", tmpl)->AddComponent<bw::Image>();
   world.CreateObject("Number", tmpl)->AddComponent<bw::Text>();
@@ -275,6 +278,8 @@ TEST_F(MainPageTest, ItemButtonsStackHeadStartsBelowBoostersAndLockTheHeadStart)
       if (b->isDestroying()) continue;
       seen.emplace_back(b->GetComponent<ButtonItemBuy>()->codeItem, b->transform().localPosition().y,
                         b->FindChild("Number")->GetComponent<bw::Text>()->text);
+      EXPECT_EQ(b->GetComponent<bw::RectTransform>()->anchoredPosition.y, b->transform().localPosition().y)
+          << "the interface places the button where the page put it";
       if (b->GetComponent<ButtonItemBuy>()->codeItem == "headStart") {
         EXPECT_TRUE(b->FindChild("IconLock")->GetComponent<bw::Image>()->enabled()) << "locked until the ground allows";
       }
@@ -283,6 +288,38 @@ TEST_F(MainPageTest, ItemButtonsStackHeadStartsBelowBoostersAndLockTheHeadStart)
     EXPECT_FALSE(Modules::allowUseHoverbike);
     Frames(1);
   }
+}
+
+TEST_F(MainPageTest, TappingAnItemButtonPushesTheOtherKindOffTheScreen) {
+  bw::GameObject* holder = world.CreateObject("ContainButtonBuy");
+  bw::GameObject* tmpl = world.CreateObject("PanelShowBuyItems");
+  tmpl->AddComponent<bw::RectTransform>();
+  tmpl->AddComponent<ButtonItemBuy>();
+  tmpl->AddComponent<UiBody2D>();
+  tmpl->SetActive(false);
+  page->containButtonBuy = Modules::containButtonBuy = bw::Handle<bw::GameObject>(holder);
+  page->panelShowBuyItems = bw::Handle<bw::GameObject>(tmpl);
+  Modules::totalHeadStart = 1;
+  Modules::totalScoreBooster = 2;
+  page->ReCreateButtonItemBuys();
+  ASSERT_EQ(holder->childCount(), 2);
+  auto button = [&](const char* code) -> bw::GameObject* {
+    for (auto& b : holder->children())
+      if (b->GetComponent<ButtonItemBuy>()->codeItem == code) return b.get();
+    return nullptr;
+  };
+  auto y = [&](const char* code) { return button(code)->GetComponent<bw::RectTransform>()->anchoredPosition.y; };
+  Frames(30);
+  EXPECT_EQ(y("headStart"), 0) << "a button rests until pushed";
+  EXPECT_EQ(y("scoreBooster"), 120);
+
+  button("headStart")->GetComponent<ButtonItemBuy>()->AddForeDown();
+  Frames(120);  // two seconds
+  EXPECT_EQ(y("headStart"), 0) << "the tapped button stays";
+  // (1, -7000) for one 0.02 s step on a unit mass: 140 units a second downwards, and gravity.
+  EXPECT_LT(y("scoreBooster"), 120 - 2 * 140);
+  EXPECT_GT(y("scoreBooster"), 120 - 2 * 140 - 40);
+  EXPECT_GT(button("scoreBooster")->GetComponent<UiBody2D>()->velocity.x, 0);
 }
 
 TEST(EffectUpScoreTest, CountsInTenStepsAndNeverPastItsTarget) {

@@ -196,28 +196,51 @@ TEST_F(RunLifecycleTest, PanelSlotsKeepTheLeftColumnFreeForItemButtons) {
 TEST_F(RunLifecycleTest, BrokenMissionAndChallengeRecordsMeanNoOffer) {
   Modules::listMissions.resize(3);
   const char* missions[] = {"", "1;2", "a;b;9;5;1;100", "a;b;-1;5;1;100", "a;b;x;5;1;100", "a;b;1;0;1;100",
-                            "a;b;1;5;7;100"};
+                            "a;b;1;5;7;100", "a;b;1;5;1;100;extra", "a;b;1; 5;1;100"};
   for (const char* record : missions) {
     Modules::dataMissionsUse = record;
     Modules::ResetMissions();
     EXPECT_FALSE(Modules::HasMissionOffer()) << record;
   }
-  Modules::dataMissionsUse = "a;b;2;5;1;100";
-  Modules::ResetMissions();
-  EXPECT_TRUE(Modules::HasMissionOffer());
-  EXPECT_EQ(Modules::totalItemMissions, 5);
+  // A web answer's line end around the record is not part of it.
+  for (const char* record : {"a;b;2;5;1;100", "a;b;2;5;1;100\r\n", "\na;b;2;5;1;100\n"}) {
+    Modules::dataMissionsUse = record;
+    Modules::ResetMissions();
+    EXPECT_TRUE(Modules::HasMissionOffer()) << record;
+    EXPECT_EQ(Modules::totalItemMissions, 5);
+    EXPECT_EQ(Modules::totalBonusMissions, 100) << record;
+  }
 
-  const char* challenges[] = {"a;b;RUN", "a;b;RUN;1", "a;b;RUN;1;5", "a;b;RUN;9;1,5", "a;b;RUN;x;1,5"};
+  // Only these letters have a model on the track.
+  Modules::listChallenge.clear();
+  for (const char* letter : {"R", "U", "N", "Q"}) {
+    ListChallengeClass c;
+    c.value = letter;
+    if (std::string(letter) != "Q") c.model = bw::Handle<bw::GameObject>(world.CreateObject(letter));
+    Modules::listChallenge.push_back(c);
+  }
+  const char* challenges[] = {"a;b;RUN",       "a;b;RUN;1",       "a;b;RUN;1;5",     "a;b;RUN;9;1,5",
+                              "a;b;RUN;x;1,5", "a;b;RUN;1;5,5",   "a;b;RUN;1;5,3",   "a;b;RUNQ;1;1,5",
+                              "a;b;RUX;1;1,5", "a;b;;1;1,5",      "a;b;RUN;1;1,5;x", "a;b;RUN;1;1,5,9"};
   for (const char* record : challenges) {
     Modules::dataChallengeUse = record;
     Modules::ResetChallenge();
     EXPECT_FALSE(Modules::HasChallengeOffer()) << record;
   }
-  Modules::dataChallengeUse = "a;b;RUN;2;3,5";
+  Modules::dataChallengeUse = "a;b;RUN;2;3,5\r\n";
   Modules::ResetChallenge();
   EXPECT_EQ(Modules::listTextRequire, (std::vector<std::string>{"R", "U", "N"}));
+  EXPECT_EQ(Modules::indexBonusChallenge, 2);
   EXPECT_GE(Modules::totalBonusChallenge, 3);
   EXPECT_LT(Modules::totalBonusChallenge, 5);
+
+  // A completed (or abandoned) challenge empties the record: its word leaves the track.
+  Modules::listTextColect = {"R"};
+  Modules::dataChallengeUse.clear();
+  Modules::ResetChallenge();
+  EXPECT_FALSE(Modules::HasChallengeOffer());
+  EXPECT_TRUE(Modules::listTextColect.empty());
+  EXPECT_EQ(Modules::totalBonusChallenge, 0);
 }
 
 class SaveMeBoxTest : public RunLifecycleTest {
