@@ -11,6 +11,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
+#include "game/rewards/ADSController.h"
 #include "engine/input/Input.h"
 #include "engine/services/Services.h"
 #include "game/runner/EnemyController.h"
@@ -139,11 +140,14 @@ void RestartRivalsLoader() {
   if (bw::GameObject* res = Modules::listResources.get()) res->SendMessage("LoadListEnemy");
 }
 
-void ShowInterstitial() { bw::CurrentAdverts().ShowInterstitial(); }
+// Through the advert controller, which keeps the interstitial's state and unit id; a
+// scene without one shows no interstitial.
+void ShowInterstitial() {
+  if (ADSController* ads = ADSController::Instance) ads->ShowInterstitial();
+}
 
 void ShowInterstitialPreload() {
-  bw::Adverts& ads = bw::CurrentAdverts();
-  if (!ads.IsInterstitialLoaded()) ads.LoadInterstitial("interstitial");
+  if (ADSController* ads = ADSController::Instance) ads->RequestInterstitial(false);
 }
 
 std::string SkisId(bw::GameObject* board) {

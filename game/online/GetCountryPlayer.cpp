@@ -14,8 +14,15 @@ BW_REGISTER_COMPONENT(GetCountryPlayer)
 namespace {
 
 // Stops the location service however the lookup ends, the owner's destruction included.
+// A routine ends with its owner, which may be after the program's services are gone: the
+// stop is then already moot, and a destructor must not throw.
 struct LocationStopper {
-  ~LocationStopper() { bw::CurrentLocationService().Stop(); }
+  ~LocationStopper() {
+    try {
+      bw::CurrentLocationService().Stop();
+    } catch (const bw::MissingService&) {
+    }
+  }
 };
 
 }  // namespace

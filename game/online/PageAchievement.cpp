@@ -357,13 +357,8 @@ namespace {
 void PlayButton() { Modules::PlayAudioClipFree(Modules::audioButton, false); }
 
 // The main page's controller: on "CamContent" under the main page's container.
-PageMainGame* MainPage() {
-  if (!Modules::containMainGame) return nullptr;
-  if (auto* content = Modules::containMainGame->FindDescendant("CamContent")) {
-    if (auto* page = content->GetComponent<PageMainGame>()) return page;
-  }
-  return Modules::containMainGame->GetComponentInChildren<PageMainGame>(true);
-}
+// The main page wherever the scene keeps it (the camera carries it in the shipped scene).
+PageMainGame* MainPage() { return PageMainGame::Current(); }
 }  // namespace
 
 void PageAchievement::ButtonPlayClick() {
