@@ -101,9 +101,20 @@ void Bot::Think(long long frame, bool playAgain) {
     if (waited(high, 40)) Tap(frame, high->FindDescendant("TapArea"));
     return;
   }
-  for (bw::GameObject* after : {Modules::containOpenBox.get(), Modules::containAchievement.get()}) {
-    if (!Shown(after)) continue;
-    if (playAgain && waited(after, 40)) Tap(frame, after->FindDescendant("ButtonPlay"));
+  // The mystery-box page is tapped through (open each box, then go on); the leaderboard
+  // page leads back to a run through its Play button.
+  if (bw::GameObject* boxes = Modules::containOpenBox.get(); Shown(boxes)) {
+    if (waited(boxes, 40)) {
+      Tap(frame, boxes->FindDescendant("TapArea"));
+      seenSince_ = frame;
+    }
+    return;
+  }
+  if (bw::GameObject* board = Modules::containAchievement.get(); Shown(board)) {
+    if (playAgain && waited(board, 40)) {
+      Tap(frame, board->FindDescendant("ButtonPlay"));
+      seenSince_ = frame;
+    }
     return;
   }
   if (Modules::statusGame == StatusGame::menu && Shown(page->containUIMenu.get())) {
