@@ -2,7 +2,8 @@
 # Sets up, builds and starts the game: in a window when there is a display, else the
 # built-in player plays headless (and it says so), printing one JSON line per run.
 # Without BRINDLEWICK_HOST our own leaderboard server runs beside the game on
-# 127.0.0.1:8765 and stops when the game does. Extra arguments go to the game.
+# 127.0.0.1:8765, and without BRINDLEWICK_ROOMS our room relay of online races on
+# 127.0.0.1:5055; both stop when the game does. Extra arguments go to the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 args=("$@")
@@ -25,15 +26,18 @@ else
 fi
 targets=(--target brindlewick)
 [ -z "${BRINDLEWICK_HOST:-}" ] && targets+=(--target brindlewick-server)
+[ -z "${BRINDLEWICK_ROOMS:-}" ] && targets+=(--target brindlewick-rooms)
 cmake --build "$build" "${targets[@]}"
 
 server_pid=""
+relay_pid=""
 stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
+  for pid in $server_pid $relay_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
 }
+trap stop_server EXIT
 if [ -z "${BRINDLEWICK_HOST:-}" ]; then
   # The data folder the game uses (BRINDLEWICK_DATA_HOME, else the XDG one).
   data="${BRINDLEWICK_DATA_HOME:-}"
@@ -49,7 +53,11 @@ if [ -z "${BRINDLEWICK_HOST:-}" ]; then
   BRINDLEWICK_OPERATOR_TOKEN="$token" "$build/server/brindlewick-server" --listen 127.0.0.1:8765 \
     --db "$data/brindlewick-server.db" >"$data/brindlewick-server.log" 2>&1 &
   server_pid=$!
-  trap stop_server EXIT
   export BRINDLEWICK_HOST=http://127.0.0.1:8765
 fi
-"$build/app/brindlewick" ${game[@]+"${game[@]}"} ${args[@]+"${args[@]}"}
+rooms=(--rooms "${BRINDLEWICK_ROOMS:-127.0.0.1:5055}")
+if [ -z "${BRINDLEWICK_ROOMS:-}" ]; then
+  "$build/server/brindlewick-rooms" --listen 127.0.0.1:5055 >/dev/null 2>&1 &
+  relay_pid=$!
+fi
+"$build/app/brindlewick" "${rooms[@]}" ${game[@]+"${game[@]}"} ${args[@]+"${args[@]}"}
