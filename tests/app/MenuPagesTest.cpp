@@ -192,15 +192,14 @@ TEST_F(MenuPagesTest, EachMenuButtonOpensItsRealPageOrBoxAndItsWayBackReturnsToT
     Check real;          // the opened thing is the real one
     bool reachable;      // every button on view takes a tap at its centre
   };
-  // The shop's upgrade buttons and the hero page's tabs sit under other parts of their
-  // pages, so those two are not held to every button taking a tap.
   const Case cases[] = {
       {"ButtonShop", "ContainShopItem", "ContainShopItem/MainCamera/ButtonHome",
+       // The shop's upgrade buttons still lie under the buy panel's own buttons.
        [](bw::GameObject* o) { return o->FindChild("MainCamera")->GetComponent<PageShopItems>() != nullptr; },
        false},
       {"ButtonHero", "ContainHeroConstruct", "ContainHeroConstruct/MainCamera/ButtonHome",
        [](bw::GameObject* o) { return o->FindChild("MainCamera")->GetComponent<PageConstructHero>() != nullptr; },
-       false},
+       true},
       {"ButtonRanking", "ContainAchievement", "ContainAchievement/MainCamera/ButtonHome",
        [](bw::GameObject* o) { return o->FindChild("MainCamera")->GetComponent<PageAchievement>() != nullptr; },
        true},
