@@ -247,8 +247,18 @@ TEST_F(SaveStoreTest, StartingLanguageFollowsTheSystemLanguageOnce) {
     const char* storedCode;  // "" when nothing is stored
     int checkAfter;
   } cases[] = {
-      {bw::SystemLanguage::German, 3, "DE", 0},
+      {bw::SystemLanguage::Russian, 1, "RU", 0},
       {bw::SystemLanguage::French, 2, "FR", 0},
+      {bw::SystemLanguage::German, 3, "DE", 0},
+      {bw::SystemLanguage::Spanish, 4, "ES", 0},
+      {bw::SystemLanguage::Catalan, 4, "ES", 0},
+      {bw::SystemLanguage::Portuguese, 5, "PT", 0},
+      {bw::SystemLanguage::Arabic, 6, "SA", 0},
+      {bw::SystemLanguage::Japanese, 7, "JP", 0},
+      {bw::SystemLanguage::Korean, 8, "KR", 0},
+      {bw::SystemLanguage::Chinese, 9, "CN", 0},
+      {bw::SystemLanguage::ChineseTraditional, 9, "CN", 0},
+      {bw::SystemLanguage::Vietnamese, 10, "VN", 0},
       {bw::SystemLanguage::English, 0, "", 1},
       {bw::SystemLanguage::Italian, 0, "", 1},
   };
