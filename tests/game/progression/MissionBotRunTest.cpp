@@ -114,3 +114,31 @@ TEST(MissionBotRunTest, AMissionInForceSurvivesARunAndARestart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mission of one item on the shipped track (mission items stand in coin lanes of the
+// normal chunks): the player's run picks one up, the mission is paid once, and a restart
+// reads the mission back as done today.
+TEST(MissionBotRunTest, AOneItemMissionIsCountedInARunPaidOnceAndReadBackAsDone) {
+  bwtest::TempDir dir;
+  const auto home = dir / "home";
+  std::filesystem::create_directories(home);
+  const std::string once = "m3;bot;0;1;0;100";
+  {
+    Saved s(home);
+    Modules::dataMissionsUse = once;
+    Modules::SaveDataMissions();
+  }
+  std::string out;
+  ASSERT_EQ(RunProgram("--headless --bot --seed 1 --runs 1 --seconds 300 --data-dir " + home.string(), &out), 0) << out;
+  const auto line = out.find("{\"score\"");
+  ASSERT_NE(line, std::string::npos) << out;
+  const auto run = nlohmann::json::parse(out.substr(line, out.find('\n', line) - line));
+  Saved s(home);
+  EXPECT_TRUE(Modules::dataMissionsUse.empty()) << "the mission was completed in the run";
+  EXPECT_EQ(Modules::dataMissionsOld, once) << "and is read back as done today";
+  EXPECT_EQ(Modules::totalCoin, run["coins"].get<int>() + 100) << "the run's coins and the reward, paid once";
+}
+
+}  // namespace
