@@ -194,7 +194,7 @@ TEST_F(MenuPagesTest, EachMenuButtonOpensItsRealPageOrBoxAndItsWayBackReturnsToT
   };
   const Case cases[] = {
       {"ButtonShop", "ContainShopItem", "ContainShopItem/MainCamera/ButtonHome",
-       // The shop's upgrade buttons still lie under the buy panel's own buttons.
+       // The upgrades lie under the buy panel until the Upgrades tab hides it.
        [](bw::GameObject* o) { return o->FindChild("MainCamera")->GetComponent<PageShopItems>() != nullptr; },
        false},
       {"ButtonHero", "ContainHeroConstruct", "ContainHeroConstruct/MainCamera/ButtonHome",
