@@ -62,12 +62,12 @@ ON CONFLICT (id) DO UPDATE SET name = excluded.name, avatar = excluded.avatar,
 // A million players' rows fit; SQLite's default page cache is 2 MiB.
 const char* const kCachePragmas = "PRAGMA cache_size = -131072; PRAGMA mmap_size = 1073741824";
 
-// How far the write-ahead log may grow (in 4 KiB frames). Under a steady stream of commits
+// How far the write-ahead log may grow (in bytes; the hook counts frames of one page). Under a steady stream of commits
 // the background checkpoint never reaches the log's end, and the log only starts over from
 // its beginning once one has: past this size the writer finishes the checkpoint itself
 // between two batches (the background one has copied most of it already) and cuts the file
 // back to this size.
-constexpr int kWalRestartFrames = 16384;
+constexpr std::int64_t kWalRestartBytes = 67108864;
 const char* const kWalSizeLimit = "PRAGMA journal_size_limit = 67108864";
 
 const char* OfferKey(OfferKind kind) { return kind == OfferKind::Missions ? "missions" : "challenge"; }
@@ -175,6 +175,7 @@ struct SqliteScoreStore::Impl {
   Statement begin, commit, rollback;
   std::int64_t nextReached = 1;
   int walFrames = 0;  // in the log after the last commit; the writer's thread only
+  int walRestartFrames = 0;
 
   // The committed players: the writer changes them only after a commit and before answering
   // its posts, so a board never shows a post that could still be lost and a player's own
@@ -247,9 +248,11 @@ struct SqliteScoreStore::Impl {
   // Sets the file up and hands its path on to the writer's connection.
   static std::string Open(const std::string& p) {
     Connection c(p);
-    // New files only (a file keeps the size it was made with): 4 KiB pages keep the trees of
-    // a million players shallow, so a post walks and rewrites fewer pages.
-    c.Exec("PRAGMA page_size = 4096");
+    // New files only (a file keeps the size it was made with). A post rewrites one random leaf
+    // of the players' table, and the log and its checkpoints carry whole pages: 1 KiB pages
+    // hold about twenty players, so that costs a quarter of 4 KiB pages, for a tree one level
+    // deeper.
+    c.Exec("PRAGMA page_size = 1024");
     c.Exec("PRAGMA journal_mode = WAL");
     c.Exec(kSchema);
     c.Exec(kDropBoardIndexes);
@@ -282,6 +285,9 @@ struct SqliteScoreStore::Impl {
     // writer only finishes one when the log has grown past its limit, after answering.
     writer.Exec("PRAGMA wal_autocheckpoint = 0");
     writer.Exec(kWalSizeLimit);
+    Statement pageSize(writer.get(), "PRAGMA page_size");
+    walRestartFrames = static_cast<int>(kWalRestartBytes / (pageSize.Step() ? pageSize.Int(0) : 4096));
+    pageSize.Reset();
     sqlite3_wal_hook(
         writer.get(),
         [](void* self, sqlite3*, const char*, int frames) {
@@ -309,7 +315,7 @@ struct SqliteScoreStore::Impl {
         }
       }
       posts.Finish(*batch, error);
-      if (walFrames > kWalRestartFrames) {
+      if (walFrames > walRestartFrames) {
         sqlite3_wal_checkpoint_v2(writer.get(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
         walFrames = 0;
       }
