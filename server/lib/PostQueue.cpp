@@ -74,19 +74,25 @@ void PostQueue::SubmitAndStore(const ScorePost& post, int maxSenders, const Stor
     batch->done = true;
     batch->error = std::move(error);
     batch->wake.notify_all();
+    // Posts that gathered while every poster waited: one of them sends them beside us.
+    if (!waiting_.empty() && senders_ < maxSenders) WantSender();
   }
   if (sending) {
     --senders_;
     // A sender leaves only once its own batch is stored; a batch gathered meanwhile gets one
     // of its own threads to store it.
-    if (!waiting_.empty()) {
-      waiting_.front()->senderWanted = true;
-      waiting_.front()->wake.notify_one();
-    }
+    if (!waiting_.empty()) WantSender();
   }
   std::exception_ptr error = mine->error;
   lock.unlock();
   if (error) std::rethrow_exception(error);
+}
+
+void PostQueue::WantSender() {
+  PostBatch& next = *waiting_.front();
+  if (next.senderWanted) return;
+  next.senderWanted = true;
+  next.wake.notify_one();
 }
 
 void PostQueue::Stop() {

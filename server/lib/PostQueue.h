@@ -51,6 +51,8 @@ class PostQueue {
   void SubmitAndStore(const ScorePost& post, int maxSenders, const StoreFn& store);
 
  private:
+  void WantSender();  // with mutex_ held and a batch waiting
+
   const std::size_t maxBatch_;
   std::mutex mutex_;
   std::condition_variable ready_;
