@@ -62,11 +62,11 @@ ON CONFLICT (id) DO UPDATE SET name = excluded.name, avatar = excluded.avatar,
 // A million players' rows fit; SQLite's default page cache is 2 MiB.
 const char* const kCachePragmas = "PRAGMA cache_size = -131072; PRAGMA mmap_size = 1073741824";
 
-// How far the write-ahead log may grow (in bytes; the hook counts frames of one page). Under a steady stream of commits
-// the background checkpoint never reaches the log's end, and the log only starts over from
-// its beginning once one has: past this size the writer finishes the checkpoint itself
-// between two batches (the background one has copied most of it already) and cuts the file
-// back to this size.
+// How far the write-ahead log may grow (the hook counts it in frames of one page). Under a
+// steady stream of commits the background checkpoint never reaches the log's end, and the
+// log only starts over from its beginning once one has: past this size the writer finishes
+// the checkpoint itself between two batches (the background one has copied most of it
+// already) and cuts the file back to this size.
 constexpr std::int64_t kWalRestartBytes = 67108864;
 const char* const kWalSizeLimit = "PRAGMA journal_size_limit = 67108864";
 
@@ -95,8 +95,6 @@ class Statement {
     Check(sqlite3_bind_int64(stmt_, i, value));
     return *this;
   }
-  // The highest ?N the statement uses; numbers below it that it skips can still be bound.
-  int Params() const { return sqlite3_bind_parameter_count(stmt_); }
   // True while there is a row.
   bool Step() {
     int rc = sqlite3_step(stmt_);
@@ -309,6 +307,7 @@ struct SqliteScoreStore::Impl {
         for (const auto& [id, player] : changed) boards.Put(id, player);
       } catch (...) {
         error = std::current_exception();
+        upsert.Reset();  // a failed step leaves it mid-way
         try {
           rollback.Run();
         } catch (...) {
