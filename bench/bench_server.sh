@@ -125,6 +125,7 @@ run_backend() {
   wait_port "$port"
   compare "$backend" posts "http://127.0.0.1:$port" "$root/bench/bench_server_post.lua"
   compare "$backend" boards "http://127.0.0.1:$port" "$root/bench/bench_server_board.lua"
+  echo "$backend   server memory after the runs: $(awk '/VmRSS|VmHWM/ {printf "%s %.0f MiB  ", $1, $2 / 1024}' "/proc/$server/status")" | tee -a "$out"
   local where="$work/scores.db"
   [ "$backend" = redis ] && where="$redis_port"
   local durability

@@ -82,7 +82,7 @@ return #ARGV
 // Posts that wait while a batch is in flight go out together in the next one.
 constexpr std::size_t kMaxBatch = 256;
 // Batches in flight at once: Redis runs one script at a time, so more senders keep it busy
-// while others collect or wait on the network.
+// while others collect or wait on the network. The senders are posting threads themselves.
 constexpr int kPostSenders = 4;
 // A board kept from notices alone is read again after this long anyway, in case a notice
 // went missing in a way the connection did not show.
@@ -138,12 +138,6 @@ struct RedisScoreStore::Impl {
   std::chrono::steady_clock::time_point lastSubscribe{};  // guarded by noticeMutex
 
   PostQueue posts{kMaxBatch};
-  std::vector<std::thread> senders;
-
-  ~Impl() {
-    posts.Stop();
-    for (auto& t : senders) t.join();
-  }
 
   Context Connect() {
     timeval timeout{2, 0};
@@ -219,34 +213,45 @@ struct RedisScoreStore::Impl {
 
   // --- posts -------------------------------------------------------------------------
 
-  void SendLoop() {
-    Context c;
-    while (auto batch = posts.Take()) {
-      std::exception_ptr error;
-      try {
-        std::vector<std::string> args;
-        args.reserve(1 + 8 * batch->posts.size());
-        args.push_back(prefix);
-        for (const ScorePost& s : batch->posts) {
-          args.insert(args.end(), {s.id, s.name, s.avatar, s.country, std::to_string(s.score),
-                                   std::to_string(s.win), std::to_string(s.lose), std::to_string(s.fail)});
-        }
-        if (!c) c = Connect();
-        Reply r = Script(c.get(), postSha, kPostScript, std::move(args));
-        ThrowOnError(r);
-        // Redis answers a command only in a later turn than the one that ran the script, and
-        // by the end of that turn it has written the script's notice to every subscriber. So
-        // once this answer is back, every process's notice socket holds the notice, and a
-        // board read there after our "Done" finds it.
-        ThrowOnError(Send(c.get(), {"PING"}));
-        // Before any answer goes out, so this process never serves a board older than it.
-        epoch.fetch_add(1);
-      } catch (...) {
-        if (c && c->err) c.reset();  // a broken connection; the next batch opens another
-        error = std::current_exception();
-      }
-      posts.Finish(*batch, error);
+  // Stores one batch on a pooled connection; a connection that broke is dropped.
+  void SendBatch(const std::vector<ScorePost>& batch) {
+    std::vector<std::string> args;
+    args.reserve(1 + 8 * batch.size());
+    args.push_back(prefix);
+    for (const ScorePost& s : batch) {
+      args.insert(args.end(), {s.id, s.name, s.avatar, s.country, std::to_string(s.score),
+                               std::to_string(s.win), std::to_string(s.lose), std::to_string(s.fail)});
     }
+    Context c;
+    {
+      std::lock_guard lock(mutex);
+      if (!idle.empty()) {
+        c = std::move(idle.back());
+        idle.pop_back();
+      }
+    }
+    if (!c) c = Connect();
+    try {
+      Reply r = Script(c.get(), postSha, kPostScript, std::move(args));
+      ThrowOnError(r);
+      // Redis answers a command only in a later turn than the one that ran the script, and
+      // by the end of that turn it has written the script's notice to every subscriber. So
+      // once this answer is back, every process's notice socket holds the notice, and a
+      // board read there after our "Done" finds it.
+      ThrowOnError(Send(c.get(), {"PING"}));
+    } catch (...) {
+      if (!c->err) {
+        std::lock_guard lock(mutex);
+        idle.push_back(std::move(c));
+      }
+      throw;
+    }
+    {
+      std::lock_guard lock(mutex);
+      idle.push_back(std::move(c));
+    }
+    // Before any answer goes out, so this process never serves a board older than it.
+    epoch.fetch_add(1);
   }
 
   // --- board freshness ---------------------------------------------------------------
@@ -350,13 +355,12 @@ RedisScoreStore::RedisScoreStore(std::string host, int port, std::string prefix)
   if (seeded->type == REDIS_REPLY_STATUS) {
     for (OfferKind kind : {OfferKind::Missions, OfferKind::Challenge}) ReplaceOffers(kind, DefaultOffers(kind));
   }
-  for (int i = 0; i < kPostSenders; ++i) impl_->senders.emplace_back([this] { impl_->SendLoop(); });
 }
 
 RedisScoreStore::~RedisScoreStore() = default;
 
 void RedisScoreStore::Post(const ScorePost& post) {
-  impl_->posts.Submit(post);
+  impl_->posts.SubmitAndStore(post, kPostSenders, [this](const std::vector<ScorePost>& batch) { impl_->SendBatch(batch); });
 }
 
 std::vector<BoardRow> RedisScoreStore::Board(const BoardQuery& query) {

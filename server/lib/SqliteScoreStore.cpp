@@ -2,15 +2,17 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <shared_mutex>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
-#include "server/lib/BoardCache.h"
+#include "server/lib/MemoryBoards.h"
 #include "server/lib/PostQueue.h"
 
 namespace bws {
@@ -28,9 +30,6 @@ CREATE TABLE IF NOT EXISTS players (
   lose INTEGER NOT NULL DEFAULT 0,
   fail INTEGER NOT NULL DEFAULT 0
 ) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS players_best ON players(best DESC, reached);
-CREATE INDEX IF NOT EXISTS players_country ON players(country, best DESC, reached);
-CREATE INDEX IF NOT EXISTS players_races ON players(win DESC, reached) WHERE win + lose + fail > 0;
 CREATE TABLE IF NOT EXISTS offers (
   kind TEXT NOT NULL,
   position INTEGER NOT NULL,
@@ -40,40 +39,35 @@ CREATE TABLE IF NOT EXISTS offers (
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 )sql";
 
-// A post reads the player's row first and writes only what it changes: SQLite keeps an
-// index untouched by an UPDATE that sets none of its columns, so a best that did not improve
-// leaves the two score indexes alone and a post without races leaves the races index alone.
-const char* const kFind = "SELECT best, country, name, avatar FROM players WHERE id = ?1";
-const char* const kInsert = R"sql(
-INSERT INTO players (id, name, avatar, country, best, reached, win, lose, fail)
-VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)
+// The boards are ordered in memory (MemoryBoards), so the table needs no index of its own:
+// every index was one more random page rewritten by each post. Older files lose theirs.
+const char* const kDropBoardIndexes = R"sql(
+DROP INDEX IF EXISTS players_best;
+DROP INDEX IF EXISTS players_country;
+DROP INDEX IF EXISTS players_races;
 )sql";
 
-// Which parts of a stored player a post changes; each mix has its own prepared UPDATE.
-enum PostChange : unsigned { kLooks = 1, kBest = 2, kCountry = 4, kRaces = 8, kAllChanges = 16 };
+const char* const kLoad =
+    "SELECT id, name, avatar, country, best, reached, win, lose, fail FROM players";
+// The writer knows each player's stored row from memory, so a post writes the whole new row
+// in one statement without reading it first.
+const char* const kUpsert = R"sql(
+INSERT INTO players (id, name, avatar, country, best, reached, win, lose, fail)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)
+ON CONFLICT (id) DO UPDATE SET name = excluded.name, avatar = excluded.avatar,
+  country = excluded.country, best = excluded.best, reached = excluded.reached,
+  win = excluded.win, lose = excluded.lose, fail = excluded.fail
+)sql";
 
-std::string UpdateSql(unsigned change) {
-  std::string set;
-  auto add = [&](const char* part) {
-    if (!set.empty()) set += ", ";
-    set += part;
-  };
-  if (change & kLooks) add("name = ?2, avatar = ?3");
-  if (change & kCountry) add("country = ?4");
-  if (change & kBest) add("best = ?5, reached = ?6");
-  if (change & kRaces) add("win = win + ?7, lose = lose + ?8, fail = fail + ?9");
-  return "UPDATE players SET " + set + " WHERE id = ?1";
-}
-
-// A million players' rows and indexes fit; SQLite's default page cache is 2 MiB.
+// A million players' rows fit; SQLite's default page cache is 2 MiB.
 const char* const kCachePragmas = "PRAGMA cache_size = -131072; PRAGMA mmap_size = 1073741824";
 
-// How far the write-ahead log may grow (in 4 KiB frames). Under a steady stream of commits
-// the background checkpoint never reaches the log's end, and the log only starts over from
-// its beginning once one has: past this size the writer finishes the checkpoint itself
-// between two batches (the background one has copied most of it already) and cuts the file
-// back to this size.
-constexpr int kWalRestartFrames = 16384;
+// How far the write-ahead log may grow (the hook counts it in frames of one page). Under a
+// steady stream of commits the background checkpoint never reaches the log's end, and the
+// log only starts over from its beginning once one has: past this size the writer finishes
+// the checkpoint itself between two batches (the background one has copied most of it
+// already) and cuts the file back to this size.
+constexpr std::int64_t kWalRestartBytes = 67108864;
 const char* const kWalSizeLimit = "PRAGMA journal_size_limit = 67108864";
 
 const char* OfferKey(OfferKind kind) { return kind == OfferKind::Missions ? "missions" : "challenge"; }
@@ -101,8 +95,6 @@ class Statement {
     Check(sqlite3_bind_int64(stmt_, i, value));
     return *this;
   }
-  // The highest ?N the statement uses; numbers below it that it skips can still be bound.
-  int Params() const { return sqlite3_bind_parameter_count(stmt_); }
   // True while there is a row.
   bool Step() {
     int rc = sqlite3_step(stmt_);
@@ -162,26 +154,14 @@ class Connection {
   sqlite3* db_ = nullptr;
 };
 
-// A reading connection with its statements, prepared once.
+// A reading connection for the offers (the boards are read from memory).
 struct Reader {
   explicit Reader(const std::string& path)
-      : conn(path),
-        world(conn.get(),
-              "SELECT name, avatar, best FROM players ORDER BY best DESC, reached LIMIT ?1 OFFSET ?2"),
-        country(conn.get(),
-                "SELECT name, avatar, best FROM players WHERE country = ?3 "
-                "ORDER BY best DESC, reached LIMIT ?1 OFFSET ?2"),
-        races(conn.get(),
-              "SELECT name, avatar, win FROM players WHERE win + lose + fail > 0 "
-              "ORDER BY win DESC, reached LIMIT ?1 OFFSET ?2"),
-        count(conn.get(), "SELECT COUNT(*) FROM players"),
-        countries(conn.get(), "SELECT DISTINCT country FROM players ORDER BY country"),
-        offers(conn.get(), "SELECT record FROM offers WHERE kind = ?1 ORDER BY position") {
+      : conn(path), offers(conn.get(), "SELECT record FROM offers WHERE kind = ?1 ORDER BY position") {
     conn.Exec("PRAGMA query_only = 1");
-    conn.Exec(kCachePragmas);
   }
   Connection conn;
-  Statement world, country, races, count, countries, offers;
+  Statement offers;
 };
 
 }  // namespace
@@ -189,13 +169,17 @@ struct Reader {
 struct SqliteScoreStore::Impl {
   std::string path;
   Connection writer;
-  Statement find, insert;
-  std::unique_ptr<Statement> updates[kAllChanges];  // prepared on first use
+  Statement upsert;
   Statement begin, commit, rollback;
   std::int64_t nextReached = 1;
   int walFrames = 0;  // in the log after the last commit; the writer's thread only
-  std::atomic<std::uint64_t> version{0};  // moves on with every commit
-  BoardCache cache;
+  int walRestartFrames = 0;
+
+  // The committed players: the writer changes them only after a commit and before answering
+  // its posts, so a board never shows a post that could still be lost and a player's own
+  // next board shows its acknowledged post. Readers share the lock.
+  mutable std::shared_mutex boardsMutex;
+  MemoryBoards boards;
 
   // One writer: a batch is whatever gathered while the one before was committed.
   PostQueue posts{std::numeric_limits<std::size_t>::max()};
@@ -211,14 +195,11 @@ struct SqliteScoreStore::Impl {
   explicit Impl(const std::string& p)
       : path(p),
         writer(Open(p)),
-        find(writer.get(), kFind),
-        insert(writer.get(), kInsert),
+        upsert(writer.get(), kUpsert),
         begin(writer.get(), "BEGIN IMMEDIATE"),
         commit(writer.get(), "COMMIT"),
         rollback(writer.get(), "ROLLBACK") {
-    Statement last(writer.get(), "SELECT COALESCE(MAX(reached), 0) FROM players");
-    if (last.Step()) nextReached = last.Int(0) + 1;
-    last.Reset();
+    Load();
     writerThread = std::thread([this] { WriteLoop(); });
     checkpointThread = std::thread([this] { CheckpointLoop(); });
   }
@@ -247,14 +228,32 @@ struct SqliteScoreStore::Impl {
     }
   }
 
+  void Load() {
+    Statement count(writer.get(), "SELECT COUNT(*) FROM players");
+    if (count.Step()) boards.Reserve(static_cast<std::size_t>(count.Int(0)));
+    count.Reset();
+    Statement all(writer.get(), kLoad);
+    std::int64_t last = 0;
+    while (all.Step()) {
+      StoredPlayer p{all.Text(1), all.Text(2), all.Text(3), all.Int(4), all.Int(5), all.Int(6), all.Int(7), all.Int(8)};
+      last = std::max(last, p.reached);
+      boards.Put(all.Text(0), p);
+    }
+    all.Reset();
+    nextReached = last + 1;
+  }
+
   // Sets the file up and hands its path on to the writer's connection.
   static std::string Open(const std::string& p) {
     Connection c(p);
-    // New files only (a file keeps the size it was made with): 4 KiB pages keep the trees of
-    // a million players shallow, so a post walks and rewrites fewer pages.
-    c.Exec("PRAGMA page_size = 4096");
+    // New files only (a file keeps the size it was made with). A post rewrites one random leaf
+    // of the players' table, and the log and its checkpoints carry whole pages: 1 KiB pages
+    // hold about twenty players, so that costs a quarter of 4 KiB pages, for a tree one level
+    // deeper.
+    c.Exec("PRAGMA page_size = 1024");
     c.Exec("PRAGMA journal_mode = WAL");
     c.Exec(kSchema);
+    c.Exec(kDropBoardIndexes);
     // The first start fills the offers; an operator who empties a list keeps it empty.
     Statement seeded(c.get(), "SELECT value FROM meta WHERE key = 'offers-seeded'");
     bool has = seeded.Step();
@@ -284,6 +283,9 @@ struct SqliteScoreStore::Impl {
     // writer only finishes one when the log has grown past its limit, after answering.
     writer.Exec("PRAGMA wal_autocheckpoint = 0");
     writer.Exec(kWalSizeLimit);
+    Statement pageSize(writer.get(), "PRAGMA page_size");
+    walRestartFrames = static_cast<int>(kWalRestartBytes / (pageSize.Step() ? pageSize.Int(0) : 4096));
+    pageSize.Reset();
     sqlite3_wal_hook(
         writer.get(),
         [](void* self, sqlite3*, const char*, int frames) {
@@ -291,61 +293,63 @@ struct SqliteScoreStore::Impl {
           return SQLITE_OK;
         },
         this);
+    // This batch's players as they will be once it is committed; a player who posts twice
+    // in one batch builds on the first post.
+    std::unordered_map<std::string, StoredPlayer> changed;
     while (auto batch = posts.Take()) {
       std::exception_ptr error;
+      changed.clear();
       try {
         begin.Run();
-        for (const auto& p : batch->posts) Store(p);
+        for (const auto& p : batch->posts) Store(p, changed);
         commit.Run();
-        version.fetch_add(1);
+        std::unique_lock lock(boardsMutex);
+        for (const auto& [id, player] : changed) boards.Put(id, player);
       } catch (...) {
         error = std::current_exception();
+        upsert.Reset();  // a failed step leaves it mid-way
         try {
           rollback.Run();
         } catch (...) {
         }
       }
       posts.Finish(*batch, error);
-      if (walFrames > kWalRestartFrames) {
+      if (walFrames > walRestartFrames) {
         sqlite3_wal_checkpoint_v2(writer.get(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
         walFrames = 0;
       }
     }
   }
 
-  // Keeps the higher best, the latest name, picture and country, adds the races.
-  void Store(const ScorePost& s) {
-    find.Bind(1, s.id);
-    bool known = false;
-    unsigned change = 0;
-    try {
-      known = find.Step();
-      if (known) {
-        if (s.score > find.Int(0)) change |= kBest;
-        if (find.Text(1) != s.country) change |= kCountry;
-        if (find.Text(2) != s.name || find.Text(3) != s.avatar) change |= kLooks;
-      }
-    } catch (...) {
-      find.Reset();
-      throw;
+  // Keeps the higher best, the latest name, picture and country, adds the races. Only the
+  // writer's thread changes `boards`, so it reads them here without the lock.
+  void Store(const ScorePost& s, std::unordered_map<std::string, StoredPlayer>& changed) {
+    const StoredPlayer* before = nullptr;
+    if (auto it = changed.find(s.id); it != changed.end()) {
+      before = &it->second;
+    } else {
+      before = boards.Find(s.id);
     }
-    find.Reset();
-    if (s.win + s.lose + s.fail > 0) change |= kRaces;
-    Statement* st = &insert;
-    if (known) {
-      if (change == 0) return;
-      auto& update = updates[change];
-      if (!update) update = std::make_unique<Statement>(writer.get(), UpdateSql(change).c_str());
-      st = update.get();
-    }
-    // Every mix numbers its parameters like the insert; the ones past its last are left out.
     const std::int64_t reached = nextReached++;
-    const int n = st->Params();
-    auto text = [&](int i, const std::string& v) { if (i <= n) st->Bind(i, v); };
-    auto number = [&](int i, std::int64_t v) { if (i <= n) st->Bind(i, v); };
-    text(1, s.id), text(2, s.name), text(3, s.avatar), text(4, s.country);
-    number(5, s.score), number(6, reached), number(7, s.win), number(8, s.lose), number(9, s.fail);
-    st->Run();
+    StoredPlayer after;
+    if (before) {
+      after = *before;
+      if (s.score > before->best) after.best = s.score, after.reached = reached;
+    } else {
+      after.best = s.score;
+      after.reached = reached;
+    }
+    after.name = s.name;
+    after.avatar = s.avatar;
+    after.country = s.country;
+    after.win += s.win;
+    after.lose += s.lose;
+    after.fail += s.fail;
+    if (before && after == *before) return;
+    upsert.Bind(1, s.id).Bind(2, after.name).Bind(3, after.avatar).Bind(4, after.country);
+    upsert.Bind(5, after.best).Bind(6, after.reached).Bind(7, after.win).Bind(8, after.lose).Bind(9, after.fail);
+    upsert.Run();
+    changed[s.id] = std::move(after);
   }
 
   std::unique_ptr<Reader> TakeReader() {
@@ -383,44 +387,18 @@ void SqliteScoreStore::Post(const ScorePost& post) {
 }
 
 std::vector<BoardRow> SqliteScoreStore::Board(const BoardQuery& query) {
-  const std::uint64_t version = impl_->version.load();
-  if (auto cached = impl_->cache.Find(query, version)) return *cached;
-  auto rows = impl_->WithReader([&](Reader& r) {
-    Statement& s = query.kind == BoardKind::World     ? r.world
-                   : query.kind == BoardKind::Country ? r.country
-                                                      : r.races;
-    s.Bind(1, std::int64_t{query.limit}).Bind(2, std::int64_t{query.offset});
-    if (query.kind == BoardKind::Country) s.Bind(3, query.country);
-    std::vector<BoardRow> rows;
-    try {
-      while (s.Step()) rows.push_back(BoardRow{s.Text(0), s.Text(1), s.Int(2)});
-    } catch (...) {
-      s.Reset();
-      throw;
-    }
-    s.Reset();
-    return rows;
-  });
-  // Read after `version` was taken, so these rows are at least that new.
-  impl_->cache.Keep(query, version, rows);
-  return rows;
+  std::shared_lock lock(impl_->boardsMutex);
+  return impl_->boards.Board(query);
 }
 
 std::int64_t SqliteScoreStore::PlayerCount() {
-  return impl_->WithReader([](Reader& r) {
-    std::int64_t n = r.count.Step() ? r.count.Int(0) : 0;
-    r.count.Reset();
-    return n;
-  });
+  std::shared_lock lock(impl_->boardsMutex);
+  return impl_->boards.Count();
 }
 
 std::vector<std::string> SqliteScoreStore::Countries() {
-  return impl_->WithReader([](Reader& r) {
-    std::vector<std::string> out;
-    while (r.countries.Step()) out.push_back(r.countries.Text(0));
-    r.countries.Reset();
-    return out;
-  });
+  std::shared_lock lock(impl_->boardsMutex);
+  return impl_->boards.Countries();
 }
 
 std::vector<std::string> SqliteScoreStore::Offers(OfferKind kind) {
@@ -448,7 +426,6 @@ void SqliteScoreStore::ReplaceOffers(OfferKind kind, const std::vector<std::stri
     c.Exec("ROLLBACK");
     throw;
   }
-  impl_->version.fetch_add(1);
 }
 
 }  // namespace bws

@@ -1,7 +1,7 @@
 #pragma once
-// Players and offers in one SQLite file (WAL). Posts go through one writer thread that
-// commits whatever has queued up in a single transaction, so many concurrent posts
-// cost one commit, and a post is answered only after its commit.
+// Players and offers in one SQLite file (WAL), the boards ordered in memory beside it. Posts
+// go through one writer thread that commits whatever has queued up in a single transaction,
+// so many concurrent posts cost one commit, and a post is answered only after its commit.
 #include <memory>
 #include <string>
 
