@@ -106,7 +106,11 @@ Recording ReadRecording(const std::string& file) {
       e.action = static_cast<bw::TouchAction>(action);
       r.events.push_back(e);
     } else if (key == "result") {
-      r.results.push_back(line.substr(7));
+      // The rest of the line after the key: a bare or indented "result" has no fixed offset.
+      std::string rest;
+      std::getline(s, rest);
+      if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+      r.results.push_back(rest);
       continue;
     } else if (key == "saved") {
       std::string k;
