@@ -276,11 +276,7 @@ bool EnetRoomClient::LeaveRoom() {
   return true;
 }
 
-std::optional<NetPlayer> EnetRoomClient::FindPlayer(int playerId) const {
-  for (const auto& p : players_)
-    if (p.id == playerId) return p;
-  return std::nullopt;
-}
+std::optional<NetPlayer> EnetRoomClient::FindPlayer(int playerId) const { return FindPlayerIn(players_, playerId); }
 
 bool EnetRoomClient::SetRoomProperties(const NetProperties& properties) {
   if (state_ != RoomClientState::InRoom || !AreValidNetProperties(properties)) return false;

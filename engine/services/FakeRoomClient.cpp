@@ -22,27 +22,9 @@ const char* TargetName(RpcTarget t) {
   return "?";
 }
 
-bool IsFull(const RoomInfo& info) {
-  const int limit = info.maxPlayers > 0 ? info.maxPlayers : kMaxRoomPlayers;
-  return info.playerCount >= limit;
-}
 
-bool HasAll(const NetProperties& have, const NetProperties& expected) {
-  return std::all_of(expected.begin(), expected.end(), [&](const auto& entry) {
-    auto it = have.find(entry.first);
-    return it != have.end() && it->second == entry.second;
-  });
-}
 
-// Entries of `add` that would be new keys of `into`.
-std::size_t NewKeys(const NetProperties& into, const NetProperties& add) {
-  return static_cast<std::size_t>(
-      std::count_if(add.begin(), add.end(), [&](const auto& e) { return !into.contains(e.first); }));
-}
 
-void Merge(NetProperties& into, const NetProperties& add) {
-  for (const auto& [key, value] : add) into.insert_or_assign(key, value);
-}
 
 }  // namespace
 
@@ -222,7 +204,7 @@ void FakeRoomCloud::JoinRoom(FakeRoomClient& c, std::string_view name) {
     reason = JoinFailReason::NoSuchRoom;
   } else if (!room->info.isOpen) {
     reason = JoinFailReason::RoomClosed;
-  } else if (IsFull(room->info)) {
+  } else if (RoomIsFull(room->info)) {
     reason = JoinFailReason::RoomFull;
   }
   if (reason != JoinFailReason::None) {
@@ -241,8 +223,8 @@ void FakeRoomCloud::JoinRandomRoom(FakeRoomClient& c, const NetProperties& expec
   if (!conn || conn->room) return;
   for (auto& room : rooms_) {
     const RoomInfo& info = room->info;
-    if (room->version == conn->version && info.isOpen && info.isVisible && !IsFull(info) &&
-        HasAll(info.properties, expected)) {
+    if (room->version == conn->version && info.isOpen && info.isVisible && !RoomIsFull(info) &&
+        HasAllProperties(info.properties, expected)) {
       Enter(c, *conn, *room, false);
       return;
     }
@@ -359,8 +341,8 @@ void FakeRoomCloud::SetRoomProperties(FakeRoomClient& c, const NetProperties& pr
   Connection* conn = Find(c);
   if (!conn || !conn->room) return;
   Room& room = *conn->room;
-  if (room.info.properties.size() + NewKeys(room.info.properties, properties) > kMaxNetProperties) return;
-  Merge(room.info.properties, properties);
+  if (!PropertiesFit(room.info.properties, properties)) return;
+  MergeProperties(room.info.properties, properties);
   const auto players = PlayersOf(room);
   for (const Member& member : room.members) {
     detail::RoomNote note =
@@ -376,8 +358,8 @@ void FakeRoomCloud::SetPlayerProperties(FakeRoomClient& c, const NetProperties& 
   if (!conn || !conn->room) return;
   Room& room = *conn->room;
   Member* m = FindMember(room, c);
-  if (!m || m->properties.size() + NewKeys(m->properties, properties) > kMaxNetProperties) return;
-  Merge(m->properties, properties);
+  if (!m || !PropertiesFit(m->properties, properties)) return;
+  MergeProperties(m->properties, properties);
   const auto players = PlayersOf(room);
   const NetPlayer changed = PlayerOf(room, *m);
   for (const Member& member : room.members) {
@@ -629,17 +611,12 @@ bool FakeRoomClient::LeaveRoom() {
   return true;
 }
 
-std::optional<NetPlayer> FakeRoomClient::FindPlayer(int playerId) const {
-  for (const auto& p : players_) {
-    if (p.id == playerId) return p;
-  }
-  return std::nullopt;
-}
+std::optional<NetPlayer> FakeRoomClient::FindPlayer(int playerId) const { return FindPlayerIn(players_, playerId); }
 
 bool FakeRoomClient::SetRoomProperties(const NetProperties& properties) {
   calls_.Record("SetRoomProperties");
   if (!cloud_ || state_ != RoomClientState::InRoom || !AreValidNetProperties(properties)) return false;
-  if (room_ && room_->properties.size() + NewKeys(room_->properties, properties) > kMaxNetProperties) return false;
+  if (room_ && !PropertiesFit(room_->properties, properties)) return false;
   cloud_->SetRoomProperties(*this, properties);
   return true;
 }
@@ -648,7 +625,7 @@ bool FakeRoomClient::SetLocalPlayerProperties(const NetProperties& properties) {
   calls_.Record("SetLocalPlayerProperties");
   if (!cloud_ || state_ != RoomClientState::InRoom || !AreValidNetProperties(properties)) return false;
   if (auto me = FindPlayer(localId_);
-      me && me->properties.size() + NewKeys(me->properties, properties) > kMaxNetProperties) {
+      me && !PropertiesFit(me->properties, properties)) {
     return false;
   }
   cloud_->SetPlayerProperties(*this, properties);

@@ -1,5 +1,7 @@
 #include "engine/services/RoomClient.h"
 
+#include <algorithm>
+
 #include "engine/base/Utf8.h"
 
 namespace bw {
@@ -7,6 +9,33 @@ namespace {
 
 
 }  // namespace
+
+bool RoomIsFull(const RoomInfo& info) {
+  const int limit = info.maxPlayers > 0 ? info.maxPlayers : kMaxRoomPlayers;
+  return info.playerCount >= limit;
+}
+
+bool HasAllProperties(const NetProperties& have, const NetProperties& expected) {
+  return std::all_of(expected.begin(), expected.end(), [&](const auto& entry) {
+    auto it = have.find(entry.first);
+    return it != have.end() && it->second == entry.second;
+  });
+}
+
+bool PropertiesFit(const NetProperties& into, const NetProperties& add) {
+  const auto fresh = std::count_if(add.begin(), add.end(), [&](const auto& e) { return !into.contains(e.first); });
+  return into.size() + static_cast<std::size_t>(fresh) <= kMaxNetProperties;
+}
+
+void MergeProperties(NetProperties& into, const NetProperties& add) {
+  for (const auto& [key, value] : add) into.insert_or_assign(key, value);
+}
+
+std::optional<NetPlayer> FindPlayerIn(const std::vector<NetPlayer>& players, int playerId) {
+  for (const auto& p : players)
+    if (p.id == playerId) return p;
+  return std::nullopt;
+}
 
 std::size_t NetValueBytes(const NetValue& value) {
   struct Size {

@@ -170,6 +170,16 @@ class NetStream {
 };
 using StreamHandler = std::function<void(NetStream&)>;
 
+// The room rules the relay, the room client and the scripted cloud share.
+// A room is full at its maximum (the engine's cap when it sets none).
+bool RoomIsFull(const RoomInfo& info);
+// Every expected entry is there with the same value.
+bool HasAllProperties(const NetProperties& have, const NetProperties& expected);
+// Whether `add` merged into `into` stays within kMaxNetProperties.
+bool PropertiesFit(const NetProperties& into, const NetProperties& add);
+void MergeProperties(NetProperties& into, const NetProperties& add);
+std::optional<NetPlayer> FindPlayerIn(const std::vector<NetPlayer>& players, int playerId);
+
 class RoomClient : public Service, public EventSource<RoomEvent> {
  public:
   // Pump() delivers what arrived and runs the send tick that calls the stream handlers

@@ -26,26 +26,9 @@ void InitEnetOnce() {
   });
 }
 
-bool IsFull(const RoomInfo& info) {
-  const int limit = info.maxPlayers > 0 ? info.maxPlayers : kMaxRoomPlayers;
-  return info.playerCount >= limit;
-}
 
-bool HasAll(const NetProperties& have, const NetProperties& expected) {
-  return std::all_of(expected.begin(), expected.end(), [&](const auto& entry) {
-    auto it = have.find(entry.first);
-    return it != have.end() && it->second == entry.second;
-  });
-}
 
-std::size_t NewKeys(const NetProperties& into, const NetProperties& add) {
-  return static_cast<std::size_t>(
-      std::count_if(add.begin(), add.end(), [&](const auto& e) { return !into.contains(e.first); }));
-}
 
-void Merge(NetProperties& into, const NetProperties& add) {
-  for (const auto& [key, value] : add) into.insert_or_assign(key, value);
-}
 
 bool ValidArgs(const NetValues& values, std::size_t maxCount, std::size_t maxBytes) {
   return values.size() <= maxCount && NetValuesBytes(values) <= maxBytes;
@@ -279,7 +262,7 @@ struct RoomRelay::Impl {
       reason = JoinFailReason::NoSuchRoom;
     else if (!room->info.isOpen)
       reason = JoinFailReason::RoomClosed;
-    else if (IsFull(room->info))
+    else if (RoomIsFull(room->info))
       reason = JoinFailReason::RoomFull;
     if (reason != JoinFailReason::None) {
       Note failed = StateNote(RoomEventKind::JoinRoomFailed, OutsideState(c));
@@ -293,8 +276,8 @@ struct RoomRelay::Impl {
     if (c.room || !AreValidNetProperties(r.properties)) return Refuse();
     for (auto& room : rooms) {
       const RoomInfo& info = room->info;
-      if (room->version == c.version && info.isOpen && info.isVisible && !IsFull(info) &&
-          HasAll(info.properties, r.properties))
+      if (room->version == c.version && info.isOpen && info.isVisible && !RoomIsFull(info) &&
+          HasAllProperties(info.properties, r.properties))
         return Enter(c, *room, false);
     }
     Note failed = StateNote(RoomEventKind::JoinRandomFailed, OutsideState(c));
@@ -332,9 +315,9 @@ struct RoomRelay::Impl {
   void SetRoomProperties(Client& c, const Request& r) {
     if (!c.room || !AreValidNetProperties(r.properties)) return Refuse();
     Room& room = *c.room;
-    if (room.info.properties.size() + NewKeys(room.info.properties, r.properties) > kMaxNetProperties)
+    if (!PropertiesFit(room.info.properties, r.properties))
       return Refuse();
-    Merge(room.info.properties, r.properties);
+    MergeProperties(room.info.properties, r.properties);
     TellRoomChange(room, RoomEventKind::RoomPropertiesChanged, r.properties, nullptr);
     dirtyLobbies.insert(room.version);
   }
@@ -342,8 +325,8 @@ struct RoomRelay::Impl {
   void SetPlayerProperties(Client& c, const Request& r) {
     if (!c.room || !AreValidNetProperties(r.properties)) return Refuse();
     Member* m = FindMember(*c.room, c);
-    if (!m || m->properties.size() + NewKeys(m->properties, r.properties) > kMaxNetProperties) return Refuse();
-    Merge(m->properties, r.properties);
+    if (!m || !PropertiesFit(m->properties, r.properties)) return Refuse();
+    MergeProperties(m->properties, r.properties);
     const NetPlayer changed = PlayerOf(*c.room, *m);
     TellRoomChange(*c.room, RoomEventKind::PlayerPropertiesChanged, r.properties, &changed);
   }
