@@ -21,7 +21,7 @@
 #include "engine/device/Device.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
-#include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #ifdef BRINDLEWICK_RENDER
 #include "engine/media/DesktopRewardServices.h"
 #include "engine/render/GameWindow.h"
@@ -140,10 +140,9 @@ int main(int argc, char** argv) {
     windowed.screenshotFolder = folder.string();
     if (const auto missing = services.set.Missing(); !missing.empty())
       throw std::runtime_error("cannot start without a " + missing.front());
-    // The world holds the services; the game reaches them through it.
-    bw::World world(services.set);
-    bw::SetCurrentInput(&services.input);  // the interface reads input through CurrentInput()
-    bw::SetWeb(&services.web);
+    // The program's services: start-up reads the saved state through them, and every
+    // world of the game session is given the same set.
+    bw::ProgramServices() = services.set;
 
     AllLanguages::EnsureLoaded();
     Modules::ApplySettings();
@@ -173,8 +172,7 @@ int main(int argc, char** argv) {
                                       : "Built without the window (-DBRINDLEWICK_RENDER=ON); running headless.\n");
       PrintSummary(std::cout);
     }
-    bw::SetWeb(nullptr);
-    bw::SetCurrentInput(nullptr);
+    bw::ProgramServices() = {};
     return code;
   } catch (const std::exception& e) {
     std::cerr << "brindlewick: " << e.what() << "\n";
