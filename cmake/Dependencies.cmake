@@ -12,8 +12,11 @@ find_package(Bullet REQUIRED)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 
-# cpp-httplib comes as a shared library with a pkg-config file.
+# cpp-httplib comes as a shared library with a pkg-config file (the tests' HTTP clients and
+# test servers).
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The leaderboard server's HTTP transport: Beast over asio, header-only.
+find_package(Boost 1.74 REQUIRED)
 
 add_library(bw_bullet INTERFACE)
 target_include_directories(bw_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})

@@ -19,14 +19,15 @@ int main(int argc, char** argv) {
   std::string db = "brindlewick-server.db";
   std::string token;
   std::string redis;
-  int threads = 64;
+  bws::ServerOptions options;
   app.add_option("--listen", listen, "HOST:PORT to serve plain HTTP on")->capture_default_str();
   app.add_option("--db", db, "SQLite file for players and offers")->capture_default_str();
   app.add_option("--redis", redis,
                  "HOST:PORT of a Redis shared by several server processes (instead of --db)");
   app.add_option("--operator-token", token,
                  "token for the operator's editing pages (or BRINDLEWICK_OPERATOR_TOKEN)");
-  app.add_option("--threads", threads, "worker threads; one per open connection")->capture_default_str();
+  app.add_option("--threads", options.threads, "event threads serving the connections")->capture_default_str();
+  app.add_option("--workers", options.workers, "threads for requests that wait on the store")->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
   if (token.empty()) {
@@ -61,10 +62,8 @@ int main(int argc, char** argv) {
       store = std::make_unique<bws::SqliteScoreStore>(db);
       storeName = db;
     }
-    bws::ServerOptions options;
     options.host = address->host;
     options.port = address->port;
-    options.threads = threads;
     options.operatorToken = token;
     bws::LeaderboardServer server(*store, options);
     int port = server.Bind();

@@ -1,21 +1,302 @@
 #include "server/lib/LeaderboardServer.h"
 
-#include <httplib.h>
+// Boost 1.74's asio uses std::exchange without including <utility> itself.
+#include <utility>
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <thread>
+#include <unordered_set>
+#include <vector>
 
+#include "server/lib/Http.h"
 #include "server/lib/LeaderboardService.h"
 #include "server/lib/OperatorPage.h"
 
 namespace bws {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+constexpr std::size_t kMaxBody = 64 * 1024;
+constexpr std::size_t kMaxHeader = 16 * 1024;
+// How long a keep-alive connection may sit idle, and a request or an answer take to cross.
+constexpr auto kIdle = std::chrono::seconds(5);
+
+HttpResponse Plain(int status, const char* text) {
+  HttpResponse res;
+  res.status = status;
+  res.SetContent(text, "text/plain; charset=utf-8");
+  return res;
+}
+
+// The path only: form bodies carry player identifiers.
+HttpResponse Failed(const std::string& path, std::exception_ptr error) {
+  std::string what = "unknown";
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  std::fprintf(stderr, "brindlewick-server: %s failed: %s\n", path.c_str(), what.c_str());
+  return Plain(500, "Error");
+}
+
+// Closed when the server stops, so an answer that finishes afterwards (a post stored late,
+// a worker's page) is dropped instead of reaching a loop being torn down.
+struct Gate {
+  std::mutex mutex;
+  bool open = true;
+};
+
+class Session;
+struct Loop;
+
+// Answers held by this thread's AnswerBatch, by event loop.
+struct HeldAnswer {
+  std::weak_ptr<Session> session;
+  HttpResponse response;
+};
+thread_local AnswerBatch::Held* tHeld = nullptr;
+
+// One event thread's loop and the connections it serves (touched on that thread only, or
+// once every loop has stopped).
+struct Loop {
+  std::unordered_set<Session*> sessions;  // outlives `io`, whose end frees the last sessions
+  asio::io_context io{1};
+};
+
+void Hold(Loop& loop, const std::shared_ptr<Gate>& gate, HeldAnswer answer);
+void Deliver(Loop& loop, std::vector<HeldAnswer> answers);
+
+struct Context {
+  const Router& router;
+  asio::thread_pool& workers;
+  std::shared_ptr<Gate> gate;
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, Loop& loop, const Context& context)
+      : loop_(loop), context_(context), stream_(std::move(socket)) {
+    loop_.sessions.insert(this);
+  }
+  ~Session() { loop_.sessions.erase(this); }
+
+  void Start() { Read(); }
+
+  // With every loop stopped: drops the connection and what held it open.
+  void Abandon() {
+    beast::error_code ignored;
+    stream_.socket().close(ignored);
+    waiting_.reset();
+  }
+
+  // On the loop's thread.
+  void Answer(HttpResponse r) {
+    auto self = std::move(waiting_);
+    response_ = {};
+    response_.version(version_);
+    response_.result(static_cast<http::status>(r.status));
+    response_.set(http::field::content_type, r.contentType);
+    for (auto& [name, value] : r.headers) response_.insert(name, value);
+    response_.body() = std::move(r.body);
+    response_.keep_alive(keepAlive_);
+    response_.prepare_payload();
+    stream_.expires_after(kIdle);
+    http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->Close();
+      if (!self->response_.keep_alive()) return self->Close();
+      self->Read();
+    });
+  }
+
+ private:
+  void Read() {
+    parser_.emplace();
+    parser_->body_limit(kMaxBody);
+    parser_->header_limit(kMaxHeader);
+    stream_.expires_after(kIdle);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+  }
+
+  void OnRead(beast::error_code ec) {
+    if (ec) {
+      keepAlive_ = false;
+      if (ec == http::error::body_limit) return Answer(Plain(413, "Payload Too Large"));
+      if (ec == http::error::header_limit) return Answer(Plain(431, "Request Header Fields Too Large"));
+      // A request that does not parse; end of stream, time-outs and resets just close.
+      if (ec.category() == beast::error_code(http::error::end_of_stream).category() && ec != http::error::end_of_stream &&
+          ec != http::error::partial_message) {
+        return Answer(Plain(400, "Bad Request"));
+      }
+      return Close();
+    }
+    auto& message = parser_->get();
+    version_ = message.version();
+    keepAlive_ = message.keep_alive();
+    HttpRequest req;
+    req.method = std::string(message.method_string());
+    req.target = std::string(message.target());
+    req.headers.reserve(8);
+    for (const auto& field : message) req.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    req.body = std::move(message.body());
+    ParseRequestParams(req);
+    Dispatch(std::move(req));
+  }
+
+  void Dispatch(HttpRequest req) {
+    const Route* route = context_.router.Find(req.method, req.path);
+    if (!route) return Answer(Plain(404, "Not Found"));
+    // Held until the answer is written: only this session's loop lets go of it.
+    waiting_ = shared_from_this();
+    Respond respond = MakeRespond();
+    try {
+      if (route->deferred) return route->deferred(req, respond);
+      if (route->quick) {
+        HttpResponse res;
+        if (route->quick(req, res)) return respond(std::move(res));
+        if (!route->slow) return respond(Plain(503, "Error"));
+      }
+    } catch (...) {
+      return respond(Failed(req.path, std::current_exception()));
+    }
+    asio::post(context_.workers, [route, req = std::move(req), respond = std::move(respond)]() mutable {
+      HttpResponse res;
+      try {
+        route->slow(req, res);
+      } catch (...) {
+        res = Failed(req.path, std::current_exception());
+      }
+      respond(std::move(res));
+    });
+  }
+
+  // The first call answers; later ones (a handler that also threw) are ignored.
+  Respond MakeRespond() {
+    struct Once {
+      std::weak_ptr<Session> session;
+      Loop* loop;
+      std::shared_ptr<Gate> gate;
+      std::atomic<bool> used{false};
+    };
+    auto once = std::make_shared<Once>();
+    once->session = weak_from_this();
+    once->loop = &loop_;
+    once->gate = context_.gate;
+    return [once](HttpResponse res) {
+      if (once->used.exchange(true)) return;
+      if (tHeld) return Hold(*once->loop, once->gate, HeldAnswer{once->session, std::move(res)});
+      std::lock_guard lock(once->gate->mutex);
+      if (!once->gate->open) return;
+      asio::post(once->loop->io, [session = once->session, res = std::move(res)]() mutable {
+        if (auto s = session.lock()) s->Answer(std::move(res));
+      });
+    };
+  }
+
+  void Close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.socket().close(ignored);
+  }
+
+  Loop& loop_;
+  const Context& context_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  http::response<http::string_body> response_;
+  unsigned version_ = 11;
+  bool keepAlive_ = true;
+  std::shared_ptr<Session> waiting_;
+};
+
+}  // namespace
+
+struct AnswerBatch::Held {
+  std::shared_ptr<Gate> gate;  // one server's answers share one gate
+  std::vector<std::pair<Loop*, std::vector<HeldAnswer>>> byLoop;
+};
+
+namespace {
+
+void Hold(Loop& loop, const std::shared_ptr<Gate>& gate, HeldAnswer answer) {
+  auto& held = *tHeld;
+  if (held.gate && held.gate != gate) {
+    // Answers of another server: sent at once rather than mixed up.
+    std::lock_guard lock(gate->mutex);
+    if (gate->open) Deliver(loop, {std::move(answer)});
+    return;
+  }
+  held.gate = gate;
+  for (auto& [l, answers] : held.byLoop) {
+    if (l == &loop) return answers.push_back(std::move(answer));
+  }
+  held.byLoop.emplace_back(&loop, std::vector<HeldAnswer>{}).second.push_back(std::move(answer));
+}
+
+void Deliver(Loop& loop, std::vector<HeldAnswer> answers) {
+  asio::post(loop.io, [answers = std::move(answers)]() mutable {
+    for (auto& a : answers) {
+      if (auto s = a.session.lock()) s->Answer(std::move(a.response));
+    }
+  });
+}
+
+}  // namespace
+
+AnswerBatch::AnswerBatch() {
+  if (tHeld) return;
+  held_ = new Held;
+  tHeld = held_;
+}
+
+AnswerBatch::~AnswerBatch() {
+  if (!held_) return;
+  tHeld = nullptr;
+  if (held_->gate) {
+    std::lock_guard lock(held_->gate->mutex);
+    if (held_->gate->open) {
+      for (auto& [loop, answers] : held_->byLoop) Deliver(*loop, std::move(answers));
+    }
+  }
+  delete held_;
+}
 
 struct LeaderboardServer::Impl {
   ServerOptions options;
-  httplib::Server http;
+  Router router;
   LeaderboardService service;
   OperatorPage operatorPage;
+  std::vector<std::unique_ptr<Loop>> loops;
+  asio::thread_pool workers;
+  std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+  Context context;
+  std::optional<tcp::acceptor> acceptor;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+  std::size_t nextLoop = 0;
+  std::atomic<bool> running{false};
+  std::atomic<bool> stopped{false};
 
   Impl(ScoreStore& store, ServerOptions o)
       : options(std::move(o)),
@@ -24,56 +305,94 @@ struct LeaderboardServer::Impl {
               std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
                   .count());
         }),
-        operatorPage(store, options.operatorToken) {
-    int threads = options.threads > 0 ? options.threads : 1;
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    // Headers and body go out in separate writes; without this every answer waits on a delayed ACK.
-    http.set_tcp_nodelay(true);
-    http.set_keep_alive_max_count(100000);
-    http.set_keep_alive_timeout(5);
-    http.set_payload_max_length(64 * 1024);
-    http.set_read_timeout(5, 0);
-    http.set_write_timeout(5, 0);
-    http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-      std::string what = "unknown";
-      try {
-        if (ep) std::rethrow_exception(ep);
-      } catch (const std::exception& e) {
-        what = e.what();
-      } catch (...) {
+        operatorPage(store, options.operatorToken),
+        workers(static_cast<std::size_t>(std::max(options.workers, 1))),
+        context{router, workers, gate} {
+    const int threads = std::max(options.threads, 1);
+    for (int i = 0; i < threads; ++i) {
+      loops.push_back(std::make_unique<Loop>());
+      keepRunning.push_back(asio::make_work_guard(loops.back()->io));
+    }
+    service.Register(router);
+    operatorPage.Register(router);
+  }
+
+  ~Impl() {
+    Stop();
+    workers.join();
+    // Every loop has stopped: what still waits for an answer is dropped here, before the
+    // loops (and the sockets' services with them) go.
+    for (auto& loop : loops) {
+      std::vector<std::shared_ptr<Session>> held;
+      for (Session* s : loop->sessions) {
+        if (auto p = s->weak_from_this().lock()) held.push_back(std::move(p));
       }
-      // The path only: form bodies carry player identifiers.
-      std::fprintf(stderr, "brindlewick-server: %s failed: %s\n", req.path.c_str(), what.c_str());
-      res.status = 500;
-      res.set_content("Error", "text/plain; charset=utf-8");
+      for (auto& s : held) s->Abandon();
+    }
+  }
+
+  void Accept() {
+    Loop& loop = *loops[nextLoop++ % loops.size()];
+    acceptor->async_accept(loop.io, [this, &loop](beast::error_code ec, tcp::socket socket) {
+      if (ec == asio::error::operation_aborted) return;
+      if (!ec) {
+        socket.set_option(tcp::no_delay(true), ec);
+        // The session is made on its own loop's thread, which alone touches its list.
+        asio::post(loop.io, [this, &loop, socket = std::move(socket)]() mutable {
+          std::make_shared<Session>(std::move(socket), loop, context)->Start();
+        });
+      }
+      Accept();
     });
-    service.Register(http);
-    operatorPage.Register(http);
+  }
+
+  void Stop() {
+    if (stopped.exchange(true)) return;
+    {
+      std::lock_guard lock(gate->mutex);
+      gate->open = false;
+    }
+    keepRunning.clear();
+    for (auto& loop : loops) loop->io.stop();
   }
 };
 
 LeaderboardServer::LeaderboardServer(ScoreStore& store, ServerOptions options)
     : impl_(std::make_unique<Impl>(store, std::move(options))) {}
-LeaderboardServer::~LeaderboardServer() { Stop(); }
+LeaderboardServer::~LeaderboardServer() = default;
 
 int LeaderboardServer::Bind() {
   auto& o = impl_->options;
-  int port = o.port;
-  if (port == 0) {
-    port = impl_->http.bind_to_any_port(o.host);
-    if (port <= 0) throw std::runtime_error("cannot listen on " + o.host);
-  } else if (!impl_->http.bind_to_port(o.host, port)) {
-    throw std::runtime_error("cannot listen on " + o.host + ":" + std::to_string(port));
+  beast::error_code ec;
+  auto address = asio::ip::make_address(o.host, ec);
+  if (ec) throw std::runtime_error("cannot listen on " + o.host + ": not an IP address");
+  tcp::endpoint endpoint(address, static_cast<unsigned short>(o.port));
+  tcp::acceptor& a = impl_->acceptor.emplace(impl_->loops.front()->io);
+  a.open(endpoint.protocol(), ec);
+  if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) a.bind(endpoint, ec);
+  if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    throw std::runtime_error("cannot listen on " + o.host + ":" + std::to_string(o.port) + ": " + ec.message());
   }
-  return port;
+  return a.local_endpoint().port();
 }
 
-void LeaderboardServer::Run() { impl_->http.listen_after_bind(); }
-
-bool LeaderboardServer::IsRunning() const { return impl_->http.is_running(); }
-
-void LeaderboardServer::Stop() {
-  if (impl_) impl_->http.stop();
+void LeaderboardServer::Run() {
+  if (!impl_->acceptor) throw std::logic_error("Run() before Bind()");
+  impl_->Accept();
+  std::vector<std::thread> others;
+  for (std::size_t i = 1; i < impl_->loops.size(); ++i) {
+    others.emplace_back([loop = impl_->loops[i].get()] { loop->io.run(); });
+  }
+  impl_->running = true;
+  impl_->loops.front()->io.run();
+  for (auto& t : others) t.join();
+  impl_->running = false;
 }
+
+bool LeaderboardServer::IsRunning() const { return impl_->running; }
+
+void LeaderboardServer::Stop() { impl_->Stop(); }
 
 }  // namespace bws

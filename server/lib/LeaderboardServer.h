@@ -1,6 +1,7 @@
 #pragma once
-// One HTTP server: the game's endpoints and the operator's pages over a store, with a
-// fixed pool of worker threads and keep-alive connections.
+// One HTTP server: the game's endpoints and the operator's pages over a store. A few event
+// threads serve every keep-alive connection; handlers that may wait run on a pool of
+// workers, and posts are answered when the store has made them durable, holding no thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,9 +14,8 @@ class ScoreStore;
 struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 8765;  // 0: any free port
-  // Each open keep-alive connection holds a worker while it waits, so this bounds the
-  // connections served at once.
-  int threads = 64;
+  int threads = 4;  // event threads
+  int workers = 8;  // for the handlers that wait on the store (offers, uncached boards, operator pages)
   // Empty: the operator's editing pages refuse every login.
   std::string operatorToken;
   std::function<std::int64_t()> unixClock;  // empty: the system clock

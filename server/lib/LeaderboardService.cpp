@@ -1,11 +1,11 @@
 #include "server/lib/LeaderboardService.h"
 
-#include <httplib.h>
-
+#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "server/lib/FieldRules.h"
+#include "server/lib/Http.h"
 #include "server/lib/Offers.h"
 #include "server/lib/ScoreStore.h"
 
@@ -14,29 +14,29 @@ namespace {
 
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 
-void Refuse(httplib::Response& res) {
+void Refuse(HttpResponse& res) {
   res.status = 400;
-  res.set_content("Error", kTextType);
+  res.SetContent("Error", kTextType);
 }
 
 // A form field that appears exactly once; repeated fields are refused rather than
 // guessing which copy the client meant.
-std::optional<std::string> Field(const httplib::Request& req, const char* name) {
-  if (req.get_param_value_count(name) != 1) return std::nullopt;
-  return req.get_param_value(name);
+std::optional<std::string> Field(const HttpRequest& req, const char* name) {
+  if (req.ParamCount(name) != 1) return std::nullopt;
+  return req.Param(name);
 }
 
-bool IsForm(const httplib::Request& req) {
-  auto type = req.get_header_value("Content-Type");
+bool IsForm(const HttpRequest& req) {
+  auto type = req.Header("Content-Type");
   return type.rfind("application/x-www-form-urlencoded", 0) == 0 && req.target.find('?') == std::string::npos;
 }
 
-bool HasTable(const httplib::Request& req, std::string_view table) {
+bool HasTable(const HttpRequest& req, std::string_view table) {
   auto t = Field(req, "table");
   return t && *t == table;
 }
 
-std::optional<int> Limit(const httplib::Request& req) {
+std::optional<int> Limit(const HttpRequest& req) {
   auto text = Field(req, "limit");
   if (!text) return std::nullopt;
   auto n = ParseCount(*text, 1'000'000);
@@ -58,7 +58,7 @@ std::string BoardText(const std::vector<BoardRow>& rows) {
   return out;
 }
 
-std::optional<ScorePost> ReadPost(const httplib::Request& req) {
+std::optional<ScorePost> ReadPost(const HttpRequest& req) {
   if (!HasTable(req, kScoreTable)) return std::nullopt;
   auto id = Field(req, "idUser");
   auto name = Field(req, "name");
@@ -91,49 +91,91 @@ std::optional<ScorePost> ReadPost(const httplib::Request& req) {
   return post;
 }
 
+// A board query from the form, or nothing when the form is not one.
+std::optional<BoardQuery> ReadBoardQuery(const HttpRequest& req, BoardKind kind) {
+  if (!IsForm(req) || !HasTable(req, kScoreTable)) return std::nullopt;
+  auto limit = Limit(req);
+  if (!limit) return std::nullopt;
+  BoardQuery q;
+  q.kind = kind;
+  q.limit = *limit;
+  if (kind == BoardKind::Country) {
+    auto country = Field(req, "country");
+    if (!country) return std::nullopt;
+    q.country = CleanText(*country, kMaxCountryBytes);
+    if (q.country != *country) return std::nullopt;
+    if (q.country.empty()) q.country = "Null";
+  }
+  return q;
+}
+
 }  // namespace
 
 LeaderboardService::LeaderboardService(ScoreStore& store, std::function<std::int64_t()> unixClock)
     : store_(store), clock_(std::move(unixClock)) {}
 
-void LeaderboardService::Register(httplib::Server& server) {
-  server.Post("/PostScoreKx.php", [this](const httplib::Request& req, httplib::Response& res) {
+void LeaderboardService::Register(Router& router) {
+  // Answered once the store has made the post durable, without holding a thread meanwhile.
+  router.Deferred("POST", "/PostScoreKx.php", [this](const HttpRequest& req, Respond respond) {
     auto post = IsForm(req) ? ReadPost(req) : std::nullopt;
-    if (!post) return Refuse(res);
-    store_.Post(*post);
-    res.set_content("Done", kTextType);
+    if (!post) {
+      HttpResponse res;
+      Refuse(res);
+      return respond(std::move(res));
+    }
+    store_.PostAsync(std::move(*post), [respond = std::move(respond)](std::exception_ptr error) {
+      HttpResponse res;
+      if (error) {
+        std::string what = "unknown";
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          what = e.what();
+        } catch (...) {
+        }
+        std::fprintf(stderr, "brindlewick-server: /PostScoreKx.php failed: %s\n", what.c_str());
+        res.status = 500;
+        res.SetContent("Error", kTextType);
+      } else {
+        res.SetContent("Done", kTextType);
+      }
+      respond(std::move(res));
+    });
   });
 
-  auto board = [this](BoardKind kind) {
-    return [this, kind](const httplib::Request& req, httplib::Response& res) {
-      if (!IsForm(req) || !HasTable(req, kScoreTable)) return Refuse(res);
-      auto limit = Limit(req);
-      if (!limit) return Refuse(res);
-      BoardQuery q;
-      q.kind = kind;
-      q.limit = *limit;
-      if (kind == BoardKind::Country) {
-        auto country = Field(req, "country");
-        if (!country) return Refuse(res);
-        q.country = CleanText(*country, kMaxCountryBytes);
-        if (q.country != *country) return Refuse(res);
-        if (q.country.empty()) q.country = "Null";
-      }
-      res.set_content(BoardText(store_.Board(q)), kTextType);
-    };
+  // From memory when the store has the board at hand, else on a worker.
+  auto board = [this, &router](const char* path, BoardKind kind) {
+    router.Quick(
+        "POST", path,
+        [this, kind](const HttpRequest& req, HttpResponse& res) {
+          auto q = ReadBoardQuery(req, kind);
+          if (!q) {
+            Refuse(res);
+            return true;
+          }
+          auto rows = store_.QuickBoard(*q);
+          if (!rows) return false;
+          res.SetContent(BoardText(*rows), kTextType);
+          return true;
+        },
+        [this, kind](const HttpRequest& req, HttpResponse& res) {
+          auto q = ReadBoardQuery(req, kind);
+          if (!q) return Refuse(res);
+          res.SetContent(BoardText(store_.Board(*q)), kTextType);
+        });
   };
-  server.Post("/GetScoreKx.php", board(BoardKind::World));
-  server.Post("/GetScoreCountryKx.php", board(BoardKind::Country));
-  server.Post("/GetDataMultiplayerKx.php", board(BoardKind::Multiplayer));
+  board("/GetScoreKx.php", BoardKind::World);
+  board("/GetScoreCountryKx.php", BoardKind::Country);
+  board("/GetDataMultiplayerKx.php", BoardKind::Multiplayer);
 
-  auto offer = [this](OfferKind kind, std::string_view table) {
-    return [this, kind, table](const httplib::Request& req, httplib::Response& res) {
+  auto offer = [this, &router](const char* path, OfferKind kind, std::string_view table) {
+    router.Slow("POST", path, [this, kind, table](const HttpRequest& req, HttpResponse& res) {
       if (!IsForm(req) || !HasTable(req, table)) return Refuse(res);
-      res.set_content(OfferForDay(store_.Offers(kind), DayNumber(clock_())), kTextType);
-    };
+      res.SetContent(OfferForDay(store_.Offers(kind), DayNumber(clock_())), kTextType);
+    });
   };
-  server.Post("/GetMissions.php", offer(OfferKind::Missions, kMissionsTable));
-  server.Post("/GetChallenge.php", offer(OfferKind::Challenge, kChallengeTable));
+  offer("/GetMissions.php", OfferKind::Missions, kMissionsTable);
+  offer("/GetChallenge.php", OfferKind::Challenge, kChallengeTable);
 }
 
 }  // namespace bws

@@ -5,19 +5,16 @@
 #include <cstdint>
 #include <functional>
 
-namespace httplib {
-class Server;
-}
-
 namespace bws {
 
+class Router;
 class ScoreStore;
 
 class LeaderboardService {
  public:
   // unixClock gives the current Unix time in seconds (picks the day's offer).
   LeaderboardService(ScoreStore& store, std::function<std::int64_t()> unixClock);
-  void Register(httplib::Server& server);
+  void Register(Router& router);
 
  private:
   ScoreStore& store_;

@@ -10,32 +10,33 @@ namespace {
 
 using Entry = std::pair<const std::string, StoredPlayer>;
 
-// Trees hold pointers to the players' map entries and order by their current fields, so a
-// player leaves its trees before its fields change and joins them again after.
-struct ByBest {
-  bool operator()(const Entry* a, const Entry* b) const {
-    if (a->second.best != b->second.best) return a->second.best > b->second.best;
-    if (a->second.reached != b->second.reached) return a->second.reached < b->second.reached;
-    return a->first < b->first;
-  }
+// A tree's place for a player: the ranked value (best or races won) and when the best was
+// set are copied in, so walking a million-player tree compares in its own nodes instead of
+// following every node to its player; the id decides only between equal pairs. A player
+// leaves a tree before the fields its key copies change and joins it again after.
+struct RankKey {
+  std::int64_t value;
+  std::int64_t reached;
+  const Entry* entry;
 };
-struct ByWins {
-  bool operator()(const Entry* a, const Entry* b) const {
-    if (a->second.win != b->second.win) return a->second.win > b->second.win;
-    if (a->second.reached != b->second.reached) return a->second.reached < b->second.reached;
-    return a->first < b->first;
+struct ByRank {
+  bool operator()(const RankKey& a, const RankKey& b) const {
+    if (a.value != b.value) return a.value > b.value;
+    if (a.reached != b.reached) return a.reached < b.reached;
+    return a.entry->first < b.entry->first;
   }
 };
 
 // A red-black tree that also knows each subtree's size, for finding the n-th row.
-template <class Order>
-using Ranked = __gnu_pbds::tree<const Entry*, __gnu_pbds::null_type, Order, __gnu_pbds::rb_tree_tag,
+using Ranked = __gnu_pbds::tree<RankKey, __gnu_pbds::null_type, ByRank, __gnu_pbds::rb_tree_tag,
                                 __gnu_pbds::tree_order_statistics_node_update>;
+
+RankKey BestKey(const Entry* e) { return RankKey{e->second.best, e->second.reached, e}; }
+RankKey WinsKey(const Entry* e) { return RankKey{e->second.win, e->second.reached, e}; }
 
 bool Raced(const StoredPlayer& p) { return p.win + p.lose + p.fail > 0; }
 
-template <class Tree>
-std::vector<BoardRow> Page(const Tree& tree, const BoardQuery& q, bool wins) {
+std::vector<BoardRow> Page(const Ranked& tree, const BoardQuery& q) {
   std::vector<BoardRow> rows;
   // As SQL reads LIMIT and OFFSET: a negative offset starts at the top, a negative limit has no end.
   const std::size_t offset = q.offset > 0 ? static_cast<std::size_t>(q.offset) : 0;
@@ -43,33 +44,53 @@ std::vector<BoardRow> Page(const Tree& tree, const BoardQuery& q, bool wins) {
   std::size_t left = q.limit < 0 ? tree.size() : static_cast<std::size_t>(q.limit);
   rows.reserve(std::min(left, tree.size() - offset));
   for (auto it = tree.find_by_order(offset); it != tree.end() && left > 0; ++it, --left) {
-    const StoredPlayer& p = (*it)->second;
-    rows.push_back(BoardRow{p.name, p.avatar, wins ? p.win : p.best});
+    const StoredPlayer& p = it->entry->second;
+    rows.push_back(BoardRow{p.name, p.avatar, it->value});
   }
   return rows;
 }
 
 }  // namespace
 
+StoredPlayer ApplyPost(const StoredPlayer* before, const ScorePost& post, std::int64_t reached) {
+  StoredPlayer after;
+  if (before) after = *before;
+  if (!before || post.score > before->best) {
+    after.best = post.score;
+    after.reached = reached;
+  }
+  after.name = post.name;
+  after.avatar = post.avatar;
+  after.country = post.country;
+  after.win += post.win;
+  after.lose += post.lose;
+  after.fail += post.fail;
+  return after;
+}
+
 struct MemoryBoards::Impl {
   std::unordered_map<std::string, StoredPlayer> players;
-  Ranked<ByBest> world;
-  std::map<std::string, Ranked<ByBest>, std::less<>> countries;
-  Ranked<ByWins> races;
+  Ranked world;
+  std::map<std::string, Ranked, std::less<>> countries;
+  Ranked races;
 
-  void Link(const Entry* e) {
-    world.insert(e);
-    countries[e->second.country].insert(e);
-    if (Raced(e->second)) races.insert(e);
+  void LinkBest(const Entry* e) {
+    world.insert(BestKey(e));
+    countries[e->second.country].insert(BestKey(e));
   }
-  void Unlink(const Entry* e) {
-    world.erase(e);
+  void UnlinkBest(const Entry* e) {
+    world.erase(BestKey(e));
     auto c = countries.find(e->second.country);
     if (c != countries.end()) {
-      c->second.erase(e);
+      c->second.erase(BestKey(e));
       if (c->second.empty()) countries.erase(c);
     }
-    if (Raced(e->second)) races.erase(e);
+  }
+  void LinkRaces(const Entry* e) {
+    if (Raced(e->second)) races.insert(WinsKey(e));
+  }
+  void UnlinkRaces(const Entry* e) {
+    if (Raced(e->second)) races.erase(WinsKey(e));
   }
 };
 
@@ -86,22 +107,34 @@ const StoredPlayer* MemoryBoards::Find(const std::string& id) const {
 void MemoryBoards::Put(const std::string& id, const StoredPlayer& player) {
   auto [it, fresh] = impl_->players.try_emplace(id);
   Entry* e = &*it;
-  if (!fresh) impl_->Unlink(e);
+  if (fresh) {
+    e->second = player;
+    impl_->LinkBest(e);
+    impl_->LinkRaces(e);
+    return;
+  }
+  // Only the trees whose order changes are touched: most posts move one of them, if any.
+  const StoredPlayer& old = e->second;
+  const bool bestMoves = old.best != player.best || old.reached != player.reached || old.country != player.country;
+  const bool racesMove = Raced(old) != Raced(player) || old.win != player.win || old.reached != player.reached;
+  if (bestMoves) impl_->UnlinkBest(e);
+  if (racesMove) impl_->UnlinkRaces(e);
   e->second = player;
-  impl_->Link(e);
+  if (bestMoves) impl_->LinkBest(e);
+  if (racesMove) impl_->LinkRaces(e);
 }
 
 std::vector<BoardRow> MemoryBoards::Board(const BoardQuery& q) const {
   switch (q.kind) {
     case BoardKind::World:
-      return Page(impl_->world, q, false);
+      return Page(impl_->world, q);
     case BoardKind::Country: {
       auto c = impl_->countries.find(q.country);
       if (c == impl_->countries.end()) return {};
-      return Page(c->second, q, false);
+      return Page(c->second, q);
     }
     case BoardKind::Multiplayer:
-      return Page(impl_->races, q, true);
+      return Page(impl_->races, q);
   }
   return {};
 }

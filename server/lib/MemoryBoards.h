@@ -23,6 +23,11 @@ struct StoredPlayer {
   bool operator==(const StoredPlayer&) const = default;
 };
 
+// A post applied to a player's stored fields (null: a new player): the higher best, and when
+// it was set (`reached`, the post's number), the latest name, picture and country, the races
+// added up.
+StoredPlayer ApplyPost(const StoredPlayer* before, const ScorePost& post, std::int64_t reached);
+
 class MemoryBoards {
  public:
   MemoryBoards();

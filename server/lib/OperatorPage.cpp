@@ -1,7 +1,5 @@
 #include "server/lib/OperatorPage.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -10,6 +8,7 @@
 
 #include "server/lib/FieldRules.h"
 #include "server/lib/Html.h"
+#include "server/lib/Http.h"
 #include "server/lib/Offers.h"
 #include "server/lib/ScoreStore.h"
 
@@ -39,8 +38,8 @@ std::string RandomHex(std::size_t bytes) {
   return out;
 }
 
-std::string CookieValue(const httplib::Request& req, const std::string& name) {
-  std::string header = req.get_header_value("Cookie");
+std::string CookieValue(const HttpRequest& req, const std::string& name) {
+  std::string header = req.Header("Cookie");
   std::size_t pos = 0;
   while (pos < header.size()) {
     std::size_t end = header.find(';', pos);
@@ -54,12 +53,12 @@ std::string CookieValue(const httplib::Request& req, const std::string& name) {
   return {};
 }
 
-void SecureHeaders(httplib::Response& res) {
-  res.set_header("Content-Security-Policy",
+void SecureHeaders(HttpResponse& res) {
+  res.SetHeader("Content-Security-Policy",
                  "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
-  res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_header("Referrer-Policy", "no-referrer");
-  res.set_header("Cache-Control", "no-store");
+  res.SetHeader("X-Content-Type-Options", "nosniff");
+  res.SetHeader("Referrer-Policy", "no-referrer");
+  res.SetHeader("Cache-Control", "no-store");
 }
 
 std::string Page(const std::string& title, const std::string& body) {
@@ -104,7 +103,7 @@ struct OperatorPage::Impl {
   Impl(ScoreStore& s, std::string t) : store(s), token(std::move(t)) {}
 
   // The session's form secret, or empty when the request carries no live session.
-  std::string SessionSecret(const httplib::Request& req) {
+  std::string SessionSecret(const HttpRequest& req) {
     std::string id = CookieValue(req, kCookie);
     if (id.empty()) return {};
     std::lock_guard lock(mutex);
@@ -117,15 +116,15 @@ struct OperatorPage::Impl {
     return it->second.formSecret;
   }
 
-  void Boards(const httplib::Request& req, httplib::Response& res) {
-    std::string boardName = req.get_param_value("board");
+  void Boards(const HttpRequest& req, HttpResponse& res) {
+    std::string boardName = req.Param("board");
     BoardQuery q;
     q.kind = boardName == "multiplayer" ? BoardKind::Multiplayer
              : boardName == "country"   ? BoardKind::Country
                                         : BoardKind::World;
-    q.country = CleanText(req.get_param_value("country"), kMaxCountryBytes);
+    q.country = CleanText(req.Param("country"), kMaxCountryBytes);
     if (q.country.empty()) q.country = "Null";
-    auto page = ParseCount(req.get_param_value("page"), 1'000'000).value_or(0);
+    auto page = ParseCount(req.Param("page"), 1'000'000).value_or(0);
     q.limit = kRowsPerPage;
     q.offset = static_cast<int>(page) * kRowsPerPage;
     auto rows = store.Board(q);
@@ -136,7 +135,7 @@ struct OperatorPage::Impl {
     std::string body = "<h1>" + EscapeHtml(title) + "</h1><p>" + std::to_string(store.PlayerCount()) +
                        " players. Countries:";
     for (const auto& c : store.Countries()) {
-      std::string link = "/operator?board=country&country=" + httplib::detail::encode_query_param(c);
+      std::string link = "/operator?board=country&country=" + UrlEncode(c);
       body += " <a href=\"" + EscapeHtml(link) + "\">" + EscapeHtml(c) + "</a>";
     }
     body += "</p><table id=\"board\"><tr><th>Rank</th><th>Name</th><th>Picture</th><th>" +
@@ -150,17 +149,17 @@ struct OperatorPage::Impl {
     std::string base = "/operator?board=" + std::string(q.kind == BoardKind::World         ? "world"
                                                         : q.kind == BoardKind::Multiplayer ? "multiplayer"
                                                                                            : "country") +
-                       "&country=" + httplib::detail::encode_query_param(q.country) + "&page=";
+                       "&country=" + UrlEncode(q.country) + "&page=";
     if (page > 0) body += "<a id=\"prev\" href=\"" + EscapeHtml(base + std::to_string(page - 1)) + "\">Previous</a> ";
     if (static_cast<int>(rows.size()) == kRowsPerPage) {
       body += "<a id=\"next\" href=\"" + EscapeHtml(base + std::to_string(page + 1)) + "\">Next</a>";
     }
     body += "</p>";
     SecureHeaders(res);
-    res.set_content(Page(title, body), kHtmlType);
+    res.SetContent(Page(title, body), kHtmlType);
   }
 
-  void LoginForm(httplib::Response& res, int status, const std::string& note) {
+  void LoginForm(HttpResponse& res, int status, const std::string& note) {
     std::string body = "<h1>Operator login</h1>";
     if (!note.empty()) body += "<p class=\"error\">" + EscapeHtml(note) + "</p>";
     body +=
@@ -168,10 +167,10 @@ struct OperatorPage::Impl {
         "name=\"token\" id=\"token\" autocomplete=\"off\"></label> <button id=\"login\">Log in</button></form>";
     SecureHeaders(res);
     res.status = status;
-    res.set_content(Page("Operator login", body), kHtmlType);
+    res.SetContent(Page("Operator login", body), kHtmlType);
   }
 
-  void OffersForm(httplib::Response& res, const std::string& secret, const std::string& missions,
+  void OffersForm(HttpResponse& res, const std::string& secret, const std::string& missions,
                   const std::string& challenges, const std::vector<std::string>& errors, bool saved) {
     std::string body = "<h1>Missions and challenges</h1>";
     if (saved) body += "<p id=\"saved\">Saved.</p>";
@@ -189,21 +188,22 @@ struct OperatorPage::Impl {
         EscapeHtml(secret) + "\"><button id=\"logout\">Log out</button></form>";
     SecureHeaders(res);
     res.status = errors.empty() ? 200 : 400;
-    res.set_content(Page("Missions and challenges", body), kHtmlType);
+    res.SetContent(Page("Missions and challenges", body), kHtmlType);
   }
 
-  void Register(httplib::Server& http) {
-    http.Get("/operator", [this](const httplib::Request& req, httplib::Response& res) { Boards(req, res); });
+  // Every page may wait on the store: they run on the workers.
+  void Register(Router& router) {
+    router.Slow("GET", "/operator", [this](const HttpRequest& req, HttpResponse& res) { Boards(req, res); });
 
-    http.Get("/operator/offers", [this](const httplib::Request& req, httplib::Response& res) {
+    router.Slow("GET", "/operator/offers", [this](const HttpRequest& req, HttpResponse& res) {
       std::string secret = SessionSecret(req);
       if (secret.empty()) return LoginForm(res, 200, {});
       OffersForm(res, secret, Join(store.Offers(OfferKind::Missions)), Join(store.Offers(OfferKind::Challenge)), {},
-                 req.get_param_value("saved") == "1");
+                 req.Param("saved") == "1");
     });
 
-    http.Post("/operator/login", [this](const httplib::Request& req, httplib::Response& res) {
-      if (token.empty() || !SameText(req.get_param_value("token"), token)) {
+    router.Slow("POST", "/operator/login", [this](const HttpRequest& req, HttpResponse& res) {
+      if (token.empty() || !SameText(req.Param("token"), token)) {
         return LoginForm(res, 403, "That token is not the operator's.");
       }
       std::string id = RandomHex(32);
@@ -213,17 +213,17 @@ struct OperatorPage::Impl {
         std::erase_if(sessions, [&](const auto& s) { return s.second.expires < now; });
         sessions[id] = Session{RandomHex(32), now + kSessionLife};
       }
-      res.set_header("Set-Cookie",
+      res.SetHeader("Set-Cookie",
                      std::string(kCookie) + "=" + id + "; Path=/operator; HttpOnly; SameSite=Strict");
-      res.set_redirect("/operator/offers", 303);
+      res.Redirect("/operator/offers", 303);
     });
 
-    http.Post("/operator/offers", [this](const httplib::Request& req, httplib::Response& res) {
+    router.Slow("POST", "/operator/offers", [this](const HttpRequest& req, HttpResponse& res) {
       std::string secret = SessionSecret(req);
       if (secret.empty()) return LoginForm(res, 403, "Log in first.");
-      if (!SameText(req.get_param_value("form"), secret)) return LoginForm(res, 403, "Log in first.");
-      std::string missionsText = req.get_param_value("missions");
-      std::string challengesText = req.get_param_value("challenges");
+      if (!SameText(req.Param("form"), secret)) return LoginForm(res, 403, "Log in first.");
+      std::string missionsText = req.Param("missions");
+      std::string challengesText = req.Param("challenges");
       auto missions = Lines(missionsText);
       auto challenges = Lines(challengesText);
       std::vector<std::string> errors;
@@ -238,18 +238,18 @@ struct OperatorPage::Impl {
       if (!errors.empty()) return OffersForm(res, secret, missionsText, challengesText, errors, false);
       store.ReplaceOffers(OfferKind::Missions, missions);
       store.ReplaceOffers(OfferKind::Challenge, challenges);
-      res.set_redirect("/operator/offers?saved=1", 303);
+      res.Redirect("/operator/offers?saved=1", 303);
     });
 
-    http.Post("/operator/logout", [this](const httplib::Request& req, httplib::Response& res) {
+    router.Slow("POST", "/operator/logout", [this](const HttpRequest& req, HttpResponse& res) {
       std::string id = CookieValue(req, kCookie);
       std::string secret = SessionSecret(req);
-      if (!secret.empty() && SameText(req.get_param_value("form"), secret)) {
+      if (!secret.empty() && SameText(req.Param("form"), secret)) {
         std::lock_guard lock(mutex);
         sessions.erase(id);
       }
-      res.set_header("Set-Cookie", std::string(kCookie) + "=; Path=/operator; HttpOnly; SameSite=Strict; Max-Age=0");
-      res.set_redirect("/operator/offers", 303);
+      res.SetHeader("Set-Cookie", std::string(kCookie) + "=; Path=/operator; HttpOnly; SameSite=Strict; Max-Age=0");
+      res.Redirect("/operator/offers", 303);
     });
   }
 };
@@ -257,6 +257,6 @@ struct OperatorPage::Impl {
 OperatorPage::OperatorPage(ScoreStore& store, std::string token)
     : impl_(std::make_unique<Impl>(store, std::move(token))) {}
 OperatorPage::~OperatorPage() = default;
-void OperatorPage::Register(httplib::Server& server) { impl_->Register(server); }
+void OperatorPage::Register(Router& router) { impl_->Register(router); }
 
 }  // namespace bws

@@ -6,12 +6,9 @@
 #include <memory>
 #include <string>
 
-namespace httplib {
-class Server;
-}
-
 namespace bws {
 
+class Router;
 class ScoreStore;
 
 class OperatorPage {
@@ -20,7 +17,7 @@ class OperatorPage {
   ~OperatorPage();
   OperatorPage(const OperatorPage&) = delete;
   OperatorPage& operator=(const OperatorPage&) = delete;
-  void Register(httplib::Server& server);
+  void Register(Router& router);
 
   static constexpr int kRowsPerPage = 50;
 

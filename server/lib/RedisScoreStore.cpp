@@ -82,7 +82,7 @@ return #ARGV
 // Posts that wait while a batch is in flight go out together in the next one.
 constexpr std::size_t kMaxBatch = 256;
 // Batches in flight at once: Redis runs one script at a time, so more senders keep it busy
-// while others collect or wait on the network. The senders are posting threads themselves.
+// while others collect or wait on the network.
 constexpr int kPostSenders = 4;
 // A board kept from notices alone is read again after this long anyway, in case a notice
 // went missing in a way the connection did not show.
@@ -137,7 +137,8 @@ struct RedisScoreStore::Impl {
   std::atomic<bool> draining{false};
   std::chrono::steady_clock::time_point lastSubscribe{};  // guarded by noticeMutex
 
-  PostQueue posts{kMaxBatch};
+  PostQueue posts;
+  std::vector<std::thread> senders;
 
   Context Connect() {
     timeval timeout{2, 0};
@@ -213,12 +214,26 @@ struct RedisScoreStore::Impl {
 
   // --- posts -------------------------------------------------------------------------
 
+  void SendLoop() {
+    std::vector<PendingPost> batch;
+    while (posts.Take(batch, kMaxBatch)) {
+      std::exception_ptr error;
+      try {
+        SendBatch(batch);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      PostQueue::Finish(batch, error);
+    }
+  }
+
   // Stores one batch on a pooled connection; a connection that broke is dropped.
-  void SendBatch(const std::vector<ScorePost>& batch) {
+  void SendBatch(const std::vector<PendingPost>& batch) {
     std::vector<std::string> args;
     args.reserve(1 + 8 * batch.size());
     args.push_back(prefix);
-    for (const ScorePost& s : batch) {
+    for (const PendingPost& pending : batch) {
+      const ScorePost& s = pending.post;
       args.insert(args.end(), {s.id, s.name, s.avatar, s.country, std::to_string(s.score),
                                std::to_string(s.win), std::to_string(s.lose), std::to_string(s.fail)});
     }
@@ -304,9 +319,11 @@ struct RedisScoreStore::Impl {
   }
 
   // The version a board read now may be cached against, or nothing when notices are down.
-  std::optional<std::uint64_t> LocalVersion() {
+  // Without `mayWait` it never tries to subscribe again (a network round trip).
+  std::optional<std::uint64_t> LocalVersion(bool mayWait) {
     int fd = noticeFd.load();
     if (fd < 0) {
+      if (!mayWait) return std::nullopt;
       std::unique_lock lock(noticeMutex, std::try_to_lock);
       if (lock && !notices && std::chrono::steady_clock::now() - lastSubscribe >= kResubscribeEvery) Subscribe();
       fd = noticeFd.load();
@@ -355,22 +372,39 @@ RedisScoreStore::RedisScoreStore(std::string host, int port, std::string prefix)
   if (seeded->type == REDIS_REPLY_STATUS) {
     for (OfferKind kind : {OfferKind::Missions, OfferKind::Challenge}) ReplaceOffers(kind, DefaultOffers(kind));
   }
+  // Last, so a constructor that throws leaves no thread behind.
+  for (int i = 0; i < kPostSenders; ++i) impl_->senders.emplace_back([this] { impl_->SendLoop(); });
 }
 
-RedisScoreStore::~RedisScoreStore() = default;
+RedisScoreStore::~RedisScoreStore() {
+  impl_->posts.Stop();
+  for (auto& t : impl_->senders) t.join();
+}
 
-void RedisScoreStore::Post(const ScorePost& post) {
-  impl_->posts.SubmitAndStore(post, kPostSenders, [this](const std::vector<ScorePost>& batch) { impl_->SendBatch(batch); });
+void RedisScoreStore::PostAsync(ScorePost post, PostDone done) {
+  impl_->posts.Submit(std::move(post), std::move(done));
+}
+
+namespace {
+// Notices keep the cache fresh; the age bound is folded into the version.
+std::uint64_t CacheVersion(std::uint64_t local) {
+  const auto tick =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()) /
+      kMaxBoardAge;
+  return (local << 24) ^ static_cast<std::uint64_t>(tick & 0xFFFFFF);
+}
+}  // namespace
+
+std::optional<std::vector<BoardRow>> RedisScoreStore::QuickBoard(const BoardQuery& query) {
+  auto local = impl_->LocalVersion(false);
+  if (!local) return std::nullopt;
+  return impl_->cache.Find(query, CacheVersion(*local));
 }
 
 std::vector<BoardRow> RedisScoreStore::Board(const BoardQuery& query) {
   std::uint64_t version;
-  if (auto local = impl_->LocalVersion()) {
-    // Notices keep the cache fresh; the age bound is folded into the version.
-    const auto tick = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::steady_clock::now().time_since_epoch()) /
-                      kMaxBoardAge;
-    version = (*local << 24) ^ static_cast<std::uint64_t>(tick & 0xFFFFFF);
+  if (auto local = impl_->LocalVersion(true)) {
+    version = CacheVersion(*local);
   } else {
     // No notices: every post of every process moves the shared version on, and one GET
     // tells whether a board read before is still the current one.

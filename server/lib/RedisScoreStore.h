@@ -19,8 +19,10 @@ class RedisScoreStore final : public ScoreStore {
   RedisScoreStore(const RedisScoreStore&) = delete;
   RedisScoreStore& operator=(const RedisScoreStore&) = delete;
 
-  void Post(const ScorePost& post) override;
+  void PostAsync(ScorePost post, PostDone done) override;
   std::vector<BoardRow> Board(const BoardQuery& query) override;
+  // A board this process has read since the last post it heard of.
+  std::optional<std::vector<BoardRow>> QuickBoard(const BoardQuery& query) override;
   std::int64_t PlayerCount() override;
   std::vector<std::string> Countries() override;
   std::vector<std::string> Offers(OfferKind kind) override;

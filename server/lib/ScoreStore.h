@@ -2,6 +2,9 @@
 // Where the leaderboard service keeps players and offers. Implementations are safe to
 // call from many request threads at once.
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,12 +42,21 @@ enum class OfferKind { Missions, Challenge };
 class ScoreStore {
  public:
   virtual ~ScoreStore() = default;
+  // Called once a post is durable (null) or has failed (what stopped it), from any thread,
+  // possibly before PostAsync returns.
+  using PostDone = std::function<void(std::exception_ptr)>;
   // Keeps the higher of the stored and the posted best, replaces name, picture and
-  // country, adds the race counters. Returns once the change is durable.
-  virtual void Post(const ScorePost& post) = 0;
+  // country, adds the race counters; `done` is called when the change is durable. A post
+  // still waiting when the store is destroyed is stored first.
+  virtual void PostAsync(ScorePost post, PostDone done) = 0;
+  // PostAsync, waiting for it; rethrows its failure.
+  void Post(const ScorePost& post);
   // Best first (most races won on the multiplayer board); equal values in an order
   // the store keeps stable between reads.
   virtual std::vector<BoardRow> Board(const BoardQuery& query) = 0;
+  // Board(query) when the store can answer from this process's memory at once, without
+  // waiting on disk or network; else nothing.
+  virtual std::optional<std::vector<BoardRow>> QuickBoard(const BoardQuery& query) = 0;
   virtual std::int64_t PlayerCount() = 0;
   // Countries that have at least one player, sorted.
   virtual std::vector<std::string> Countries() = 0;

@@ -10,8 +10,8 @@
 #include <shared_mutex>
 #include <stdexcept>
 #include <thread>
-#include <unordered_map>
 
+#include "server/lib/BatchQueue.h"
 #include "server/lib/MemoryBoards.h"
 #include "server/lib/PostQueue.h"
 
@@ -49,14 +49,17 @@ DROP INDEX IF EXISTS players_races;
 
 const char* const kLoad =
     "SELECT id, name, avatar, country, best, reached, win, lose, fail FROM players";
-// The writer knows each player's stored row from memory, so a post writes the whole new row
-// in one statement without reading it first.
+// The same rule as ApplyPost, which keeps the boards in memory: the higher best (and when it
+// was set), the latest name, picture and country, the races added up. On the right of SET
+// every column is still the stored row's.
 const char* const kUpsert = R"sql(
 INSERT INTO players (id, name, avatar, country, best, reached, win, lose, fail)
 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)
 ON CONFLICT (id) DO UPDATE SET name = excluded.name, avatar = excluded.avatar,
-  country = excluded.country, best = excluded.best, reached = excluded.reached,
-  win = excluded.win, lose = excluded.lose, fail = excluded.fail
+  country = excluded.country,
+  best = CASE WHEN excluded.best > best THEN excluded.best ELSE best END,
+  reached = CASE WHEN excluded.best > best THEN excluded.reached ELSE reached END,
+  win = win + excluded.win, lose = lose + excluded.lose, fail = fail + excluded.fail
 )sql";
 
 // A million players' rows fit; SQLite's default page cache is 2 MiB.
@@ -64,11 +67,11 @@ const char* const kCachePragmas = "PRAGMA cache_size = -131072; PRAGMA mmap_size
 
 // How far the write-ahead log may grow (the hook counts it in frames of one page). Under a
 // steady stream of commits the background checkpoint never reaches the log's end, and the
-// log only starts over from its beginning once one has: past this size the writer finishes
-// the checkpoint itself between two batches (the background one has copied most of it
-// already) and cuts the file back to this size.
-constexpr std::int64_t kWalRestartBytes = 67108864;
-const char* const kWalSizeLimit = "PRAGMA journal_size_limit = 67108864";
+// log only starts over from its beginning once one has: past this size the writer waits
+// between two batches for a checkpoint pass (little is left to copy, but the pass walks the
+// whole log: about 10 ms), and the file is cut back to this size. A post adds about one page,
+// so at a full post rate this happens every two seconds or so.
+constexpr std::int64_t kWalRestartBytes = 256 * 1024 * 1024;
 
 const char* OfferKey(OfferKind kind) { return kind == OfferKind::Missions ? "missions" : "challenge"; }
 
@@ -171,23 +174,34 @@ struct SqliteScoreStore::Impl {
   Connection writer;
   Statement upsert;
   Statement begin, commit, rollback;
-  std::int64_t nextReached = 1;
-  int walFrames = 0;  // in the log after the last commit; the writer's thread only
+  std::int64_t nextReached = 1;  // the writer's thread only
+  int walFrames = 0;             // in the log after the last commit; the writer's thread only
   int walRestartFrames = 0;
 
-  // The committed players: the writer changes them only after a commit and before answering
-  // its posts, so a board never shows a post that could still be lost and a player's own
-  // next board shows its acknowledged post. Readers share the lock.
+  // The committed players: changed only after their commit and before the posts are
+  // answered, so a board never shows a post that could still be lost and a player's own next
+  // board shows its acknowledged post. Readers share the lock.
   mutable std::shared_mutex boardsMutex;
   MemoryBoards boards;
 
-  // One writer: a batch is whatever gathered while the one before was committed.
-  PostQueue posts{std::numeric_limits<std::size_t>::max()};
-  std::mutex stopMutex;
-  bool stopping = false;
-  std::thread writerThread;
-  std::thread checkpointThread;
+  // Two stages, so one batch is committed while the one before updates the boards and is
+  // answered: the writer only talks to SQLite, the publisher only to memory.
+  struct Committed {
+    std::vector<PendingPost> posts;
+    std::vector<std::int64_t> reached;  // each post's number, given by the writer
+  };
+  PostQueue posts;  // a batch is whatever gathered while the one before was committed
+  BatchQueue<Committed> committed;
+
+  // The checkpointer copies the log back into the file all the time; when the log has grown
+  // past its limit the writer asks it for a pass that reaches the log's end and waits for
+  // it, and SQLite then starts the log over at the next commit.
+  std::mutex checkpointMutex;
   std::condition_variable checkpointWake;
+  std::uint64_t passesWanted = 0, passesDone = 0;  // guarded by checkpointMutex
+  bool stopping = false;                           // guarded by checkpointMutex
+
+  std::thread writerThread, publisherThread, checkpointThread;
 
   std::mutex readersMutex;
   std::vector<std::unique_ptr<Reader>> idleReaders;
@@ -200,31 +214,46 @@ struct SqliteScoreStore::Impl {
         commit(writer.get(), "COMMIT"),
         rollback(writer.get(), "ROLLBACK") {
     Load();
-    writerThread = std::thread([this] { WriteLoop(); });
     checkpointThread = std::thread([this] { CheckpointLoop(); });
+    publisherThread = std::thread([this] { PublishLoop(); });
+    writerThread = std::thread([this] { WriteLoop(); });
   }
 
   ~Impl() {
+    // Posts still waiting are stored and answered first.
+    posts.Stop();
+    writerThread.join();
+    committed.Stop();
+    publisherThread.join();
     {
-      std::lock_guard lock(stopMutex);
+      std::lock_guard lock(checkpointMutex);
       stopping = true;
     }
-    posts.Stop();
     checkpointWake.notify_all();
-    writerThread.join();
     checkpointThread.join();
   }
 
-  // Copies committed pages from the WAL back into the database every 50 ms, in small steps,
-  // beside the writer and the readers (a passive checkpoint waits for nobody).
+  // Copies committed pages from the log back into the database every few milliseconds,
+  // beside the writer and the readers (a passive checkpoint waits for nobody), so that
+  // little is left to copy when the log must start over.
   void CheckpointLoop() {
     Connection c(path);
-    std::unique_lock lock(stopMutex);
+    c.Exec("PRAGMA synchronous = NORMAL");
+    // A connection opens the file (and learns it is in WAL mode) only at its first
+    // statement; until then every checkpoint on it fails at once.
+    c.Exec("SELECT 1 FROM meta LIMIT 1");
+    std::unique_lock lock(checkpointMutex);
     while (!stopping) {
-      checkpointWake.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping; });
+      checkpointWake.wait_for(lock, std::chrono::milliseconds(1),
+                              [this] { return stopping || passesWanted > passesDone; });
+      const std::uint64_t wanted = passesWanted;
       lock.unlock();
       sqlite3_wal_checkpoint_v2(c.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
       lock.lock();
+      if (wanted > passesDone) {
+        passesDone = wanted;
+        checkpointWake.notify_all();
+      }
     }
   }
 
@@ -279,10 +308,9 @@ struct SqliteScoreStore::Impl {
     // can lose the last commits, since the log is synced at checkpoints, not at each commit.
     writer.Exec("PRAGMA synchronous = NORMAL");
     writer.Exec(kCachePragmas);
-    // Checkpoints run on their own thread (CheckpointLoop), never inside a post's commit; the
-    // writer only finishes one when the log has grown past its limit, after answering.
+    // Checkpoints run on their own thread, never inside a post's commit.
     writer.Exec("PRAGMA wal_autocheckpoint = 0");
-    writer.Exec(kWalSizeLimit);
+    writer.Exec(("PRAGMA journal_size_limit = " + std::to_string(kWalRestartBytes)).c_str());
     Statement pageSize(writer.get(), "PRAGMA page_size");
     walRestartFrames = static_cast<int>(kWalRestartBytes / (pageSize.Step() ? pageSize.Int(0) : 4096));
     pageSize.Reset();
@@ -293,63 +321,64 @@ struct SqliteScoreStore::Impl {
           return SQLITE_OK;
         },
         this);
-    // This batch's players as they will be once it is committed; a player who posts twice
-    // in one batch builds on the first post.
-    std::unordered_map<std::string, StoredPlayer> changed;
-    while (auto batch = posts.Take()) {
-      std::exception_ptr error;
-      changed.clear();
+    auto lastRestart = std::chrono::steady_clock::time_point{};
+    Committed batch;
+    while (posts.Take(batch.posts, std::numeric_limits<std::size_t>::max())) {
+      batch.reached.clear();
       try {
         begin.Run();
-        for (const auto& p : batch->posts) Store(p, changed);
+        for (const auto& p : batch.posts) Store(p.post, batch.reached);
         commit.Run();
-        std::unique_lock lock(boardsMutex);
-        for (const auto& [id, player] : changed) boards.Put(id, player);
       } catch (...) {
-        error = std::current_exception();
+        nextReached -= static_cast<std::int64_t>(batch.reached.size());
         upsert.Reset();  // a failed step leaves it mid-way
         try {
           rollback.Run();
         } catch (...) {
         }
+        PostQueue::Finish(batch.posts, std::current_exception());
+        continue;
       }
-      posts.Finish(*batch, error);
-      if (walFrames > walRestartFrames) {
-        sqlite3_wal_checkpoint_v2(writer.get(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-        walFrames = 0;
+      committed.Push(std::move(batch));
+      batch = Committed{};
+      // A log the checkpointer could not empty (a reader held it) is not asked for again at
+      // once: each ask stops the writer for a pass.
+      const auto now = std::chrono::steady_clock::now();
+      if (walFrames > walRestartFrames && now - lastRestart > std::chrono::milliseconds(50)) {
+        lastRestart = now;
+        std::unique_lock lock(checkpointMutex);
+        const std::uint64_t wanted = ++passesWanted;
+        checkpointWake.notify_all();
+        checkpointWake.wait(lock, [&] { return passesDone >= wanted; });
       }
     }
   }
 
-  // Keeps the higher best, the latest name, picture and country, adds the races. Only the
-  // writer's thread changes `boards`, so it reads them here without the lock.
-  void Store(const ScorePost& s, std::unordered_map<std::string, StoredPlayer>& changed) {
-    const StoredPlayer* before = nullptr;
-    if (auto it = changed.find(s.id); it != changed.end()) {
-      before = &it->second;
-    } else {
-      before = boards.Find(s.id);
-    }
-    const std::int64_t reached = nextReached++;
-    StoredPlayer after;
-    if (before) {
-      after = *before;
-      if (s.score > before->best) after.best = s.score, after.reached = reached;
-    } else {
-      after.best = s.score;
-      after.reached = reached;
-    }
-    after.name = s.name;
-    after.avatar = s.avatar;
-    after.country = s.country;
-    after.win += s.win;
-    after.lose += s.lose;
-    after.fail += s.fail;
-    if (before && after == *before) return;
-    upsert.Bind(1, s.id).Bind(2, after.name).Bind(3, after.avatar).Bind(4, after.country);
-    upsert.Bind(5, after.best).Bind(6, after.reached).Bind(7, after.win).Bind(8, after.lose).Bind(9, after.fail);
+  // One post in the file: its number, then the upsert that keeps the higher best.
+  void Store(const ScorePost& s, std::vector<std::int64_t>& reached) {
+    const std::int64_t number = nextReached++;
+    reached.push_back(number);
+    upsert.Bind(1, s.id).Bind(2, s.name).Bind(3, s.avatar).Bind(4, s.country);
+    upsert.Bind(5, s.score).Bind(6, number).Bind(7, s.win).Bind(8, s.lose).Bind(9, s.fail);
     upsert.Run();
-    changed[s.id] = std::move(after);
+  }
+
+  // Committed batches into the boards, then their answers.
+  void PublishLoop() {
+    std::vector<Committed> batches;
+    while (committed.Take(batches, std::numeric_limits<std::size_t>::max())) {
+      for (auto& batch : batches) {
+        for (std::size_t i = 0; i < batch.posts.size(); ++i) {
+          const ScorePost& s = batch.posts[i].post;
+          // Only this thread changes the boards, so it reads them without the lock; readers
+          // wait for one player at a time.
+          StoredPlayer after = ApplyPost(boards.Find(s.id), s, batch.reached[i]);
+          std::unique_lock lock(boardsMutex);
+          boards.Put(s.id, after);
+        }
+        PostQueue::Finish(batch.posts, nullptr);
+      }
+    }
   }
 
   std::unique_ptr<Reader> TakeReader() {
@@ -382,14 +411,16 @@ struct SqliteScoreStore::Impl {
 SqliteScoreStore::SqliteScoreStore(const std::string& path) : impl_(std::make_unique<Impl>(path)) {}
 SqliteScoreStore::~SqliteScoreStore() = default;
 
-void SqliteScoreStore::Post(const ScorePost& post) {
-  impl_->posts.Submit(post);
+void SqliteScoreStore::PostAsync(ScorePost post, PostDone done) {
+  impl_->posts.Submit(std::move(post), std::move(done));
 }
 
 std::vector<BoardRow> SqliteScoreStore::Board(const BoardQuery& query) {
   std::shared_lock lock(impl_->boardsMutex);
   return impl_->boards.Board(query);
 }
+
+std::optional<std::vector<BoardRow>> SqliteScoreStore::QuickBoard(const BoardQuery& query) { return Board(query); }
 
 std::int64_t SqliteScoreStore::PlayerCount() {
   std::shared_lock lock(impl_->boardsMutex);

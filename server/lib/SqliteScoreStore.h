@@ -18,8 +18,10 @@ class SqliteScoreStore final : public ScoreStore {
   SqliteScoreStore(const SqliteScoreStore&) = delete;
   SqliteScoreStore& operator=(const SqliteScoreStore&) = delete;
 
-  void Post(const ScorePost& post) override;
+  void PostAsync(ScorePost post, PostDone done) override;
   std::vector<BoardRow> Board(const BoardQuery& query) override;
+  // Always answers: the boards are kept in memory.
+  std::optional<std::vector<BoardRow>> QuickBoard(const BoardQuery& query) override;
   std::int64_t PlayerCount() override;
   std::vector<std::string> Countries() override;
   std::vector<std::string> Offers(OfferKind kind) override;

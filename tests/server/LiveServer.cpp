@@ -42,7 +42,8 @@ void LiveServer::Start() {
   bws::ServerOptions options;
   options.host = "127.0.0.1";
   options.port = port_;  // 0 the first time; a restart keeps the address
-  options.threads = 8;
+  options.threads = 2;
+  options.workers = 2;
   options.operatorToken = "test-operator-token";
   std::int64_t t = unixTime_;
   options.unixClock = [t] { return t; };

@@ -1,11 +1,11 @@
-// Posting threads that store their batches themselves: every post stored exactly once
-// before its thread returns, never more senders at once than allowed, and a failed batch
-// fails its own posts only.
+// Posts from many threads taken in batches by a few senders: every post answered exactly
+// once, with its own batch's outcome, batches within their size, nothing left behind when
+// the queue stops, and a post after the stop refused at once.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -15,79 +15,94 @@
 
 namespace {
 
-TEST(PostQueue, PostingThreadsStoreEachPostOnceWithinTheSenderLimit) {
+struct Outcome {
+  int calls = 0;
+  std::string error;  // empty: stored
+};
+
+TEST(PostQueue, EveryPostIsAnsweredOnceWithItsBatchsOutcome) {
   struct Case {
-    int maxSenders;
+    int senders;
     std::size_t maxBatch;
   };
-  for (const Case c : {Case{1, 256}, Case{3, 256}, Case{4, 2}}) {
-    bws::PostQueue queue(c.maxBatch);
+  for (const Case c : {Case{1, 1000}, Case{4, 256}, Case{3, 2}}) {
+    bws::PostQueue queue;
     std::mutex mutex;
-    std::multiset<std::string> stored;
-    std::atomic<int> inside{0};
-    std::atomic<int> mostInside{0};
+    std::map<std::string, Outcome> outcomes;
+    std::map<std::string, std::string> batchOutcome;  // what each post's batch ended with
     std::atomic<bool> tooBig{false};
-    auto store = [&](const std::vector<bws::ScorePost>& batch) {
-      int now = ++inside;
-      for (int seen = mostInside.load(); now > seen && !mostInside.compare_exchange_weak(seen, now);) {
-      }
-      if (batch.empty() || batch.size() > c.maxBatch) tooBig = true;
-      std::lock_guard lock(mutex);
-      for (const auto& p : batch) stored.insert(p.id);
-      --inside;
-    };
-    constexpr int kThreads = 16, kPosts = 200;
-    std::atomic<int> missing{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        for (int i = 0; i < kPosts; ++i) {
-          bws::ScorePost post;
-          post.id = std::to_string(t) + "-" + std::to_string(i);
-          queue.SubmitAndStore(post, c.maxSenders, store);
-          std::lock_guard lock(mutex);
-          if (stored.count(post.id) != 1) ++missing;
+    std::vector<std::thread> senders;
+    for (int s = 0; s < c.senders; ++s) {
+      senders.emplace_back([&] {
+        std::vector<bws::PendingPost> batch;
+        while (queue.Take(batch, c.maxBatch)) {
+          if (batch.empty() || batch.size() > c.maxBatch) tooBig = true;
+          // A batch holding a post whose id ends in 7 fails as a whole.
+          std::exception_ptr error;
+          for (const auto& p : batch) {
+            if (p.post.id.back() == '7') error = std::make_exception_ptr(std::runtime_error("refused"));
+          }
+          {
+            std::lock_guard lock(mutex);
+            for (const auto& p : batch) batchOutcome[p.post.id] = error ? "refused" : "";
+          }
+          bws::PostQueue::Finish(batch, error);
+          EXPECT_TRUE(batch.empty());
         }
       });
     }
-    for (auto& t : threads) t.join();
-    EXPECT_EQ(missing.load(), 0) << "senders " << c.maxSenders;
-    EXPECT_EQ(stored.size(), std::size_t{kThreads * kPosts});
-    EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()).size(), stored.size());
-    EXPECT_LE(mostInside.load(), c.maxSenders);
-    EXPECT_FALSE(tooBig.load());
+    constexpr int kThreads = 8, kPosts = 300;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t) {
+      posters.emplace_back([&, t] {
+        for (int i = 0; i < kPosts; ++i) {
+          bws::ScorePost post;
+          post.id = std::to_string(t) + "-" + std::to_string(i);
+          queue.Submit(post, [&, id = post.id](std::exception_ptr error) {
+            std::string what;
+            try {
+              if (error) std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+              what = e.what();
+            }
+            std::lock_guard lock(mutex);
+            auto& o = outcomes[id];
+            ++o.calls;
+            o.error = what;
+          });
+        }
+      });
+    }
+    for (auto& t : posters) t.join();
+    queue.Stop();  // the senders still take what waits
+    for (auto& t : senders) t.join();
+
+    EXPECT_FALSE(tooBig.load()) << "senders " << c.senders;
+    ASSERT_EQ(outcomes.size(), std::size_t{kThreads * kPosts}) << "senders " << c.senders;
+    for (const auto& [id, o] : outcomes) {
+      EXPECT_EQ(o.calls, 1) << id;
+      EXPECT_EQ(o.error, batchOutcome[id]) << id;
+      if (id.back() == '7') {
+        EXPECT_EQ(o.error, "refused") << id;
+      }
+    }
   }
 }
 
-TEST(PostQueue, AFailedBatchFailsOnlyItsOwnPosts) {
-  bws::PostQueue queue(1);  // one post a batch, so only the bad post's batch fails
-  std::atomic<int> failed{0}, passed{0}, wrong{0};
-  auto store = [](const std::vector<bws::ScorePost>& batch) {
-    for (const auto& p : batch) {
-      if (p.id.back() == '7') throw std::runtime_error("refused " + p.id);
+TEST(PostQueue, APostAfterTheStopIsRefusedAtOnce) {
+  bws::PostQueue queue;
+  queue.Stop();
+  std::string error;
+  queue.Submit(bws::ScorePost{}, [&](std::exception_ptr e) {
+    try {
+      if (e) std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+      error = ex.what();
     }
-  };
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t) {
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < 50; ++i) {
-        bws::ScorePost post;
-        post.id = std::to_string(t) + "-" + std::to_string(i);
-        try {
-          queue.SubmitAndStore(post, 2, store);
-          ++passed;
-          if (post.id.back() == '7') ++wrong;
-        } catch (const std::runtime_error& e) {
-          ++failed;
-          if (std::string(e.what()) != "refused " + post.id) ++wrong;
-        }
-      }
-    });
-  }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(wrong.load(), 0);
-  EXPECT_EQ(failed.load(), 8 * 5);
-  EXPECT_EQ(passed.load(), 8 * 45);
+  });
+  EXPECT_EQ(error, "the store is closing");
+  std::vector<bws::PendingPost> batch;
+  EXPECT_FALSE(queue.Take(batch, 10));
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+#pragma once
+// Items handed from many threads to a few takers, taken in batches. A taker with nothing to
+// take looks again for a short while before it sleeps: under load the next item comes within
+// microseconds, and waking a sleeping thread on another core costs more than the item's
+// whole work here. Pushers call into the kernel only when a taker sleeps.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace bws {
+
+template <class T>
+class BatchQueue {
+ public:
+  // False (and `item` untouched) once Stop() was called.
+  bool Push(T&& item) {
+    std::unique_lock lock(mutex_);
+    if (stopping_) return false;
+    items_.push_back(std::move(item));
+    count_.store(items_.size(), std::memory_order_release);
+    const bool wake = sleepers_ > 0;
+    lock.unlock();
+    if (wake) ready_.notify_one();
+    return true;
+  }
+
+  // Waits for items, then moves up to `maxBatch` of the oldest into `batch` (emptied first).
+  // False once Stop() was called and every item was taken.
+  bool Take(std::vector<T>& batch, std::size_t maxBatch) {
+    batch.clear();
+    const auto until = std::chrono::steady_clock::now() + kLookAgain;
+    for (unsigned i = 1; count_.load(std::memory_order_acquire) == 0 && !stopped_.load(std::memory_order_relaxed);
+         ++i) {
+      if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+      Pause();
+    }
+    std::unique_lock lock(mutex_);
+    ++sleepers_;
+    ready_.wait(lock, [this] { return stopping_ || !items_.empty(); });
+    --sleepers_;
+    if (items_.empty()) return false;
+    const std::size_t n = std::min(maxBatch, items_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      batch.push_back(std::move(items_.front()));
+      items_.pop_front();
+    }
+    count_.store(items_.size(), std::memory_order_release);
+    // Another taker may take what is left.
+    const bool more = !items_.empty() && sleepers_ > 0;
+    lock.unlock();
+    if (more) ready_.notify_one();
+    return true;
+  }
+
+  // Refuses new items; the waiting ones are still taken.
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      stopped_.store(true);
+    }
+    ready_.notify_all();
+  }
+
+ private:
+  static constexpr auto kLookAgain = std::chrono::microseconds(50);
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<T> items_;
+  int sleepers_ = 0;
+  bool stopping_ = false;
+  std::atomic<std::size_t> count_{0};
+  std::atomic<bool> stopped_{false};
+};
+
+}  // namespace bws

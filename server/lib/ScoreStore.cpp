@@ -1,0 +1,20 @@
+#include "server/lib/ScoreStore.h"
+
+#include <future>
+
+namespace bws {
+
+void ScoreStore::Post(const ScorePost& post) {
+  std::promise<void> stored;
+  auto future = stored.get_future();
+  PostAsync(post, [&stored](std::exception_ptr error) {
+    if (error) {
+      stored.set_exception(error);
+    } else {
+      stored.set_value();
+    }
+  });
+  future.get();
+}
+
+}  // namespace bws
