@@ -1,8 +1,8 @@
 // The real game in a hidden window, through the program: its start-up, the main page,
 // a run the built-in player plays, the pause box opened by a tap, a video recorded from
-// the record button, and the main page in
-// languages that need shaping and right-to-left order. Each picture is checked for what
-// a player must see. Skipped without a display (scripts/test-window.sh gives one).
+// the record button, and the main page in languages that need shaping and right-to-left
+// order. Each picture is checked for what a player must see. Skipped without a display
+// (scripts/test-window.sh gives one).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
