@@ -1,13 +1,6 @@
 #include "engine/media/FileVideoRecorder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -24,31 +17,14 @@ extern "C" {
 
 #include "engine/base/Log.h"
 #include "engine/image/Texture.h"
+#include "engine/media/VideoEncoder.h"
+#include "engine/media/VideoEncoderModule.h"
 #include "engine/services/DesktopSpawn.h"
 
 namespace bw {
 namespace {
 
 constexpr int kMaxFrameSide = 4096;
-
-struct EncoderChoice {
-  const char* codec;
-  const char* extension;
-};
-// In order of preference; the first the libraries can encode is used.
-constexpr EncoderChoice kEncoders[] = {{"libvpx-vp9", "webm"}, {"libx264", "mp4"}, {"mpeg4", "mp4"}};
-
-std::optional<EncoderChoice> ChooseEncoder() {
-  for (const auto& e : kEncoders)
-    if (avcodec_find_encoder_by_name(e.codec)) return e;
-  return std::nullopt;
-}
-
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 // A frame as it waits for the encoder: rows top-down, tightly packed.
 struct QueuedFrame {
@@ -57,11 +33,13 @@ struct QueuedFrame {
   std::vector<std::uint8_t> pixels;
 };
 
-// One take, written by its own thread.
+// One take: its frames wait in a bounded queue for its own thread, which hands them to the
+// module's encoder.
 class Take {
  public:
-  Take(std::filesystem::path file, EncoderChoice encoder, int fps, std::size_t capacity)
-      : file_(std::move(file)), encoder_(encoder), fps_(fps), capacity_(capacity) {
+  // Takes `encoder`, the module's, made by `api`.
+  Take(const BwVideoEncoderApi& api, BwVideoEncoder* encoder, std::size_t capacity)
+      : api_(api), encoder_(encoder), capacity_(capacity) {
     worker_ = std::thread([this] { Run(); });
   }
   ~Take() {
@@ -92,11 +70,10 @@ class Take {
   const std::string& Error() const { return error_; }
   // The last frame encoded as a top-down RGBA still (after Join).
   const VideoThumbnail& LastStill() const { return still_; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
 
  private:
   void Run() {
+    QueuedFrame last;
     for (;;) {
       QueuedFrame frame;
       {
@@ -106,91 +83,22 @@ class Take {
         frame = std::move(queue_.front());
         queue_.pop_front();
       }
-      if (!failed_ && !Encode(frame)) failed_ = true;
-      last_ = std::move(frame);
+      if (!failed_) {
+        if (api_.encode(encoder_, frame.pixels.data(), frame.width, frame.height, frame.channels, frame.pts))
+          ++encoded_;
+        else
+          failed_ = true;
+      }
+      last = std::move(frame);
     }
-    if (encoded_ > 0) KeepStill(last_);
-    Close();
+    if (encoded_ > 0) KeepStill(last);
+    if (!api_.close(encoder_)) failed_ = true;
+    error_ = api_.error(encoder_);
+    api_.destroy(encoder_);
     done_ = true;
   }
 
-  bool Open(int width, int height) {
-    // yuv420p wants even sides.
-    width_ = std::max(2, width & ~1);
-    height_ = std::max(2, height & ~1);
-    if (avformat_alloc_output_context2(&format_, nullptr, nullptr, file_.string().c_str()) < 0 || !format_) {
-      Fail("Video: no container for " + file_.string());
-      return false;
-    }
-    const AVCodec* codec = avcodec_find_encoder_by_name(encoder_.codec);
-    stream_ = codec ? avformat_new_stream(format_, nullptr) : nullptr;
-    codecContext_ = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (!stream_ || !codecContext_) return false;
-    codecContext_->width = width_;
-    codecContext_->height = height_;
-    codecContext_->pix_fmt = AV_PIX_FMT_YUV420P;
-    codecContext_->time_base = AVRational{1, fps_};
-    codecContext_->framerate = AVRational{fps_, 1};
-    codecContext_->gop_size = fps_ * 2;
-    codecContext_->bit_rate = 4'000'000;
-    codecContext_->thread_count = 2;
-    if (format_->oformat->flags & AVFMT_GLOBALHEADER) codecContext_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* opts = nullptr;
-    if (std::string_view(encoder_.codec) == "libvpx-vp9") {
-      av_dict_set(&opts, "deadline", "realtime", 0);
-      av_dict_set(&opts, "cpu-used", "8", 0);
-      av_dict_set(&opts, "row-mt", "1", 0);
-    } else if (std::string_view(encoder_.codec) == "libx264") {
-      av_dict_set(&opts, "preset", "veryfast", 0);
-    }
-    int rc = avcodec_open2(codecContext_, codec, &opts);
-    av_dict_free(&opts);
-    if (rc < 0) {
-      Fail("Video: the encoder did not open: " + AvError(rc));
-      return false;
-    }
-    if (avcodec_parameters_from_context(stream_->codecpar, codecContext_) < 0) return false;
-    stream_->time_base = codecContext_->time_base;
-    if (!(format_->oformat->flags & AVFMT_NOFILE) &&
-        (rc = avio_open(&format_->pb, file_.string().c_str(), AVIO_FLAG_WRITE)) < 0) {
-      Fail("Video: cannot write " + file_.string() + ": " + AvError(rc));
-      return false;
-    }
-    if ((rc = avformat_write_header(format_, nullptr)) < 0) {
-      Fail("Video: header not written: " + AvError(rc));
-      return false;
-    }
-    headerWritten_ = true;
-    yuv_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
-    if (!yuv_ || !packet_) return false;
-    yuv_->format = AV_PIX_FMT_YUV420P;
-    yuv_->width = width_;
-    yuv_->height = height_;
-    return av_frame_get_buffer(yuv_, 0) >= 0;
-  }
-
-  bool Encode(const QueuedFrame& f) {
-    if (!codecContext_ && !Open(f.width, f.height)) return false;
-    const AVPixelFormat src = f.channels == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
-    // A change of window size is scaled to the size the take began with.
-    scaler_ = sws_getCachedContext(scaler_, f.width, f.height, src, width_, height_, AV_PIX_FMT_YUV420P,
-                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler_ || av_frame_make_writable(yuv_) < 0) return false;
-    const std::uint8_t* planes[1] = {f.pixels.data()};
-    const int strides[1] = {f.width * f.channels};
-    sws_scale(scaler_, planes, strides, 0, f.height, yuv_->data, yuv_->linesize);
-    yuv_->pts = f.pts;
-    if (!Send(yuv_)) return false;
-    ++encoded_;
-    return true;
-  }
-
   // Every `step`-th pixel, so the still fits within the largest thumbnail.
-  void Fail(std::string why) {
-    if (error_.empty()) error_ = std::move(why);
-  }
-
   void KeepStill(const QueuedFrame& f) {
     const int step = (std::max(f.width, f.height) + kMaxThumbnailSide - 1) / kMaxThumbnailSide;
     still_.width = f.width / step;
@@ -206,41 +114,8 @@ class Take {
     }
   }
 
-  bool Send(AVFrame* frame) {
-    int rc = avcodec_send_frame(codecContext_, frame);
-    if (rc < 0) {
-      Fail("Video: encoding failed: " + AvError(rc));
-      return false;
-    }
-    while ((rc = avcodec_receive_packet(codecContext_, packet_)) >= 0) {
-      av_packet_rescale_ts(packet_, codecContext_->time_base, stream_->time_base);
-      packet_->stream_index = stream_->index;
-      rc = av_interleaved_write_frame(format_, packet_);
-      if (rc < 0) {
-        Fail("Video: writing failed: " + AvError(rc));
-        return false;
-      }
-    }
-    return rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
-  }
-
-  void Close() {
-    if (codecContext_ && headerWritten_ && !failed_) {
-      if (!Send(nullptr)) failed_ = true;
-    }
-    if (headerWritten_ && av_write_trailer(format_) < 0) failed_ = true;
-    if (format_ && !(format_->oformat->flags & AVFMT_NOFILE) && format_->pb) avio_closep(&format_->pb);
-    sws_freeContext(scaler_);
-    av_frame_free(&yuv_);
-    av_packet_free(&packet_);
-    avcodec_free_context(&codecContext_);
-    avformat_free_context(format_);
-    format_ = nullptr;
-  }
-
-  std::filesystem::path file_;
-  EncoderChoice encoder_;
-  int fps_;
+  const BwVideoEncoderApi& api_;
+  BwVideoEncoder* encoder_;  // the worker's own
   std::size_t capacity_;
 
   std::mutex mutex_;
@@ -251,17 +126,7 @@ class Take {
   std::atomic<bool> failed_{false};
   std::atomic<std::size_t> encoded_{0};
 
-  // The worker's own.
-  AVFormatContext* format_ = nullptr;
-  AVStream* stream_ = nullptr;
-  AVCodecContext* codecContext_ = nullptr;
-  SwsContext* scaler_ = nullptr;
-  AVFrame* yuv_ = nullptr;
-  AVPacket* packet_ = nullptr;
-  bool headerWritten_ = false;
-  int width_ = 0, height_ = 0;
   VideoThumbnail still_;
-  QueuedFrame last_;
   std::string error_;
 
   std::thread worker_;
@@ -279,9 +144,13 @@ std::string TakeName() {
 }  // namespace
 
 struct FileVideoRecorder::Impl {
+  explicit Impl(FileVideoRecorderOptions o) : options(std::move(o)), module(options.encoderModule) {}
   FileVideoRecorderOptions options;
-  std::optional<EncoderChoice> encoder;
+  // Declared before the take: its encoder's code lives in the module.
+  VideoEncoderModule module;
+  const BwVideoEncoderApi* api = nullptr;  // once the first take has loaded the module
   std::string encoderName;
+  bool supported = false;
   std::unique_ptr<Take> take;
   std::filesystem::path lastFile;
   bool hasRecording = false;
@@ -296,24 +165,24 @@ struct FileVideoRecorder::Impl {
   ChildProcesses children;
 };
 
-FileVideoRecorder::FileVideoRecorder(FileVideoRecorderOptions options) : impl_(std::make_unique<Impl>()) {
-  impl_->options = std::move(options);
-  if (impl_->options.framesPerSecond < 1) impl_->options.framesPerSecond = 30;
-  if (impl_->options.queueFrames < 1) impl_->options.queueFrames = 1;
-  if (impl_->options.shareFolder.empty()) impl_->options.shareFolder = impl_->options.folder / "shared";
-  av_log_set_level(AV_LOG_ERROR);  // the libraries speak only of errors
-  impl_->encoder = ChooseEncoder();
-  if (impl_->encoder) impl_->encoderName = impl_->encoder->codec;
+FileVideoRecorder::FileVideoRecorder(FileVideoRecorderOptions options)
+    : impl_(std::make_unique<Impl>(std::move(options))) {
+  FileVideoRecorderOptions& o = impl_->options;
+  if (o.framesPerSecond < 1) o.framesPerSecond = 30;
+  if (o.queueFrames < 1) o.queueFrames = 1;
+  if (o.shareFolder.empty()) o.shareFolder = o.folder / "shared";
   std::error_code ec;
-  std::filesystem::create_directories(impl_->options.folder, ec);
+  std::filesystem::create_directories(o.folder, ec);
   if (ec) {
-    DebugLog("Video: cannot use " + impl_->options.folder.string() + ": " + ec.message());
-    impl_->encoder.reset();
-  }
-  if (!impl_->encoder) {
-    DebugLog("Video: no video encoder is installed; recording is off");
+    DebugLog("Video: cannot use " + o.folder.string() + ": " + ec.message() + "; recording is off");
     return;
   }
+  // The module itself is loaded by the first take.
+  if (!impl_->module.Present()) {
+    DebugLog("Video: no encoder module at " + impl_->module.File().string() + "; recording is off");
+    return;
+  }
+  impl_->supported = true;
   queue_.Post([this] {
     ready_ = true;
     RecorderEvent e;
@@ -323,12 +192,37 @@ FileVideoRecorder::FileVideoRecorder(FileVideoRecorderOptions options) : impl_(s
   });
 }
 
+bool FileVideoRecorder::LoadEncoder() {
+  Impl& m = *impl_;
+  if (m.api) return true;
+  const BwVideoEncoderApi* api = m.module.Load();
+  const std::string why = !api         ? "the encoder module did not load: " + m.module.Error()
+                          : !api->codec ? "no video encoder is installed"
+                                        : "";
+  if (why.empty()) {
+    m.api = api;
+    m.encoderName = api->codec;
+    return true;
+  }
+  // Recording is off from now on, and the game is told so.
+  DebugLog("Video: " + why + "; recording is off");
+  m.supported = false;
+  ready_ = false;
+  queue_.Post([this] {
+    RecorderEvent e;
+    e.kind = RecorderEventKind::ReadyChanged;
+    e.ready = false;
+    Emit(e);
+  });
+  return false;
+}
+
 FileVideoRecorder::~FileVideoRecorder() {
   if (impl_->take) impl_->take->Finish();
   impl_->take.reset();  // joins the worker
 }
 
-bool FileVideoRecorder::IsSupported() const { return impl_->encoder.has_value(); }
+bool FileVideoRecorder::IsSupported() const { return impl_->supported; }
 bool FileVideoRecorder::HasRecording() const { return impl_->hasRecording; }
 const std::string& FileVideoRecorder::EncoderName() const { return impl_->encoderName; }
 const std::filesystem::path& FileVideoRecorder::LastRecording() const { return impl_->lastFile; }
@@ -339,10 +233,17 @@ bool FileVideoRecorder::StartRecording() {
   if (!ready_ || mode_ != Mode::Idle) return false;
   // A take still being written finishes first.
   FinishTakeIfDone(true);
+  if (!LoadEncoder()) return false;
   Impl& m = *impl_;
   std::string name = TakeName() + "-" + std::to_string(++m.takeCount);
-  m.lastFile = m.options.folder / (name + "." + m.encoder->extension);
-  m.take = std::make_unique<Take>(m.lastFile, *m.encoder, m.options.framesPerSecond, m.options.queueFrames);
+  const std::filesystem::path file = m.options.folder / (name + "." + m.api->extension);
+  BwVideoEncoder* encoder = m.api->create(file.c_str(), m.options.framesPerSecond);
+  if (!encoder) {
+    DebugLog("Video: no encoder for " + file.string());
+    return false;
+  }
+  m.lastFile = file;
+  m.take = std::make_unique<Take>(*m.api, encoder, m.options.queueFrames);
   m.hasRecording = false;
   m.dropped = m.encoded = 0;
   m.offset.reset();

@@ -1,9 +1,11 @@
 #pragma once
-// Records frames of the game view to a video file on this machine (VP9 in WebM, else
-// H.264 in MP4, else plain MPEG-4 video in MP4, whichever the installed libraries can
-// encode) and "shares" a take by saving a copy with its metadata in a JSON file beside
-// it. Encoding runs on a worker thread; the frame only copies pixels into a bounded
-// queue, and a frame that finds the queue full is dropped rather than waited for.
+// Records frames of the game view to a video file on this machine and "shares" a take by
+// saving a copy with its metadata in a JSON file beside it. The encoder is a module of
+// its own (engine/media/VideoEncoder.h) that the first take loads: until then the
+// recorder is ready when the module's file is there, and a module that does not load
+// turns recording off (the take does not start and ReadyChanged reports false).
+// Encoding runs on a worker thread; the frame only copies pixels into a bounded queue,
+// and a frame that finds the queue full is dropped rather than waited for.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +24,7 @@ struct FileVideoRecorderOptions {
   int framesPerSecond = 30;
   std::size_t queueFrames = 8;
   std::string player = "xdg-open";    // opens the last take; empty: only logged
+  std::filesystem::path encoderModule;  // empty: the one beside the program
 };
 
 class FileVideoRecorder final : public VideoRecorder {
@@ -55,7 +58,8 @@ class FileVideoRecorder final : public VideoRecorder {
   // back only then.
   bool WantsFrame(double seconds) const;
 
-  // The encoder in use ("libvpx-vp9", "libx264", "mpeg4"), empty when none.
+  // The encoder in use ("libvpx-vp9", "libx264", "mpeg4"); empty until a take has loaded
+  // the module, and when it has none.
   const std::string& EncoderName() const;
   // The file of the last take (complete once it has finished).
   const std::filesystem::path& LastRecording() const;
@@ -69,6 +73,7 @@ class FileVideoRecorder final : public VideoRecorder {
   enum class Mode { Idle, Recording, Paused };
 
   std::int64_t FrameNumber(double seconds) const;
+  bool LoadEncoder();
   void FinishTakeIfDone(bool wait);
   void CompleteShare();
 

@@ -1,7 +1,8 @@
 // The real game in a hidden window, through the program: its start-up, the main page,
-// a run the built-in player plays, the pause box opened by a tap, and the main page in
-// languages that need shaping and right-to-left order. Each picture is checked for what
-// a player must see. Skipped without a display (scripts/test-window.sh gives one).
+// a run the built-in player plays, the pause box opened by a tap, a video recorded from
+// the record button, and the main page in languages that need shaping and right-to-left
+// order. Each picture is checked for what a player must see. Skipped without a display
+// (scripts/test-window.sh gives one).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -128,6 +129,32 @@ class WindowGame : public ::testing::Test {
   bwtest::TempDir dir;
 };
 
+// A recording of the player's run up to frame `before` (its own input only), to be played
+// back for `frames` frames: the cut run ends differently, so its results are left out.
+std::string CutRecording(const std::filesystem::path& rec, long long before, long long frames) {
+  std::ifstream in(rec);
+  std::ostringstream cut;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string key;
+    long long frame = 0;
+    words >> key;
+    if (key == "result" || key == "saved") continue;
+    if (key == "frames") line = "frames " + std::to_string(frames);
+    if (key == "event" && (words >> frame) && frame >= before) continue;
+    cut << line << "\n";
+  }
+  return cut.str();
+}
+
+// A tap at frame `at` on game pixel (x, y) from the bottom-left, with a finger of its own.
+std::string Tap(long long at, int x, int y) {
+  std::ostringstream tap;
+  tap << "event " << at << " 0 5 " << x << " " << y << "\n" << "event " << at + 2 << " 2 5 " << x << " " << y << "\n";
+  return tap.str();
+}
+
 // Where the main page shows "Tap to play" and the Play button (480 x 800, from the top).
 constexpr Shot::Box kCaption{60, 495, 420, 550};
 constexpr Shot::Box kPlayButton{130, 575, 350, 665};
@@ -167,23 +194,9 @@ TEST_F(WindowGame, ATapOnPauseOpensThePauseBox) {
             0)
       << out;
   constexpr int kTapAt = 900;  // well into the run: the start and the guide are over
-  std::ifstream in(rec);
-  std::ostringstream cut;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string key;
-    long long frame = 0;
-    words >> key;
-    if (key == "result" || key == "saved") continue;  // the cut run ends differently
-    if (key == "frames") line = "frames " + std::to_string(kTapAt + 300);
-    if (key == "event" && (words >> frame) && frame >= kTapAt) continue;
-    cut << line << "\n";
-  }
-  // The button's centre, in game pixels from the bottom-left; a finger of its own.
-  cut << "event " << kTapAt << " 0 5 435 755\n" << "event " << kTapAt + 2 << " 2 5 435 755\n";
+  // The button's centre, in game pixels from the bottom-left.
   const auto tapped = dir / "tapped.rec";
-  std::ofstream(tapped) << cut.str();
+  std::ofstream(tapped) << CutRecording(rec, kTapAt, kTapAt + 300) << Tap(kTapAt, 435, 755);
 
   const Shot s = Screen("en_US.UTF-8", "--replay \"" + tapped.string() + "\"", kTapAt + 60, "pause");
   ASSERT_TRUE(s.t);
@@ -192,6 +205,40 @@ TEST_F(WindowGame, ATapOnPauseOpensThePauseBox) {
   EXPECT_GT(panel * 10, (box.x1 - box.x0) * (box.y1 - box.y0) * 6) << "no box over the middle of the screen";
   EXPECT_GT(s.Ink({150, 225, 330, 275}), 60) << "the box has no title";
   EXPECT_GT(s.Ink({130, 325, 350, 395}), 40) << "no resume button text";
+}
+
+// The record button on the main page records the window to a video in the data folder,
+// through the encoder module beside the program (which links no FFmpeg of its own); the
+// take is complete once the program has ended.
+TEST_F(WindowGame, ATapOnRecordWritesTheWindowToAVideo) {
+  std::string out;
+  const auto rec = dir / "run.rec";
+  ASSERT_EQ(RunGame("LC_ALL=en_US.UTF-8", "--headless --bot --runs 1 --seconds 5 --data-dir \"" +
+                                          (dir / "home-rec").string() + "\" --record \"" + rec.string() + "\"",
+                &out),
+            0)
+      << out;
+  // None of the player's input: the main page waits (it is up well before frame 300)
+  // for a tap on the record button at its top left. The window stops before the
+  // recording would end.
+  constexpr int kTapAt = 300;
+  const auto tapped = dir / "record.rec";
+  std::ofstream(tapped) << CutRecording(rec, 0, kTapAt + 1000) << Tap(kTapAt, 40, 760);
+
+  const Shot s = Screen("en_US.UTF-8", "--replay \"" + tapped.string() + "\"", kTapAt + 120, "record");
+  ASSERT_TRUE(s.t);
+  std::vector<std::filesystem::path> takes;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "home-record" / "videos"))
+    takes.push_back(entry.path());
+  ASSERT_EQ(takes.size(), 1u);
+  // Two seconds of 480 x 800 at 30 frames a second; a take that never got a frame, or
+  // was never finished, is a header at most.
+  EXPECT_GT(std::filesystem::file_size(takes[0]), 20'000u);
+  std::ifstream video(takes[0], std::ios::binary);
+  char head[12] = {};
+  video.read(head, sizeof head);
+  const bool webm = std::string(head, 4) == "\x1A\x45\xDF\xA3", mp4 = std::string(head + 4, 4) == "ftyp";
+  EXPECT_TRUE(takes[0].extension() == ".webm" ? webm : takes[0].extension() == ".mp4" && mp4) << takes[0];
 }
 
 // The main page's caption in languages that shape their letters (Arabic joins them and

@@ -5,6 +5,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +16,7 @@ extern "C" {
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/Log.h"
 #include "engine/image/Texture.h"
 #include "engine/media/FileVideoRecorder.h"
 
@@ -86,12 +90,14 @@ class FileVideoRecorderTest : public ::testing::Test {
     fs::remove_all(folder);
   }
   void TearDown() override { fs::remove_all(folder); }
-  std::unique_ptr<bw::FileVideoRecorder> Make(std::size_t queue = 64) {
+  // Through the module the program uses, loaded by the first take.
+  std::unique_ptr<bw::FileVideoRecorder> Make(std::size_t queue = 64, fs::path module = BW_TEST_VIDEO_MODULE) {
     bw::FileVideoRecorderOptions o;
     o.folder = folder;
     o.framesPerSecond = 10;
     o.queueFrames = queue;
     o.player.clear();
+    o.encoderModule = std::move(module);
     auto r = std::make_unique<bw::FileVideoRecorder>(o);
     subscription = r->Subscribe([this](const bw::RecorderEvent& e) { events.push_back(e); });
     r->Pump();
@@ -205,6 +211,72 @@ TEST_F(FileVideoRecorderTest, TheThumbnailIsTheLastFrameTopRowFirst) {
   ASSERT_TRUE(still.IsValid());
   EXPECT_EQ(still.rgba[0], 255);
   EXPECT_EQ(still.rgba[4 * 4], 0) << "the bottom-left is black";
+}
+
+bool ModuleLoaded() {
+  void* handle = dlopen(BW_TEST_VIDEO_MODULE, RTLD_LAZY | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+
+TEST_F(FileVideoRecorderTest, TheEncoderModuleIsLoadedByTheFirstTakeOnly) {
+  // In a fresh process of its own: once loaded, the module stays for the process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto rec = Make();
+        const bool readyUnloaded = rec->IsReady() && !ModuleLoaded();
+        const bool started = rec->StartRecording();
+        std::exit(!readyUnloaded ? 1 : !started ? 2 : !ModuleLoaded() ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The recording fails in the open: no take starts, the game is told recording is off, and
+// the log says why.
+TEST_F(FileVideoRecorderTest, AMissingOrBrokenEncoderModuleMeansNoRecording) {
+  struct Case {
+    const char* name;
+    const char* contents;  // null: no file at all
+    bool readyFirst;       // a file is there, so the recorder is ready until it loads
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, false, "no encoder module at"},
+      {"not a module", "not a shared object\n", true, "the encoder module did not load"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    fs::create_directories(folder);
+    const fs::path module = folder / "brindlewick-video.so";
+    fs::remove(module);
+    if (c.contents) std::ofstream(module) << c.contents;
+    std::vector<std::string> log;
+    bw::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
+    auto rec = Make(64, module);
+    const bool readyFirst = rec->IsReady();
+    const bool started = rec->StartRecording();
+    const bool supported = rec->IsSupported(), ready = rec->IsReady();
+    rec->Pump();
+    const bool startedLater = rec->StartRecording();
+    bw::SetLogSink({});
+
+    EXPECT_EQ(readyFirst, c.readyFirst);
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(startedLater) << "recording stays off";
+    EXPECT_FALSE(supported);
+    EXPECT_FALSE(ready);
+    EXPECT_FALSE(rec->HasRecording());
+    ASSERT_EQ(events.size(), c.readyFirst ? 2u : 0u);
+    if (c.readyFirst) {
+      EXPECT_FALSE(events.back().ready) << "the game is told that recording is off";
+    }
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find(c.logged), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("recording is off"), std::string::npos) << log[0];
+    for (const auto& entry : fs::directory_iterator(folder)) EXPECT_EQ(entry.path(), module) << "no take written";
+  }
 }
 
 TEST_F(FileVideoRecorderTest, AFolderThatCannotBeMadeMeansNoRecording) {
