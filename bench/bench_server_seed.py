@@ -39,7 +39,8 @@ def seed_redis(port):
         chunks.append(resp("ZADD", "bw:board:world", best, pid))
         chunks.append(resp("ZADD", f"bw:board:country:{country}", best, pid))
         if win + lose:
-            chunks.append(resp("ZADD", "bw:board:races", win, pid))
+            # Races won times 2^32 plus a tie-breaker, as the server keeps them.
+            chunks.append(resp("ZADD", "bw:board:races", win * 4294967296 + (4294967295 - i), pid))
     for c in COUNTRIES:
         chunks.append(resp("SADD", "bw:countries", c))
     subprocess.run(["redis-cli", "-p", str(port), "--pipe"], input="".join(chunks).encode(), check=True,

@@ -124,6 +124,14 @@ void MemoryBoards::Put(const std::string& id, const StoredPlayer& player) {
   if (racesMove) impl_->LinkRaces(e);
 }
 
+void MemoryBoards::Remove(const std::string& id) {
+  auto it = impl_->players.find(id);
+  if (it == impl_->players.end()) return;
+  impl_->UnlinkBest(&*it);
+  impl_->UnlinkRaces(&*it);
+  impl_->players.erase(it);
+}
+
 std::vector<BoardRow> MemoryBoards::Board(const BoardQuery& q) const {
   switch (q.kind) {
     case BoardKind::World:

@@ -39,6 +39,8 @@ class MemoryBoards {
   // Null for an unknown player; valid until that player is put again.
   const StoredPlayer* Find(const std::string& id) const;
   void Put(const std::string& id, const StoredPlayer& player);
+  // Forgets the player (nothing when unknown).
+  void Remove(const std::string& id);
   // Best first, then the earlier best, then by id (the order of the table's old indexes);
   // the races board holds players with at least one race and ranks by races won.
   std::vector<BoardRow> Board(const BoardQuery& query) const;

@@ -18,15 +18,26 @@ namespace bws {
 namespace {
 
 // Many posts in one call. ARGV: prefix, then id, name, avatar, country, score, win, lose,
-// fail for each post. A post only touches the boards it changes: an unimproved best in the
-// same country leaves the world and country sets alone, and no races leave the races set
-// alone. One version step and one notice for the whole batch.
+// fail for each post. One read and one write of the player's hash a post (the race counters
+// are added here rather than by HINCRBY, one call each), and only the boards a post changes:
+// an unimproved best in the same country leaves the world and country sets alone, and no
+// races leave the races set alone. One version step and one notice for the whole batch.
+//
+// On the races set a player's score is races won times 2^32 plus a tie-breaker that falls
+// with each race post (so equal wins rank the earlier one first): a million players share a
+// few win counts, and a sorted set compares the members' ids on every tie.
 const char* const kPostScript = R"lua(
 local p = ARGV[1]
+local races = 0
+for i = 2, #ARGV, 8 do
+  if tonumber(ARGV[i + 5]) + tonumber(ARGV[i + 6]) + tonumber(ARGV[i + 7]) > 0 then races = races + 1 end
+end
+local order = 0
+if races > 0 then order = redis.call('INCRBY', p .. ':race-posts', races) - races end
 for i = 2, #ARGV, 8 do
   local id, country = ARGV[i], ARGV[i + 3]
   local key = p .. ':player:' .. id
-  local old = redis.call('HMGET', key, 'best', 'country')
+  local old = redis.call('HMGET', key, 'best', 'country', 'win', 'lose', 'fail')
   local best = ARGV[i + 4]
   local improved = true
   if old[1] and tonumber(old[1]) >= tonumber(best) then
@@ -37,19 +48,19 @@ for i = 2, #ARGV, 8 do
   if old[2] and moved then
     redis.call('ZREM', p .. ':board:country:' .. old[2], id)
   end
-  redis.call('HSET', key, 'name', ARGV[i + 1], 'avatar', ARGV[i + 2], 'country', country, 'best', best)
-  if not old[1] then redis.call('HSET', key, 'win', 0, 'lose', 0, 'fail', 0) end
+  local dw, dl, df = tonumber(ARGV[i + 5]), tonumber(ARGV[i + 6]), tonumber(ARGV[i + 7])
+  local win = (tonumber(old[3]) or 0) + dw
+  redis.call('HSET', key, 'name', ARGV[i + 1], 'avatar', ARGV[i + 2], 'country', country, 'best', best,
+             'win', win, 'lose', (tonumber(old[4]) or 0) + dl, 'fail', (tonumber(old[5]) or 0) + df)
   if improved or moved then
     redis.call('ZADD', p .. ':board:world', best, id)
     redis.call('ZADD', p .. ':board:country:' .. country, best, id)
   end
   if moved then redis.call('SADD', p .. ':countries', country) end
-  local dw, dl, df = tonumber(ARGV[i + 5]), tonumber(ARGV[i + 6]), tonumber(ARGV[i + 7])
   if dw + dl + df > 0 then
-    local win = redis.call('HINCRBY', key, 'win', dw)
-    redis.call('HINCRBY', key, 'lose', dl)
-    redis.call('HINCRBY', key, 'fail', df)
-    redis.call('ZADD', p .. ':board:races', win, id)
+    order = order + 1
+    local score = win * 4294967296 + (4294967295 - order % 4294967296)
+    redis.call('ZADD', p .. ':board:races', string.format('%.0f', score), id)
   end
 end
 redis.call('INCR', p .. ':version')
@@ -57,7 +68,8 @@ redis.call('PUBLISH', p .. ':posted', '1')
 return 1
 )lua";
 
-// ARGV: prefix, board key, offset, limit. Flat name, avatar, value triples.
+// ARGV: prefix, board key, offset, limit, "races" for the races set (whose scores carry a
+// tie-breaker below 2^32). Flat name, avatar, value triples.
 const char* const kBoardScript = R"lua(
 local p = ARGV[1]
 local first = tonumber(ARGV[3])
@@ -67,7 +79,11 @@ for i = 1, #ids, 2 do
   local h = redis.call('HMGET', p .. ':player:' .. ids[i], 'name', 'avatar')
   out[#out + 1] = h[1] or 'Null'
   out[#out + 1] = h[2] or 'Null'
-  out[#out + 1] = ids[i + 1]
+  if ARGV[5] == 'races' then
+    out[#out + 1] = string.format('%.0f', math.floor(tonumber(ids[i + 1]) / 4294967296))
+  else
+    out[#out + 1] = ids[i + 1]
+  end
 end
 return out
 )lua";
@@ -81,9 +97,9 @@ return #ARGV
 
 // Posts that wait while a batch is in flight go out together in the next one.
 constexpr std::size_t kMaxBatch = 256;
-// Batches in flight at once: Redis runs one script at a time, so more senders keep it busy
-// while others collect or wait on the network.
-constexpr int kPostSenders = 4;
+// Batches in flight at once: two keep Redis busy while one waits on the network; more only
+// make the batches smaller, and each batch costs Redis its own replies and notice.
+constexpr int kPostSenders = 2;
 // A board kept from notices alone is read again after this long anyway, in case a notice
 // went missing in a way the connection did not show.
 constexpr auto kMaxBoardAge = std::chrono::seconds(1);
@@ -414,7 +430,7 @@ std::vector<BoardRow> RedisScoreStore::Board(const BoardQuery& query) {
   if (auto cached = impl_->cache.Find(query, version)) return *cached;
   Reply r = impl_->RunScript(impl_->boardSha, kBoardScript,
                              {impl_->prefix, impl_->BoardKey(query), std::to_string(query.offset),
-                              std::to_string(query.limit)});
+                              std::to_string(query.limit), query.kind == BoardKind::Multiplayer ? "races" : ""});
   std::vector<BoardRow> rows;
   if (r->type != REDIS_REPLY_ARRAY) return rows;
   for (std::size_t i = 0; i + 2 < r->elements; i += 3) {

@@ -3,10 +3,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <stdexcept>
 #include <thread>
@@ -178,20 +180,26 @@ struct SqliteScoreStore::Impl {
   int walFrames = 0;             // in the log after the last commit; the writer's thread only
   int walRestartFrames = 0;
 
-  // The committed players: changed only after their commit and before the posts are
-  // answered, so a board never shows a post that could still be lost and a player's own next
-  // board shows its acknowledged post. Readers share the lock.
+  // The committed players. A batch is put into them while it is being committed, with
+  // readers kept out until the commit is done (or the batch is taken out again when it
+  // failed), and its posts are answered after that: a board never shows a post that could
+  // still be lost, and a player's own next board shows its acknowledged post.
   mutable std::shared_mutex boardsMutex;
   MemoryBoards boards;
 
-  // Two stages, so one batch is committed while the one before updates the boards and is
-  // answered: the writer only talks to SQLite, the publisher only to memory.
-  struct Committed {
+  // The writer talks to SQLite and the publisher to memory, side by side on each batch: a
+  // batch costs the longer of the two instead of both.
+  static constexpr int kCommitting = 0, kCommitted = 1, kFailed = 2;
+  struct Batch {
     std::vector<PendingPost> posts;
     std::vector<std::int64_t> reached;  // each post's number, given by the writer
+    std::atomic<int> state{kCommitting};
+    std::exception_ptr error;  // set before `state` says failed
   };
   PostQueue posts;  // a batch is whatever gathered while the one before was committed
-  BatchQueue<Committed> committed;
+  BatchQueue<std::shared_ptr<Batch>> toPublish;
+  std::mutex commitMutex;
+  std::condition_variable commitWake;  // a batch's state moved on
 
   // The checkpointer copies the log back into the file all the time; when the log has grown
   // past its limit the writer asks it for a pass that reaches the log's end and waits for
@@ -223,7 +231,7 @@ struct SqliteScoreStore::Impl {
     // Posts still waiting are stored and answered first.
     posts.Stop();
     writerThread.join();
-    committed.Stop();
+    toPublish.Stop();
     publisherThread.join();
     {
       std::lock_guard lock(checkpointMutex);
@@ -322,25 +330,31 @@ struct SqliteScoreStore::Impl {
         },
         this);
     auto lastRestart = std::chrono::steady_clock::time_point{};
-    Committed batch;
-    while (posts.Take(batch.posts, std::numeric_limits<std::size_t>::max())) {
-      batch.reached.clear();
+    auto batch = std::make_shared<Batch>();
+    while (posts.Take(batch->posts, std::numeric_limits<std::size_t>::max())) {
+      for (std::size_t i = 0; i < batch->posts.size(); ++i) batch->reached.push_back(nextReached++);
+      toPublish.Push(std::shared_ptr<Batch>(batch));
+      int state = kCommitted;
       try {
         begin.Run();
-        for (const auto& p : batch.posts) Store(p.post, batch.reached);
+        for (std::size_t i = 0; i < batch->posts.size(); ++i) Store(batch->posts[i].post, batch->reached[i]);
         commit.Run();
       } catch (...) {
-        nextReached -= static_cast<std::int64_t>(batch.reached.size());
+        nextReached -= static_cast<std::int64_t>(batch->reached.size());
         upsert.Reset();  // a failed step leaves it mid-way
         try {
           rollback.Run();
         } catch (...) {
         }
-        PostQueue::Finish(batch.posts, std::current_exception());
-        continue;
+        batch->error = std::current_exception();
+        state = kFailed;
       }
-      committed.Push(std::move(batch));
-      batch = Committed{};
+      {
+        std::lock_guard lock(commitMutex);
+        batch->state.store(state, std::memory_order_release);
+      }
+      commitWake.notify_one();
+      batch = std::make_shared<Batch>();
       // A log the checkpointer could not empty (a reader held it) is not asked for again at
       // once: each ask stops the writer for a pass.
       const auto now = std::chrono::steady_clock::now();
@@ -354,31 +368,56 @@ struct SqliteScoreStore::Impl {
     }
   }
 
-  // One post in the file: its number, then the upsert that keeps the higher best.
-  void Store(const ScorePost& s, std::vector<std::int64_t>& reached) {
-    const std::int64_t number = nextReached++;
-    reached.push_back(number);
+  // One post into the file, keeping the higher best.
+  void Store(const ScorePost& s, std::int64_t number) {
     upsert.Bind(1, s.id).Bind(2, s.name).Bind(3, s.avatar).Bind(4, s.country);
     upsert.Bind(5, s.score).Bind(6, number).Bind(7, s.win).Bind(8, s.lose).Bind(9, s.fail);
     upsert.Run();
   }
 
-  // Committed batches into the boards, then their answers.
+  // Each batch into the boards while the writer commits it, then its answers.
   void PublishLoop() {
-    std::vector<Committed> batches;
-    while (committed.Take(batches, std::numeric_limits<std::size_t>::max())) {
+    std::vector<std::shared_ptr<Batch>> batches;
+    std::vector<std::optional<StoredPlayer>> before;
+    while (toPublish.Take(batches, std::numeric_limits<std::size_t>::max())) {
       for (auto& batch : batches) {
-        for (std::size_t i = 0; i < batch.posts.size(); ++i) {
-          const ScorePost& s = batch.posts[i].post;
-          // Only this thread changes the boards, so it reads them without the lock; readers
-          // wait for one player at a time.
-          StoredPlayer after = ApplyPost(boards.Find(s.id), s, batch.reached[i]);
-          std::unique_lock lock(boardsMutex);
-          boards.Put(s.id, after);
+        std::unique_lock lock(boardsMutex);
+        before.clear();
+        for (std::size_t i = 0; i < batch->posts.size(); ++i) {
+          const ScorePost& s = batch->posts[i].post;
+          const StoredPlayer* was = boards.Find(s.id);
+          before.push_back(was ? std::optional<StoredPlayer>(*was) : std::nullopt);
+          boards.Put(s.id, ApplyPost(was, s, batch->reached[i]));
         }
-        PostQueue::Finish(batch.posts, nullptr);
+        const int state = AwaitCommit(*batch);
+        if (state == kFailed) {
+          // Back as they were, the last post first (a player may post twice in a batch).
+          for (std::size_t i = batch->posts.size(); i-- > 0;) {
+            const std::string& id = batch->posts[i].post.id;
+            if (before[i]) {
+              boards.Put(id, *before[i]);
+            } else {
+              boards.Remove(id);
+            }
+          }
+        }
+        lock.unlock();
+        PostQueue::Finish(batch->posts, state == kFailed ? batch->error : nullptr);
       }
     }
+  }
+
+  int AwaitCommit(const Batch& batch) {
+    // A commit takes a fraction of a millisecond: looking again costs less than sleeping.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    for (unsigned i = 1;; ++i) {
+      const int state = batch.state.load(std::memory_order_acquire);
+      if (state != kCommitting) return state;
+      if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+    }
+    std::unique_lock lock(commitMutex);
+    commitWake.wait(lock, [&] { return batch.state.load(std::memory_order_acquire) != kCommitting; });
+    return batch.state.load(std::memory_order_acquire);
   }
 
   std::unique_ptr<Reader> TakeReader() {
