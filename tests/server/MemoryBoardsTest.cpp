@@ -1,5 +1,5 @@
 // The in-memory boards against the order SQL gives the same players, after a seeded
-// stream of puts with tied bests, country moves and first races.
+// stream of puts with tied bests, country moves, first races and removals.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -38,6 +38,13 @@ class SqlMirror {
     sqlite3_bind_text(s, 4, p.country.c_str(), -1, SQLITE_TRANSIENT);
     std::int64_t numbers[] = {p.best, p.reached, p.win, p.lose, p.fail};
     for (int i = 0; i < 5; ++i) sqlite3_bind_int64(s, 5 + i, numbers[i]);
+    EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+    sqlite3_finalize(s);
+  }
+
+  void Remove(const std::string& id) {
+    sqlite3_stmt* s = Prepare("DELETE FROM players WHERE id = ?1");
+    sqlite3_bind_text(s, 1, id.c_str(), -1, SQLITE_TRANSIENT);
     EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
     sqlite3_finalize(s);
   }
@@ -101,6 +108,16 @@ TEST(MemoryBoards, PagesMatchSqlOrderAfterManyChanges) {
   for (int step = 0; step < 4000; ++step) {
     const std::size_t i = rng() % players.size();
     StoredPlayer& p = players[i];
+    const std::string id = "id" + std::to_string(i);
+    // Now and then a player is taken out (a failed batch's new players are).
+    if (known[i] && rng() % 20 == 0) {
+      boards.Remove(id);
+      sql.Remove(id);
+      EXPECT_EQ(boards.Find(id), nullptr);
+      known[i] = false;
+      p = StoredPlayer{};
+      continue;
+    }
     // Few distinct bests and a reached that sometimes repeats, so ties reach the id.
     if (!known[i] || rng() % 3 == 0) p.best = static_cast<std::int64_t>(rng() % 20), p.reached = (reached++) / 2;
     p.name = "N" + std::to_string(rng() % 50);
@@ -108,7 +125,6 @@ TEST(MemoryBoards, PagesMatchSqlOrderAfterManyChanges) {
     if (!known[i] || rng() % 5 == 0) p.country = countries[rng() % countries.size()];
     if (rng() % 4 == 0) p.win += rng() % 3, p.lose += rng() % 2;
     known[i] = true;
-    const std::string id = "id" + std::to_string(i);
     boards.Put(id, p);
     sql.Put(id, p);
     ASSERT_NE(boards.Find(id), nullptr);
