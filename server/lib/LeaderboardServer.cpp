@@ -231,6 +231,23 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<Session> waiting_;
 };
 
+// Serves a loop until it is stopped. Under load the next event comes within microseconds, and
+// being woken from a sleep by another thread (a stored post's answer) costs more than the
+// event's whole work: a loop with nothing to do looks again for a short while before it
+// sleeps in the kernel.
+void RunLoop(Loop& loop) {
+  constexpr auto kLookAgain = std::chrono::microseconds(50);
+  auto idleSince = std::chrono::steady_clock::now();
+  while (!loop.io.stopped()) {
+    if (loop.io.poll() > 0) {
+      idleSince = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - idleSince > kLookAgain) {
+      loop.io.run_one();
+      idleSince = std::chrono::steady_clock::now();
+    }
+  }
+}
+
 }  // namespace
 
 struct AnswerBatch::Held {
@@ -383,10 +400,10 @@ void LeaderboardServer::Run() {
   impl_->Accept();
   std::vector<std::thread> others;
   for (std::size_t i = 1; i < impl_->loops.size(); ++i) {
-    others.emplace_back([loop = impl_->loops[i].get()] { loop->io.run(); });
+    others.emplace_back([loop = impl_->loops[i].get()] { RunLoop(*loop); });
   }
   impl_->running = true;
-  impl_->loops.front()->io.run();
+  RunLoop(*impl_->loops.front());
   for (auto& t : others) t.join();
   impl_->running = false;
 }

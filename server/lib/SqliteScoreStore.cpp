@@ -1,6 +1,8 @@
 #include "server/lib/SqliteScoreStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -250,19 +252,27 @@ struct SqliteScoreStore::Impl {
     // A connection opens the file (and learns it is in WAL mode) only at its first
     // statement; until then every checkpoint on it fails at once.
     c.Exec("SELECT 1 FROM meta LIMIT 1");
+    // SQLite syncs the database file only after a pass that reached the log's end, which
+    // under steady posting is the one the writer waits for: by then every page copied since
+    // the last such pass is waiting to be written. Syncing after each pass, outside SQLite's
+    // locks, leaves that pass little to write.
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     std::unique_lock lock(checkpointMutex);
     while (!stopping) {
       checkpointWake.wait_for(lock, std::chrono::milliseconds(1),
                               [this] { return stopping || passesWanted > passesDone; });
       const std::uint64_t wanted = passesWanted;
       lock.unlock();
-      sqlite3_wal_checkpoint_v2(c.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      int copied = 0;
+      sqlite3_wal_checkpoint_v2(c.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied);
+      if (file >= 0 && copied > 0 && wanted == passesDone) ::fdatasync(file);
       lock.lock();
       if (wanted > passesDone) {
         passesDone = wanted;
         checkpointWake.notify_all();
       }
     }
+    if (file >= 0) ::close(file);
   }
 
   void Load() {
