@@ -81,6 +81,12 @@ thread_local AnswerBatch::Held* tHeld = nullptr;
 // once every loop has stopped).
 struct Loop {
   std::unordered_set<Session*> sessions;  // outlives `io`, whose end frees the last sessions
+  // Answers from other threads, taken by the loop between its events: while it is awake no
+  // one has to wake it (a system call each time), and `asleep` tells a deliverer when to.
+  std::mutex inboxMutex;
+  std::vector<HeldAnswer> inbox;  // guarded by inboxMutex
+  std::atomic<bool> pending{false};
+  std::atomic<bool> asleep{false};
   asio::io_context io{1};
 };
 
@@ -206,11 +212,10 @@ class Session : public std::enable_shared_from_this<Session> {
     return [once](HttpResponse res) {
       if (once->used.exchange(true)) return;
       if (tHeld) return Hold(*once->loop, once->gate, HeldAnswer{once->session, std::move(res)});
+      std::vector<HeldAnswer> one;
+      one.push_back(HeldAnswer{once->session, std::move(res)});
       std::lock_guard lock(once->gate->mutex);
-      if (!once->gate->open) return;
-      asio::post(once->loop->io, [session = once->session, res = std::move(res)]() mutable {
-        if (auto s = session.lock()) s->Answer(std::move(res));
-      });
+      if (once->gate->open) Deliver(*once->loop, std::move(one));
     };
   }
 
@@ -235,14 +240,31 @@ class Session : public std::enable_shared_from_this<Session> {
 // being woken from a sleep by another thread (a stored post's answer) costs more than the
 // event's whole work: a loop with nothing to do looks again for a short while before it
 // sleeps in the kernel.
+void DrainInbox(Loop& loop) {
+  if (!loop.pending.exchange(false)) return;
+  std::vector<HeldAnswer> answers;
+  {
+    std::lock_guard lock(loop.inboxMutex);
+    answers.swap(loop.inbox);
+  }
+  for (auto& a : answers) {
+    if (auto s = a.session.lock()) s->Answer(std::move(a.response));
+  }
+}
+
 void RunLoop(Loop& loop) {
   constexpr auto kLookAgain = std::chrono::microseconds(50);
   auto idleSince = std::chrono::steady_clock::now();
   while (!loop.io.stopped()) {
+    DrainInbox(loop);
     if (loop.io.poll() > 0) {
       idleSince = std::chrono::steady_clock::now();
     } else if (std::chrono::steady_clock::now() - idleSince > kLookAgain) {
-      loop.io.run_one();
+      // Told before looking at the inbox once more, while a deliverer adds before looking
+      // at `asleep`: one of the two sees the other.
+      loop.asleep.store(true);
+      if (!loop.pending.load()) loop.io.run_one();
+      loop.asleep.store(false);
       idleSince = std::chrono::steady_clock::now();
     }
   }
@@ -273,11 +295,16 @@ void Hold(Loop& loop, const std::shared_ptr<Gate>& gate, HeldAnswer answer) {
 }
 
 void Deliver(Loop& loop, std::vector<HeldAnswer> answers) {
-  asio::post(loop.io, [answers = std::move(answers)]() mutable {
-    for (auto& a : answers) {
-      if (auto s = a.session.lock()) s->Answer(std::move(a.response));
+  {
+    std::lock_guard lock(loop.inboxMutex);
+    if (loop.inbox.empty()) {
+      loop.inbox = std::move(answers);
+    } else {
+      for (auto& a : answers) loop.inbox.push_back(std::move(a));
     }
-  });
+    loop.pending.store(true);
+  }
+  if (loop.asleep.load()) asio::post(loop.io, [&loop] { DrainInbox(loop); });
 }
 
 }  // namespace
