@@ -1,8 +1,7 @@
 #pragma once
 // Items handed from many threads to a few takers, taken in batches. A taker with nothing to
-// take looks again for a short while before it sleeps: under load the next item comes within
-// microseconds, and waking a sleeping thread on another core costs more than the item's
-// whole work here. Pushers call into the kernel only when a taker sleeps.
+// take looks again for a short while before it sleeps (Spin.h); pushers call into the kernel
+// only when a taker sleeps.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,8 +9,9 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "server/lib/Spin.h"
 
 namespace bws {
 
@@ -34,7 +34,7 @@ class BatchQueue {
   // False once Stop() was called and every item was taken.
   bool Take(std::vector<T>& batch, std::size_t maxBatch) {
     batch.clear();
-    const auto until = std::chrono::steady_clock::now() + kLookAgain;
+    const auto until = std::chrono::steady_clock::now() + LookAgainFor();
     for (unsigned i = 1; count_.load(std::memory_order_acquire) == 0 && !stopped_.load(std::memory_order_relaxed);
          ++i) {
       if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
@@ -69,15 +69,6 @@ class BatchQueue {
   }
 
  private:
-  static constexpr auto kLookAgain = std::chrono::microseconds(50);
-  static void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-  }
-
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<T> items_;

@@ -26,6 +26,7 @@
 #include "server/lib/Http.h"
 #include "server/lib/LeaderboardService.h"
 #include "server/lib/OperatorPage.h"
+#include "server/lib/Spin.h"
 
 namespace bws {
 namespace {
@@ -236,10 +237,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<Session> waiting_;
 };
 
-// Serves a loop until it is stopped. Under load the next event comes within microseconds, and
-// being woken from a sleep by another thread (a stored post's answer) costs more than the
-// event's whole work: a loop with nothing to do looks again for a short while before it
-// sleeps in the kernel.
+// Serves a loop until it is stopped. A loop with nothing to do looks again for a short while
+// before it sleeps in the kernel (Spin.h): most answers from the store then find it awake.
 void DrainInbox(Loop& loop) {
   if (!loop.pending.exchange(false)) return;
   std::vector<HeldAnswer> answers;
@@ -253,13 +252,13 @@ void DrainInbox(Loop& loop) {
 }
 
 void RunLoop(Loop& loop) {
-  constexpr auto kLookAgain = std::chrono::microseconds(50);
+  const auto lookAgain = LookAgainFor();
   auto idleSince = std::chrono::steady_clock::now();
   while (!loop.io.stopped()) {
     DrainInbox(loop);
     if (loop.io.poll() > 0) {
       idleSince = std::chrono::steady_clock::now();
-    } else if (std::chrono::steady_clock::now() - idleSince > kLookAgain) {
+    } else if (std::chrono::steady_clock::now() - idleSince >= lookAgain) {
       // Told before looking at the inbox once more, while a deliverer adds before looking
       // at `asleep`: one of the two sees the other.
       loop.asleep.store(true);
@@ -400,6 +399,11 @@ struct LeaderboardServer::Impl {
     for (auto& loop : loops) loop->io.stop();
   }
 };
+
+int DefaultEventThreads() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores * 2 / 5, 2, 8);
+}
 
 LeaderboardServer::LeaderboardServer(ScoreStore& store, ServerOptions options)
     : impl_(std::make_unique<Impl>(store, std::move(options))) {}

@@ -11,10 +11,14 @@ namespace bws {
 
 class ScoreStore;
 
+// Two fifths of the machine's cores, from 2 to 8: the rest is for the store's threads and the
+// kernel's share of each connection's traffic.
+int DefaultEventThreads();
+
 struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 8765;  // 0: any free port
-  int threads = 4;  // event threads
+  int threads = DefaultEventThreads();  // event threads
   int workers = 8;  // for the handlers that wait on the store (offers, uncached boards, operator pages)
   // Empty: the operator's editing pages refuse every login.
   std::string operatorToken;

@@ -18,6 +18,7 @@
 #include "server/lib/BatchQueue.h"
 #include "server/lib/MemoryBoards.h"
 #include "server/lib/PostQueue.h"
+#include "server/lib/Spin.h"
 
 namespace bws {
 namespace {
@@ -419,11 +420,12 @@ struct SqliteScoreStore::Impl {
 
   int AwaitCommit(const Batch& batch) {
     // A commit takes a fraction of a millisecond: looking again costs less than sleeping.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    const auto until = std::chrono::steady_clock::now() + 20 * LookAgainFor();
     for (unsigned i = 1;; ++i) {
       const int state = batch.state.load(std::memory_order_acquire);
       if (state != kCommitting) return state;
       if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+      Pause();
     }
     std::unique_lock lock(commitMutex);
     commitWake.wait(lock, [&] { return batch.state.load(std::memory_order_acquire) != kCommitting; });

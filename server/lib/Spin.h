@@ -1,0 +1,24 @@
+#pragma once
+// Looking again for work a short while before sleeping. Under load the next item comes
+// within microseconds, and being woken from a sleep by another thread costs more than the
+// item's whole work; but it takes a core while it looks, so only a machine with cores to
+// spare does it.
+#include <chrono>
+#include <thread>
+
+namespace bws {
+
+inline std::chrono::microseconds LookAgainFor() {
+  static const std::chrono::microseconds budget{std::thread::hardware_concurrency() >= 8 ? 50 : 0};
+  return budget;
+}
+
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+}  // namespace bws
