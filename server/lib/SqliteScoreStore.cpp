@@ -1,8 +1,6 @@
 #include "server/lib/SqliteScoreStore.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -73,9 +71,10 @@ const char* const kCachePragmas = "PRAGMA cache_size = -131072; PRAGMA mmap_size
 // How far the write-ahead log may grow (the hook counts it in frames of one page). Under a
 // steady stream of commits the background checkpoint never reaches the log's end, and the
 // log only starts over from its beginning once one has: past this size the writer waits
-// between two batches for a checkpoint pass (little is left to copy, but the pass walks the
-// whole log: about 10 ms), and the file is cut back to this size. A post adds about one page,
-// so at a full post rate this happens every two seconds or so.
+// between two batches for a checkpoint pass (little is left to copy, but reaching the log's
+// end also syncs the database file: about 10 ms), and the file is cut back to this size. A
+// post adds about one page, so at a full post rate this happens every second or two. Syncing
+// the file more often, to shorten that pass, slowed every other write more than it saved.
 constexpr std::int64_t kWalRestartBytes = 256 * 1024 * 1024;
 
 const char* OfferKey(OfferKind kind) { return kind == OfferKind::Missions ? "missions" : "challenge"; }
@@ -253,27 +252,19 @@ struct SqliteScoreStore::Impl {
     // A connection opens the file (and learns it is in WAL mode) only at its first
     // statement; until then every checkpoint on it fails at once.
     c.Exec("SELECT 1 FROM meta LIMIT 1");
-    // SQLite syncs the database file only after a pass that reached the log's end, which
-    // under steady posting is the one the writer waits for: by then every page copied since
-    // the last such pass is waiting to be written. Syncing after each pass, outside SQLite's
-    // locks, leaves that pass little to write.
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     std::unique_lock lock(checkpointMutex);
     while (!stopping) {
       checkpointWake.wait_for(lock, std::chrono::milliseconds(1),
                               [this] { return stopping || passesWanted > passesDone; });
       const std::uint64_t wanted = passesWanted;
       lock.unlock();
-      int copied = 0;
-      sqlite3_wal_checkpoint_v2(c.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied);
-      if (file >= 0 && copied > 0 && wanted == passesDone) ::fdatasync(file);
+      sqlite3_wal_checkpoint_v2(c.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
       lock.lock();
       if (wanted > passesDone) {
         passesDone = wanted;
         checkpointWake.notify_all();
       }
     }
-    if (file >= 0) ::close(file);
   }
 
   void Load() {
