@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -336,6 +337,7 @@ struct LeaderboardServer::Impl {
   std::shared_ptr<Gate> gate = std::make_shared<Gate>();
   Context context;
   std::optional<tcp::acceptor> acceptor;
+  std::optional<asio::steady_timer> retryAccept;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
   std::size_t nextLoop = 0;
   std::atomic<bool> running{false};
@@ -378,13 +380,20 @@ struct LeaderboardServer::Impl {
     Loop& loop = *loops[nextLoop++ % loops.size()];
     acceptor->async_accept(loop.io, [this, &loop](beast::error_code ec, tcp::socket socket) {
       if (ec == asio::error::operation_aborted) return;
-      if (!ec) {
-        socket.set_option(tcp::no_delay(true), ec);
-        // The session is made on its own loop's thread, which alone touches its list.
-        asio::post(loop.io, [this, &loop, socket = std::move(socket)]() mutable {
-          std::make_shared<Session>(std::move(socket), loop, context)->Start();
+      if (ec) {
+        // Out of descriptors, say: try again a little later rather than at once, for ever.
+        std::fprintf(stderr, "brindlewick-server: accept failed: %s\n", ec.message().c_str());
+        retryAccept->expires_after(std::chrono::milliseconds(50));
+        retryAccept->async_wait([this](beast::error_code e) {
+          if (!e) Accept();
         });
+        return;
       }
+      socket.set_option(tcp::no_delay(true), ec);
+      // The session is made on its own loop's thread, which alone touches its list.
+      asio::post(loop.io, [this, &loop, socket = std::move(socket)]() mutable {
+        std::make_shared<Session>(std::move(socket), loop, context)->Start();
+      });
       Accept();
     });
   }
@@ -416,6 +425,7 @@ int LeaderboardServer::Bind() {
   if (ec) throw std::runtime_error("cannot listen on " + o.host + ": not an IP address");
   tcp::endpoint endpoint(address, static_cast<unsigned short>(o.port));
   tcp::acceptor& a = impl_->acceptor.emplace(impl_->loops.front()->io);
+  impl_->retryAccept.emplace(impl_->loops.front()->io);
   a.open(endpoint.protocol(), ec);
   if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) a.bind(endpoint, ec);
