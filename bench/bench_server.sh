@@ -96,9 +96,9 @@ compare() {
   local nr np cr cp
   nr="$(printf '%s\n' "${n_rps[@]}" | median)"; np="$(printf '%s\n' "${n_p99[@]}" | median)"
   cr="$(printf '%s\n' "${c_rps[@]}" | median)"; cp="$(printf '%s\n' "${c_p99[@]}" | median)"
-  printf '%-7s %-7s %10.0f req/s p99 %7.2f ms | nginx %10.0f req/s p99 %6.2f ms | ratio %.2f | runs %s | %s\n' \
+  printf '%-7s %-7s %10.0f req/s p99 %7.2f ms | nginx %10.0f req/s p99 %6.2f ms | ratio %.2f | runs %s| p99s %s| %s\n' \
     "$name" "$kind" "$cr" "$cp" "$nr" "$np" "$(awk -v a="$cr" -v b="$nr" 'BEGIN {print a / b}')" \
-    "$(printf '%s ' "${c_rps[@]}")" "${notes:-no errors}" | tee -a "$out"
+    "$(printf '%.0f ' "${c_rps[@]}")" "$(printf '%s ' "${c_p99[@]}")" "${notes:-no errors}" | tee -a "$out"
 }
 
 run_backend() {

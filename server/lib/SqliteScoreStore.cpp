@@ -73,9 +73,10 @@ const char* const kCachePragmas = "PRAGMA cache_size = -131072; PRAGMA mmap_size
 // log only starts over from its beginning once one has: past this size the writer waits
 // between two batches for a checkpoint pass (little is left to copy, but reaching the log's
 // end also syncs the database file: about 10 ms), and the file is cut back to this size. A
-// post adds about one page, so at a full post rate this happens every second or two. Syncing
-// the file more often, to shorten that pass, slowed every other write more than it saved.
-constexpr std::int64_t kWalRestartBytes = 256 * 1024 * 1024;
+// post adds about one page, so at a full post rate this happens every five seconds or so: a
+// stop that rare stays out of the slowest hundredth of the answers. Syncing the file more
+// often, to shorten that pass, slowed every other write more than it saved.
+constexpr std::int64_t kWalRestartBytes = 512 * 1024 * 1024;
 
 const char* OfferKey(OfferKind kind) { return kind == OfferKind::Missions ? "missions" : "challenge"; }
 
@@ -286,10 +287,10 @@ struct SqliteScoreStore::Impl {
   static std::string Open(const std::string& p) {
     Connection c(p);
     // New files only (a file keeps the size it was made with). A post rewrites one random leaf
-    // of the players' table, and the log and its checkpoints carry whole pages: 1 KiB pages
-    // hold about twenty players, so that costs a quarter of 4 KiB pages, for a tree one level
-    // deeper.
-    c.Exec("PRAGMA page_size = 1024");
+    // of the players' table, and the log carries whole pages: 512-byte pages hold about eight
+    // players, so a post writes an eighth of what 4 KiB pages would (and the log starts over,
+    // which stops the writer, an eighth as often), for a tree two levels deeper.
+    c.Exec("PRAGMA page_size = 512");
     c.Exec("PRAGMA journal_mode = WAL");
     c.Exec(kSchema);
     c.Exec(kDropBoardIndexes);
