@@ -88,8 +88,7 @@ void EnetRoomClient::ClearRoom() {
   players_.clear();
   localId_ = 0;
   masterId_ = 0;
-  objects_.clear();
-  handlers_.clear();
+  objects_.Clear();
 }
 
 void EnetRoomClient::Lost(DisconnectCause cause) {
@@ -104,15 +103,7 @@ void EnetRoomClient::Lost(DisconnectCause cause) {
 }
 
 void EnetRoomClient::Apply(roomwire::Note& note) {
-  if (note.stream) {
-    const int id = note.event.object.id;
-    auto it = handlers_.find(id);
-    if (it == handlers_.end() || !objects_.contains(id)) return;
-    StreamHandler handler = it->second;  // it may remove itself
-    NetStream stream(false, std::move(note.event.args));
-    handler(stream);
-    return;
-  }
+  if (note.stream) return objects_.Deliver(note.event.object.id, std::move(note.event.args));
   if (note.state) state_ = *note.state;
   if (note.roomList) roomList_ = std::move(*note.roomList);
   if (note.roomSnapshot) {
@@ -126,16 +117,14 @@ void EnetRoomClient::Apply(roomwire::Note& note) {
   e.player.isLocal = e.player.id != 0 && e.player.id == localId_;
   switch (e.kind) {
     case RoomEventKind::JoinedRoom:
-      objects_.clear();
-      handlers_.clear();
+      objects_.Clear();
       objectsMade_ = 0;
       break;
     case RoomEventKind::ObjectInstantiated:
-      objects_[e.object.id] = e.object;
+      objects_.Put(e.object);
       break;
     case RoomEventKind::ObjectDestroyed:
-      objects_.erase(e.object.id);
-      handlers_.erase(e.object.id);
+      objects_.Remove(e.object.id);
       break;
     case RoomEventKind::LeftRoom:
       ClearRoom();
@@ -193,22 +182,15 @@ void EnetRoomClient::PumpFor(unsigned timeoutMs) {
 
 void EnetRoomClient::SendTick() {
   if (state_ != RoomClientState::InRoom) return;
-  std::vector<int> owned;
-  for (const auto& [id, object] : objects_)
-    if (object.ownerId == localId_ && handlers_.contains(id)) owned.push_back(id);
-  for (int id : owned) {
-    auto it = handlers_.find(id);
-    if (it == handlers_.end()) continue;
-    StreamHandler handler = it->second;
-    NetStream stream(true);
-    handler(stream);
-    if (stream.Count() == 0 || !objects_.contains(id) || state_ != RoomClientState::InRoom) continue;
-    Request r;
-    r.kind = RequestKind::Stream;
-    r.object.id = id;
-    r.values = stream.TakeValues();
-    SendRequest(roomwire::Encode(r));
-  }
+  objects_.Collect(
+      localId_, [this] { return state_ == RoomClientState::InRoom; },
+      [this](int id, NetValues values) {
+        Request r;
+        r.kind = RequestKind::Stream;
+        r.object.id = id;
+        r.values = std::move(values);
+        SendRequest(roomwire::Encode(r));
+      });
 }
 
 bool EnetRoomClient::SetNickName(std::string_view nickName) {
@@ -341,35 +323,25 @@ int EnetRoomClient::InstantiateObject(std::string_view prefabName, Vec3 position
   r.object = object;
   if (!SendRequest(roomwire::Encode(r))) return 0;
   ++objectsMade_;
-  const int id = object.id;
-  objects_[id] = std::move(object);
-  return id;
+  objects_.Put(object);
+  return object.id;
 }
 
 bool EnetRoomClient::DestroyObject(int objectId) {
-  auto it = objects_.find(objectId);
-  if (state_ != RoomClientState::InRoom || it == objects_.end() || it->second.ownerId != localId_) return false;
+  const NetObject* object = objects_.Find(objectId);
+  if (state_ != RoomClientState::InRoom || !object || object->ownerId != localId_) return false;
   Request r;
   r.kind = RequestKind::Destroy;
   r.object.id = objectId;
   if (!SendRequest(roomwire::Encode(r))) return false;
-  objects_.erase(objectId);
-  handlers_.erase(objectId);
+  objects_.Remove(objectId);
   return true;
 }
 
-std::vector<NetObject> EnetRoomClient::Objects() const {
-  std::vector<NetObject> out;
-  for (const auto& [id, object] : objects_) out.push_back(object);
-  return out;
-}
+std::vector<NetObject> EnetRoomClient::Objects() const { return objects_.List(); }
 
 void EnetRoomClient::SetStreamHandler(int objectId, StreamHandler handler) {
-  if (!handler) {
-    handlers_.erase(objectId);
-    return;
-  }
-  if (objects_.contains(objectId)) handlers_[objectId] = std::move(handler);
+  objects_.SetHandler(objectId, std::move(handler));
 }
 
 }  // namespace bw

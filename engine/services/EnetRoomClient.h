@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/services/RoomClient.h"
+#include "engine/services/RoomObjects.h"
 
 namespace bw {
 
@@ -90,8 +91,7 @@ class EnetRoomClient final : public RoomClient {
   int localId_ = 0;
   int masterId_ = 0;
   int objectsMade_ = 0;
-  std::map<int, NetObject> objects_;
-  std::map<int, StreamHandler> handlers_;
+  RoomObjects objects_;
 };
 
 }  // namespace bw

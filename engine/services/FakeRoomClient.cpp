@@ -468,13 +468,7 @@ void FakeRoomClient::Tell(Note note) {
 }
 
 void FakeRoomClient::TellStream(int objectId, NetValues values) {
-  inbox_.Post([this, objectId, values = std::move(values)]() mutable {
-    auto it = handlers_.find(objectId);
-    if (it == handlers_.end() || !objects_.contains(objectId)) return;
-    StreamHandler handler = it->second;  // it may remove itself
-    NetStream stream(false, std::move(values));
-    handler(stream);
-  });
+  inbox_.Post([this, objectId, values = std::move(values)]() mutable { objects_.Deliver(objectId, std::move(values)); });
 }
 
 void FakeRoomClient::ClearRoom() {
@@ -482,8 +476,7 @@ void FakeRoomClient::ClearRoom() {
   players_.clear();
   localId_ = 0;
   masterId_ = 0;
-  objects_.clear();
-  handlers_.clear();
+  objects_.Clear();
 }
 
 void FakeRoomClient::Apply(Note& note) {
@@ -500,15 +493,13 @@ void FakeRoomClient::Apply(Note& note) {
   e.player.isLocal = e.player.id != 0 && e.player.id == localId_;
   switch (e.kind) {
     case RoomEventKind::JoinedRoom:
-      objects_.clear();
-      handlers_.clear();
+      objects_.Clear();
       break;
     case RoomEventKind::ObjectInstantiated:
-      objects_[e.object.id] = e.object;
+      objects_.Put(e.object);
       break;
     case RoomEventKind::ObjectDestroyed:
-      objects_.erase(e.object.id);
-      handlers_.erase(e.object.id);
+      objects_.Remove(e.object.id);
       break;
     case RoomEventKind::LeftRoom:
       ClearRoom();
@@ -527,20 +518,9 @@ void FakeRoomClient::Pump() {
   inbox_.Run();
   if (state_ != RoomClientState::InRoom || !cloud_) return;
   // Send tick: each owned object with a handler may write this tick's values.
-  std::vector<int> owned;
-  for (const auto& [id, object] : objects_) {
-    if (object.ownerId == localId_ && handlers_.contains(id)) owned.push_back(id);
-  }
-  for (int id : owned) {
-    auto it = handlers_.find(id);
-    if (it == handlers_.end()) continue;
-    StreamHandler handler = it->second;
-    NetStream stream(true);
-    handler(stream);
-    if (stream.Count() > 0 && objects_.contains(id) && state_ == RoomClientState::InRoom && cloud_) {
-      cloud_->Stream(*this, id, stream.TakeValues());
-    }
-  }
+  objects_.Collect(
+      localId_, [this] { return state_ == RoomClientState::InRoom && cloud_; },
+      [this](int id, NetValues values) { cloud_->Stream(*this, id, std::move(values)); });
 }
 
 bool FakeRoomClient::Connect(const ConnectSettings& settings) {
@@ -673,34 +653,23 @@ int FakeRoomClient::InstantiateObject(std::string_view prefabName, Vec3 position
   if (id == 0) return 0;
   object.id = id;
   object.ownerId = localId_;
-  objects_[id] = std::move(object);
+  objects_.Put(object);
   return id;
 }
 
 bool FakeRoomClient::DestroyObject(int objectId) {
   calls_.Record("DestroyObject", {std::to_string(objectId)});
-  auto it = objects_.find(objectId);
-  if (!cloud_ || state_ != RoomClientState::InRoom || it == objects_.end() || it->second.ownerId != localId_) {
-    return false;
-  }
+  const NetObject* object = objects_.Find(objectId);
+  if (!cloud_ || state_ != RoomClientState::InRoom || !object || object->ownerId != localId_) return false;
   if (!cloud_->Destroy(*this, objectId)) return false;
-  objects_.erase(objectId);
-  handlers_.erase(objectId);
+  objects_.Remove(objectId);
   return true;
 }
 
-std::vector<NetObject> FakeRoomClient::Objects() const {
-  std::vector<NetObject> out;
-  for (const auto& [id, object] : objects_) out.push_back(object);
-  return out;
-}
+std::vector<NetObject> FakeRoomClient::Objects() const { return objects_.List(); }
 
 void FakeRoomClient::SetStreamHandler(int objectId, StreamHandler handler) {
-  if (!handler) {
-    handlers_.erase(objectId);
-    return;
-  }
-  if (objects_.contains(objectId)) handlers_[objectId] = std::move(handler);
+  objects_.SetHandler(objectId, std::move(handler));
 }
 
 }  // namespace bw

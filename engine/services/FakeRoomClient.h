@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/services/RoomClient.h"
+#include "engine/services/RoomObjects.h"
 
 namespace bw {
 
@@ -185,8 +186,7 @@ class FakeRoomClient final : public RoomClient {
   std::vector<NetPlayer> players_;
   int localId_ = 0;
   int masterId_ = 0;
-  std::map<int, NetObject> objects_;
-  std::map<int, StreamHandler> handlers_;
+  RoomObjects objects_;
 };
 
 }  // namespace bw
