@@ -4,7 +4,6 @@
 // only when a taker sleeps.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -34,12 +33,9 @@ class BatchQueue {
   // False once Stop() was called and every item was taken.
   bool Take(std::vector<T>& batch, std::size_t maxBatch) {
     batch.clear();
-    const auto until = std::chrono::steady_clock::now() + LookAgainFor();
-    for (unsigned i = 1; count_.load(std::memory_order_acquire) == 0 && !stopped_.load(std::memory_order_relaxed);
-         ++i) {
-      if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
-      Pause();
-    }
+    LookAgain([this] {
+      return count_.load(std::memory_order_acquire) > 0 || stopped_.load(std::memory_order_relaxed);
+    });
     std::unique_lock lock(mutex_);
     ++sleepers_;
     ready_.wait(lock, [this] { return stopping_ || !items_.empty(); });

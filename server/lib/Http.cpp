@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <stdexcept>
 
 namespace bws {
@@ -90,6 +91,22 @@ const Route* Router::Find(std::string_view method, std::string_view path) const 
     if (e.method == method && e.path == path) return &e.route;
   }
   return nullptr;
+}
+
+HttpResponse FailedAnswer(std::string_view path, std::exception_ptr error) {
+  std::string what = "unknown";
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  std::fprintf(stderr, "brindlewick-server: %.*s failed: %s\n", static_cast<int>(path.size()), path.data(),
+               what.c_str());
+  HttpResponse res;
+  res.status = 500;
+  res.SetContent("Error", "text/plain; charset=utf-8");
+  return res;
 }
 
 void ParseRequestParams(HttpRequest& request) {

@@ -10,6 +10,7 @@
 //  - deferred: on the connection's thread, starting work that answers later, from any
 //    thread, through the `Respond` it was given.
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -96,6 +97,10 @@ class Router {
   void Add(std::string method, std::string path, Route route);
   std::vector<Entry> entries_;
 };
+
+// The answer to a request whose handler failed: 500 "Error", with the request's path and
+// what went wrong logged (the path only: form bodies carry player identifiers).
+HttpResponse FailedAnswer(std::string_view path, std::exception_ptr error);
 
 // Fills `path` and `params` from `target`, `body` and the Content-Type header.
 void ParseRequestParams(HttpRequest& request);

@@ -49,18 +49,6 @@ HttpResponse Plain(int status, const char* text) {
   return res;
 }
 
-// The path only: form bodies carry player identifiers.
-HttpResponse Failed(const std::string& path, std::exception_ptr error) {
-  std::string what = "unknown";
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    what = e.what();
-  } catch (...) {
-  }
-  std::fprintf(stderr, "brindlewick-server: %s failed: %s\n", path.c_str(), what.c_str());
-  return Plain(500, "Error");
-}
 
 // Closed when the server stops, so an answer that finishes afterwards (a post stored late,
 // a worker's page) is dropped instead of reaching a loop being torn down.
@@ -186,14 +174,14 @@ class Session : public std::enable_shared_from_this<Session> {
         if (!route->slow) return respond(Plain(503, "Error"));
       }
     } catch (...) {
-      return respond(Failed(req.path, std::current_exception()));
+      return respond(FailedAnswer(req.path, std::current_exception()));
     }
     asio::post(context_.workers, [route, req = std::move(req), respond = std::move(respond)]() mutable {
       HttpResponse res;
       try {
         route->slow(req, res);
       } catch (...) {
-        res = Failed(req.path, std::current_exception());
+        res = FailedAnswer(req.path, std::current_exception());
       }
       respond(std::move(res));
     });

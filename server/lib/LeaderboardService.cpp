@@ -1,6 +1,5 @@
 #include "server/lib/LeaderboardService.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -124,21 +123,9 @@ void LeaderboardService::Register(Router& router) {
       return respond(std::move(res));
     }
     store_.PostAsync(std::move(*post), [respond = std::move(respond)](std::exception_ptr error) {
+      if (error) return respond(FailedAnswer("/PostScoreKx.php", error));
       HttpResponse res;
-      if (error) {
-        std::string what = "unknown";
-        try {
-          std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-          what = e.what();
-        } catch (...) {
-        }
-        std::fprintf(stderr, "brindlewick-server: /PostScoreKx.php failed: %s\n", what.c_str());
-        res.status = 500;
-        res.SetContent("Error", kTextType);
-      } else {
-        res.SetContent("Done", kTextType);
-      }
+      res.SetContent("Done", kTextType);
       respond(std::move(res));
     });
   });

@@ -21,4 +21,15 @@ inline void Pause() {
 #endif
 }
 
+// Looks at `ready()` without sleeping until it holds (true) or `budget` has passed (false).
+template <class Ready>
+bool LookAgain(Ready ready, std::chrono::microseconds budget = LookAgainFor()) {
+  const auto until = std::chrono::steady_clock::now() + budget;
+  for (unsigned i = 1; !ready(); ++i) {
+    if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return false;
+    Pause();
+  }
+  return true;
+}
+
 }  // namespace bws

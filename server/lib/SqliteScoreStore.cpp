@@ -412,15 +412,10 @@ struct SqliteScoreStore::Impl {
 
   int AwaitCommit(const Batch& batch) {
     // A commit takes a fraction of a millisecond: looking again costs less than sleeping.
-    const auto until = std::chrono::steady_clock::now() + 20 * LookAgainFor();
-    for (unsigned i = 1;; ++i) {
-      const int state = batch.state.load(std::memory_order_acquire);
-      if (state != kCommitting) return state;
-      if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
-      Pause();
-    }
+    const auto done = [&] { return batch.state.load(std::memory_order_acquire) != kCommitting; };
+    if (LookAgain(done, 20 * LookAgainFor())) return batch.state.load(std::memory_order_acquire);
     std::unique_lock lock(commitMutex);
-    commitWake.wait(lock, [&] { return batch.state.load(std::memory_order_acquire) != kCommitting; });
+    commitWake.wait(lock, done);
     return batch.state.load(std::memory_order_acquire);
   }
 
