@@ -2,26 +2,15 @@
 // within the limits; the decoder never reads or writes outside the file or the
 // picture, whatever the markers claim.
 
-#include "engine/image/ImageCodec.h"
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/ImageDecodeChecks.h"
 
 using bwfuzz::FuzzCheck;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  bw::ImageLimits limits;
-  limits.maxWidth = 1024;
-  limits.maxHeight = 1024;
-  limits.maxPixels = 1 << 18;
   const std::span<const std::uint8_t> bytes(data, size);
-  const bw::ImageResult result = bw::DecodeImage(bytes, limits);
-  if (!result) {
-    FuzzCheck(!result.error.empty(), "a failed decode says why");
-    return 0;
-  }
+  const bw::ImageResult result = bwfuzz::DecodeChecked(bytes, bwfuzz::FuzzImageLimits());
+  if (!result) return 0;
   const bw::Texture& t = *result.texture;
-  FuzzCheck(t.Width() > 0 && t.Height() > 0 && t.Width() <= limits.maxWidth && t.Height() <= limits.maxHeight &&
-                static_cast<std::size_t>(t.Width()) * static_cast<std::size_t>(t.Height()) <= limits.maxPixels,
-            "a decoded image is within the limits");
   if (bw::DetectImageType(bytes) == bw::ImageFileType::Jpeg) {
     FuzzCheck(t.Format() == bw::PixelFormat::RGB8 &&
                   t.Data().size() == static_cast<std::size_t>(t.Width()) * static_cast<std::size_t>(t.Height()) * 3,
