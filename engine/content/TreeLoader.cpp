@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/Percent.h"
 #include "engine/content/AssetRegistry.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/EnumNames.h"
@@ -114,13 +115,6 @@ bool ReadInt(const json& v, int& out) {
     return true;
   }
   return false;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool ReadHexColor(std::string_view s, Color& out) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "engine/base/Percent.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/UiFields.h"
 
@@ -18,13 +19,6 @@ constexpr std::pair<std::string_view, std::string_view> kColorNames[] = {
     {"orange", "ffa500"},    {"purple", "800080"}, {"red", "ff0000"},    {"silver", "c0c0c0"},
     {"teal", "008080"},      {"white", "ffffff"},  {"yellow", "ffff00"},
 };
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool ParseHex(std::string_view hex, Color& out) {
   const std::size_t n = hex.size();

@@ -106,7 +106,5 @@ HttpResponse FailedAnswer(std::string_view path, std::exception_ptr error);
 void ParseRequestParams(HttpRequest& request);
 // Percent-decoding of a query or form part ('+' is a space); a malformed escape stays as sent.
 std::string UrlDecode(std::string_view text);
-// Percent-encoding for a query parameter's value: everything but letters, digits and "-._~".
-std::string UrlEncode(std::string_view text);
 
 }  // namespace bws

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "engine/base/Percent.h"
 #include "server/lib/FieldRules.h"
 #include "server/lib/Html.h"
 #include "server/lib/Http.h"
@@ -135,7 +136,7 @@ struct OperatorPage::Impl {
     std::string body = "<h1>" + EscapeHtml(title) + "</h1><p>" + std::to_string(store.PlayerCount()) +
                        " players. Countries:";
     for (const auto& c : store.Countries()) {
-      std::string link = "/operator?board=country&country=" + UrlEncode(c);
+      std::string link = "/operator?board=country&country=" + bw::UrlEncode(c);
       body += " <a href=\"" + EscapeHtml(link) + "\">" + EscapeHtml(c) + "</a>";
     }
     body += "</p><table id=\"board\"><tr><th>Rank</th><th>Name</th><th>Picture</th><th>" +
@@ -149,7 +150,7 @@ struct OperatorPage::Impl {
     std::string base = "/operator?board=" + std::string(q.kind == BoardKind::World         ? "world"
                                                         : q.kind == BoardKind::Multiplayer ? "multiplayer"
                                                                                            : "country") +
-                       "&country=" + UrlEncode(q.country) + "&page=";
+                       "&country=" + bw::UrlEncode(q.country) + "&page=";
     if (page > 0) body += "<a id=\"prev\" href=\"" + EscapeHtml(base + std::to_string(page - 1)) + "\">Previous</a> ";
     if (static_cast<int>(rows.size()) == kRowsPerPage) {
       body += "<a id=\"next\" href=\"" + EscapeHtml(base + std::to_string(page + 1)) + "\">Next</a>";

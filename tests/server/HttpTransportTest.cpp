@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Percent.h"
 #include "server/lib/Http.h"
 #include "tests/server/LiveServer.h"
 
@@ -148,7 +149,7 @@ TEST(HttpTransport, ParamsComeFromTheQueryThenAFormBody) {
   req.headers = {{"Content-Type", "text/plain"}};
   bws::ParseRequestParams(req);
   EXPECT_EQ(req.ParamCount("a"), 0u);
-  EXPECT_EQ(bws::UrlEncode("a b/é~"), "a%20b%2F%C3%A9~");
+  EXPECT_EQ(bw::UrlEncode("a b/é~"), "a%20b%2F%C3%A9~");
 }
 
 }  // namespace
