@@ -278,12 +278,7 @@ void FakeRoomCloud::RemoveFromRoom(FakeRoomClient& c, Connection& conn) {
   room.members.erase(it);
   room.info.playerCount = static_cast<int>(room.members.size());
 
-  std::vector<NetObject> gone;
-  std::erase_if(room.objects, [&](const NetObject& o) {
-    if (o.ownerId != leaver.id) return false;
-    gone.push_back(o);
-    return true;
-  });
+  const std::vector<NetObject> gone = TakeObjectsOf(room.objects, leaver.id);
   const bool masterLeft = leaver.id == room.masterId;
   if (masterLeft) room.masterId = room.members.empty() ? 0 : room.members.front().id;
 

@@ -37,6 +37,16 @@ std::optional<NetPlayer> FindPlayerIn(const std::vector<NetPlayer>& players, int
   return std::nullopt;
 }
 
+std::vector<NetObject> TakeObjectsOf(std::vector<NetObject>& objects, int ownerId) {
+  std::vector<NetObject> gone;
+  std::erase_if(objects, [&](const NetObject& o) {
+    if (o.ownerId != ownerId) return false;
+    gone.push_back(o);
+    return true;
+  });
+  return gone;
+}
+
 std::size_t NetValueBytes(const NetValue& value) {
   struct Size {
     std::size_t operator()(int) const { return sizeof(std::int32_t); }

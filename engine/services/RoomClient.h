@@ -179,6 +179,8 @@ bool HasAllProperties(const NetProperties& have, const NetProperties& expected);
 bool PropertiesFit(const NetProperties& into, const NetProperties& add);
 void MergeProperties(NetProperties& into, const NetProperties& add);
 std::optional<NetPlayer> FindPlayerIn(const std::vector<NetPlayer>& players, int playerId);
+// A player's objects go with it when it leaves: takes them out of `objects`, in order.
+std::vector<NetObject> TakeObjectsOf(std::vector<NetObject>& objects, int ownerId);
 
 class RoomClient : public Service, public EventSource<RoomEvent> {
  public:

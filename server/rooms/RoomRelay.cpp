@@ -196,13 +196,7 @@ struct RoomRelay::Impl {
     const NetPlayer leaver = PlayerOf(room, *it);
     room.members.erase(it);
     room.info.playerCount = static_cast<int>(room.members.size());
-    // The leaver's objects go with it.
-    std::vector<NetObject> gone;
-    std::erase_if(room.objects, [&](const NetObject& o) {
-      if (o.ownerId != leaver.id) return false;
-      gone.push_back(o);
-      return true;
-    });
+    const std::vector<NetObject> gone = TakeObjectsOf(room.objects, leaver.id);
     const bool masterLeft = leaver.id == room.masterId;
     if (masterLeft) room.masterId = room.members.empty() ? 0 : room.members.front().id;
     const auto players = PlayersOf(room);
