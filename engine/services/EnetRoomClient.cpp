@@ -2,9 +2,7 @@
 
 #include <enet/enet.h>
 
-#include <cstdlib>
-#include <mutex>
-
+#include "engine/services/EnetOnce.h"
 #include "engine/services/RoomWire.h"
 
 namespace bw {
@@ -12,14 +10,6 @@ namespace {
 
 using roomwire::Request;
 using roomwire::RequestKind;
-
-void InitEnetOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    enet_initialize();
-    std::atexit(enet_deinitialize);
-  });
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/base/Split.h"
 #include "engine/web/WebClient.h"
 #include "game/online/Sha256.h"
 
@@ -11,19 +12,7 @@ namespace {
 
 std::string OrNull(const std::string& text) { return text.empty() ? std::string("Null") : text; }
 
-std::vector<std::string_view> Split(std::string_view text, char sep) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = text.find(sep, start);
-    if (at == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
+using bw::Split;
 
 // Lines of an answer; a final line feed ends the last line rather than starting one.
 std::vector<std::string_view> Lines(std::string_view text) {

@@ -2,24 +2,13 @@
 
 #include <optional>
 
+#include "engine/base/Split.h"
 #include "server/lib/FieldRules.h"
 
 namespace bws {
 namespace {
 
-std::vector<std::string_view> Split(std::string_view text, char sep) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = text.find(sep, start);
-    if (at == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
+using bw::Split;
 
 bool IsDigits(std::string_view text, std::int64_t max = 1'000'000'000) {
   return ParseCount(text, max).has_value();

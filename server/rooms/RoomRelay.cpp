@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <set>
 #include <vector>
 
+#include "engine/services/EnetOnce.h"
 #include "engine/services/RoomWire.h"
 
 namespace bw::rooms {
@@ -17,17 +17,6 @@ namespace {
 using roomwire::Note;
 using roomwire::Request;
 using roomwire::RequestKind;
-
-void InitEnetOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    enet_initialize();
-    std::atexit(enet_deinitialize);
-  });
-}
-
-
-
 
 
 bool ValidArgs(const NetValues& values, std::size_t maxCount, std::size_t maxBytes) {
