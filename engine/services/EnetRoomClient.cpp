@@ -32,7 +32,7 @@ EnetRoomClient::~EnetRoomClient() = default;
 bool EnetRoomClient::Connect(const ConnectSettings& settings) {
   const std::string host = settings.host.empty() ? relayHost_ : settings.host;
   const int port = settings.port > 0 ? settings.port : relayPort_;
-  if (state_ != RoomClientState::Disconnected || !IsValidNetName(settings.appVersion) ||
+  if (view_.state != RoomClientState::Disconnected || !IsValidNetName(settings.appVersion) ||
       settings.appVersion.empty() || host.empty() || port <= 0 || port > 65535)
     return false;
   InitEnetOnce();
@@ -48,7 +48,7 @@ bool EnetRoomClient::Connect(const ConnectSettings& settings) {
   enet_host_flush(link->host);
   link_ = std::move(link);
   settings_ = settings;
-  state_ = RoomClientState::Connecting;
+  view_.state = RoomClientState::Connecting;
   return true;
 }
 
@@ -73,19 +73,11 @@ bool EnetRoomClient::SendRequest(const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-void EnetRoomClient::ClearRoom() {
-  room_.reset();
-  players_.clear();
-  localId_ = 0;
-  masterId_ = 0;
-  objects_.Clear();
-}
-
 void EnetRoomClient::Lost(DisconnectCause cause) {
   link_.reset();
-  ClearRoom();
-  roomList_.clear();
-  state_ = RoomClientState::Disconnected;
+  view_.ClearRoom();
+  view_.roomList.clear();
+  view_.state = RoomClientState::Disconnected;
   RoomEvent e;
   e.kind = RoomEventKind::Disconnected;
   e.cause = cause;
@@ -93,36 +85,10 @@ void EnetRoomClient::Lost(DisconnectCause cause) {
 }
 
 void EnetRoomClient::Apply(roomwire::Note& note) {
-  if (note.stream) return objects_.Deliver(note.event.object.id, std::move(note.event.args));
-  if (note.state) state_ = *note.state;
-  if (note.roomList) roomList_ = std::move(*note.roomList);
-  if (note.roomSnapshot) {
-    room_ = note.event.room;
-    localId_ = note.localId;
-    masterId_ = note.masterId;
-    players_ = std::move(note.players);
-    for (auto& p : players_) p.isLocal = p.id == localId_;
-  }
-  RoomEvent& e = note.event;
-  e.player.isLocal = e.player.id != 0 && e.player.id == localId_;
-  switch (e.kind) {
-    case RoomEventKind::JoinedRoom:
-      objects_.Clear();
-      objectsMade_ = 0;
-      break;
-    case RoomEventKind::ObjectInstantiated:
-      objects_.Put(e.object);
-      break;
-    case RoomEventKind::ObjectDestroyed:
-      objects_.Remove(e.object.id);
-      break;
-    case RoomEventKind::LeftRoom:
-      ClearRoom();
-      break;
-    default:
-      break;
-  }
-  Emit(e);
+  if (note.stream) return view_.objects.Deliver(note.event.object.id, std::move(note.event.args));
+  view_.Apply(note);
+  if (note.event.kind == RoomEventKind::JoinedRoom) objectsMade_ = 0;
+  Emit(note.event);
 }
 
 void EnetRoomClient::Pump() { PumpFor(0); }
@@ -171,9 +137,9 @@ void EnetRoomClient::PumpFor(unsigned timeoutMs) {
 }
 
 void EnetRoomClient::SendTick() {
-  if (state_ != RoomClientState::InRoom) return;
-  objects_.Collect(
-      localId_, [this] { return state_ == RoomClientState::InRoom; },
+  if (view_.state != RoomClientState::InRoom) return;
+  view_.objects.Collect(
+      view_.localId, [this] { return view_.state == RoomClientState::InRoom; },
       [this](int id, NetValues values) {
         Request r;
         r.kind = RequestKind::Stream;
@@ -196,14 +162,14 @@ bool EnetRoomClient::SetNickName(std::string_view nickName) {
 }
 
 bool EnetRoomClient::JoinLobby() {
-  if (state_ != RoomClientState::Connected) return false;
+  if (view_.state != RoomClientState::Connected) return false;
   Request r;
   r.kind = RequestKind::JoinLobby;
   return SendRequest(roomwire::Encode(r));
 }
 
 bool EnetRoomClient::CanAskForRoom() const {
-  return link_ && (state_ == RoomClientState::Connected || state_ == RoomClientState::InLobby);
+  return link_ && (view_.state == RoomClientState::Connected || view_.state == RoomClientState::InLobby);
 }
 
 bool EnetRoomClient::CreateRoom(std::string_view name, const RoomOptions& options) {
@@ -215,7 +181,7 @@ bool EnetRoomClient::CreateRoom(std::string_view name, const RoomOptions& option
   r.text = std::string(name);
   r.options = options;
   if (!SendRequest(roomwire::Encode(r))) return false;
-  state_ = RoomClientState::JoiningRoom;
+  view_.state = RoomClientState::JoiningRoom;
   return true;
 }
 
@@ -225,7 +191,7 @@ bool EnetRoomClient::JoinRoom(std::string_view name) {
   r.kind = RequestKind::JoinRoom;
   r.text = std::string(name);
   if (!SendRequest(roomwire::Encode(r))) return false;
-  state_ = RoomClientState::JoiningRoom;
+  view_.state = RoomClientState::JoiningRoom;
   return true;
 }
 
@@ -235,23 +201,23 @@ bool EnetRoomClient::JoinRandomRoom(const NetProperties& expected) {
   r.kind = RequestKind::JoinRandom;
   r.properties = expected;
   if (!SendRequest(roomwire::Encode(r))) return false;
-  state_ = RoomClientState::JoiningRoom;
+  view_.state = RoomClientState::JoiningRoom;
   return true;
 }
 
 bool EnetRoomClient::LeaveRoom() {
-  if (state_ != RoomClientState::InRoom) return false;
+  if (view_.state != RoomClientState::InRoom) return false;
   Request r;
   r.kind = RequestKind::LeaveRoom;
   if (!SendRequest(roomwire::Encode(r))) return false;
-  state_ = RoomClientState::LeavingRoom;
+  view_.state = RoomClientState::LeavingRoom;
   return true;
 }
 
-std::optional<NetPlayer> EnetRoomClient::FindPlayer(int playerId) const { return FindPlayerIn(players_, playerId); }
+std::optional<NetPlayer> EnetRoomClient::FindPlayer(int playerId) const { return FindPlayerIn(view_.players, playerId); }
 
 bool EnetRoomClient::SetRoomProperties(const NetProperties& properties) {
-  if (state_ != RoomClientState::InRoom || !AreValidNetProperties(properties)) return false;
+  if (view_.state != RoomClientState::InRoom || !AreValidNetProperties(properties)) return false;
   Request r;
   r.kind = RequestKind::SetRoomProperties;
   r.properties = properties;
@@ -259,7 +225,7 @@ bool EnetRoomClient::SetRoomProperties(const NetProperties& properties) {
 }
 
 bool EnetRoomClient::SetLocalPlayerProperties(const NetProperties& properties) {
-  if (state_ != RoomClientState::InRoom || !AreValidNetProperties(properties)) return false;
+  if (view_.state != RoomClientState::InRoom || !AreValidNetProperties(properties)) return false;
   Request r;
   r.kind = RequestKind::SetPlayerProperties;
   r.properties = properties;
@@ -267,7 +233,7 @@ bool EnetRoomClient::SetLocalPlayerProperties(const NetProperties& properties) {
 }
 
 bool EnetRoomClient::SetRoomOpen(bool open) {
-  if (state_ != RoomClientState::InRoom) return false;
+  if (view_.state != RoomClientState::InRoom) return false;
   Request r;
   r.kind = RequestKind::SetRoomFlags;
   r.open = open;
@@ -275,7 +241,7 @@ bool EnetRoomClient::SetRoomOpen(bool open) {
 }
 
 bool EnetRoomClient::SetRoomVisible(bool visible) {
-  if (state_ != RoomClientState::InRoom) return false;
+  if (view_.state != RoomClientState::InRoom) return false;
   Request r;
   r.kind = RequestKind::SetRoomFlags;
   r.visible = visible;
@@ -283,7 +249,7 @@ bool EnetRoomClient::SetRoomVisible(bool visible) {
 }
 
 bool EnetRoomClient::SendRemoteCall(int viewId, std::string_view method, RpcTarget target, NetValues args) {
-  if (state_ != RoomClientState::InRoom || viewId <= 0 || !IsValidRemoteMethodName(method) ||
+  if (view_.state != RoomClientState::InRoom || viewId <= 0 || !IsValidRemoteMethodName(method) ||
       args.size() > kMaxNetArgs || NetValuesBytes(args) > kMaxNetMessageBytes)
     return false;
   Request r;
@@ -297,12 +263,12 @@ bool EnetRoomClient::SendRemoteCall(int viewId, std::string_view method, RpcTarg
 
 int EnetRoomClient::InstantiateObject(std::string_view prefabName, Vec3 position, Vec3 rotation, int group,
                                       NetValues data) {
-  if (state_ != RoomClientState::InRoom || prefabName.empty() || !IsValidNetName(prefabName) ||
+  if (view_.state != RoomClientState::InRoom || prefabName.empty() || !IsValidNetName(prefabName) ||
       data.size() > kMaxNetArgs || NetValuesBytes(data) > kMaxNetMessageBytes || objectsMade_ >= kMaxObjectsPerPlayer)
     return 0;
   NetObject object;
-  object.id = localId_ * 1000 + objectsMade_ + 1;
-  object.ownerId = localId_;
+  object.id = view_.localId * 1000 + objectsMade_ + 1;
+  object.ownerId = view_.localId;
   object.prefabName = std::string(prefabName);
   object.position = position;
   object.rotation = rotation;
@@ -313,25 +279,25 @@ int EnetRoomClient::InstantiateObject(std::string_view prefabName, Vec3 position
   r.object = object;
   if (!SendRequest(roomwire::Encode(r))) return 0;
   ++objectsMade_;
-  objects_.Put(object);
+  view_.objects.Put(object);
   return object.id;
 }
 
 bool EnetRoomClient::DestroyObject(int objectId) {
-  const NetObject* object = objects_.Find(objectId);
-  if (state_ != RoomClientState::InRoom || !object || object->ownerId != localId_) return false;
+  const NetObject* object = view_.objects.Find(objectId);
+  if (view_.state != RoomClientState::InRoom || !object || object->ownerId != view_.localId) return false;
   Request r;
   r.kind = RequestKind::Destroy;
   r.object.id = objectId;
   if (!SendRequest(roomwire::Encode(r))) return false;
-  objects_.Remove(objectId);
+  view_.objects.Remove(objectId);
   return true;
 }
 
-std::vector<NetObject> EnetRoomClient::Objects() const { return objects_.List(); }
+std::vector<NetObject> EnetRoomClient::Objects() const { return view_.objects.List(); }
 
 void EnetRoomClient::SetStreamHandler(int objectId, StreamHandler handler) {
-  objects_.SetHandler(objectId, std::move(handler));
+  view_.objects.SetHandler(objectId, std::move(handler));
 }
 
 }  // namespace bw

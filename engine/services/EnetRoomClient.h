@@ -34,25 +34,25 @@ class EnetRoomClient final : public RoomClient {
   // settings.host and settings.port name the relay; when empty, the constructor's.
   bool Connect(const ConnectSettings& settings) override;
   void Disconnect() override;
-  RoomClientState State() const override { return state_; }
+  RoomClientState State() const override { return view_.state; }
   int PingMs() const override;
 
   bool SetNickName(std::string_view nickName) override;
   std::string NickName() const override { return nickName_; }
 
   bool JoinLobby() override;
-  std::vector<RoomInfo> RoomList() const override { return roomList_; }
+  std::vector<RoomInfo> RoomList() const override { return view_.roomList; }
 
   bool CreateRoom(std::string_view name, const RoomOptions& options) override;
   bool JoinRoom(std::string_view name) override;
   bool JoinRandomRoom(const NetProperties& expected = {}) override;
   bool LeaveRoom() override;
 
-  std::optional<RoomInfo> CurrentRoom() const override { return room_; }
-  std::vector<NetPlayer> Players() const override { return players_; }
+  std::optional<RoomInfo> CurrentRoom() const override { return view_.room; }
+  std::vector<NetPlayer> Players() const override { return view_.players; }
   std::optional<NetPlayer> FindPlayer(int playerId) const override;
-  int LocalPlayerId() const override { return localId_; }
-  int MasterPlayerId() const override { return masterId_; }
+  int LocalPlayerId() const override { return view_.localId; }
+  int MasterPlayerId() const override { return view_.masterId; }
 
   bool SetRoomProperties(const NetProperties& properties) override;
   bool SetLocalPlayerProperties(const NetProperties& properties) override;
@@ -75,23 +75,16 @@ class EnetRoomClient final : public RoomClient {
   bool SendRequest(const std::vector<std::uint8_t>& bytes);
   void Apply(roomwire::Note& note);
   void Lost(DisconnectCause cause);
-  void ClearRoom();
   bool CanAskForRoom() const;
   void SendTick();
 
   std::string relayHost_;
   int relayPort_;
   std::unique_ptr<Link> link_;
-  RoomClientState state_ = RoomClientState::Disconnected;
   ConnectSettings settings_;
   std::string nickName_;
-  std::vector<RoomInfo> roomList_;
-  std::optional<RoomInfo> room_;
-  std::vector<NetPlayer> players_;
-  int localId_ = 0;
-  int masterId_ = 0;
   int objectsMade_ = 0;
-  RoomObjects objects_;
+  RoomView view_;
 };
 
 }  // namespace bw

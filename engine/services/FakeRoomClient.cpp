@@ -6,8 +6,8 @@
 namespace bw {
 namespace {
 
-detail::RoomNote ObjectNote(RoomEventKind kind, const NetObject& object) {
-  detail::RoomNote note;
+roomwire::Note ObjectNote(RoomEventKind kind, const NetObject& object) {
+  roomwire::Note note;
   note.event.kind = kind;
   note.event.object = object;
   return note;
@@ -34,7 +34,7 @@ const char* TargetName(RpcTarget t) {
 FakeRoomCloud::~FakeRoomCloud() {
   for (FakeRoomClient* client : clients_) {
     if (connections_.contains(client)) {
-      detail::RoomNote note;
+      roomwire::Note note;
       note.event.kind = RoomEventKind::Disconnected;
       note.event.cause = DisconnectCause::ServerClosed;
       note.state = RoomClientState::Disconnected;
@@ -95,7 +95,7 @@ std::vector<RoomInfo> FakeRoomCloud::Rooms() const {
 void FakeRoomCloud::TellLobby(const std::string& version) {
   for (auto& [client, conn] : connections_) {
     if (conn.version != version || !conn.inLobby) continue;
-    detail::RoomNote note;
+    roomwire::Note note;
     note.event.kind = RoomEventKind::RoomListUpdated;
     note.roomList = VisibleRooms(version);
     client->Tell(std::move(note));
@@ -103,9 +103,9 @@ void FakeRoomCloud::TellLobby(const std::string& version) {
 }
 
 // A note for a member that also brings its view of the room up to date.
-static detail::RoomNote MakeRoomNote(RoomEventKind kind, const RoomInfo& info, std::vector<NetPlayer> players,
+static roomwire::Note MakeRoomNote(RoomEventKind kind, const RoomInfo& info, std::vector<NetPlayer> players,
                                      int localId, int masterId) {
-  detail::RoomNote note;
+  roomwire::Note note;
   note.event.kind = kind;
   note.event.room = info;
   note.roomSnapshot = true;
@@ -117,7 +117,7 @@ static detail::RoomNote MakeRoomNote(RoomEventKind kind, const RoomInfo& info, s
 
 void FakeRoomCloud::Connect(FakeRoomClient& c, const ConnectSettings& settings) {
   if (!reachable_) {
-    detail::RoomNote note;
+    roomwire::Note note;
     note.event.kind = RoomEventKind::Disconnected;
     note.event.cause = DisconnectCause::ServerUnreachable;
     note.state = RoomClientState::Disconnected;
@@ -130,7 +130,7 @@ void FakeRoomCloud::Connect(FakeRoomClient& c, const ConnectSettings& settings) 
   conn.nickName = c.nickName_;
   connections_[&c] = conn;
 
-  detail::RoomNote connected;
+  roomwire::Note connected;
   connected.event.kind = RoomEventKind::Connected;
   connected.state = RoomClientState::Connected;
   c.Tell(std::move(connected));
@@ -141,11 +141,11 @@ void FakeRoomCloud::JoinLobby(FakeRoomClient& c) {
   Connection* conn = Find(c);
   if (!conn || conn->inLobby || conn->room) return;
   conn->inLobby = true;
-  detail::RoomNote joined;
+  roomwire::Note joined;
   joined.event.kind = RoomEventKind::JoinedLobby;
   joined.state = RoomClientState::InLobby;
   c.Tell(std::move(joined));
-  detail::RoomNote list;
+  roomwire::Note list;
   list.event.kind = RoomEventKind::RoomListUpdated;
   list.roomList = VisibleRooms(conn->version);
   c.Tell(std::move(list));
@@ -157,7 +157,7 @@ void FakeRoomCloud::Disconnect(FakeRoomClient& c, DisconnectCause cause, bool te
   if (conn->room) RemoveFromRoom(c, *conn);
   connections_.erase(&c);
   if (!tellClient) return;
-  detail::RoomNote note;
+  roomwire::Note note;
   note.event.kind = RoomEventKind::Disconnected;
   note.event.cause = cause;
   note.state = RoomClientState::Disconnected;
@@ -176,7 +176,7 @@ void FakeRoomCloud::CreateRoom(FakeRoomClient& c, std::string_view name, const R
     } while (FindRoom(conn->version, roomName));
   }
   if (FindRoom(conn->version, roomName)) {
-    detail::RoomNote failed;
+    roomwire::Note failed;
     failed.event.kind = RoomEventKind::CreateRoomFailed;
     failed.event.reason = JoinFailReason::NameTaken;
     failed.state = conn->inLobby ? RoomClientState::InLobby : RoomClientState::Connected;
@@ -208,7 +208,7 @@ void FakeRoomCloud::JoinRoom(FakeRoomClient& c, std::string_view name) {
     reason = JoinFailReason::RoomFull;
   }
   if (reason != JoinFailReason::None) {
-    detail::RoomNote failed;
+    roomwire::Note failed;
     failed.event.kind = RoomEventKind::JoinRoomFailed;
     failed.event.reason = reason;
     failed.state = conn->inLobby ? RoomClientState::InLobby : RoomClientState::Connected;
@@ -229,7 +229,7 @@ void FakeRoomCloud::JoinRandomRoom(FakeRoomClient& c, const NetProperties& expec
       return;
     }
   }
-  detail::RoomNote failed;
+  roomwire::Note failed;
   failed.event.kind = RoomEventKind::JoinRandomFailed;
   failed.event.reason = JoinFailReason::NoMatchingRoom;
   failed.state = conn->inLobby ? RoomClientState::InLobby : RoomClientState::Connected;
@@ -249,12 +249,12 @@ void FakeRoomCloud::Enter(FakeRoomClient& c, Connection& conn, Room& room, bool 
 
   const auto players = PlayersOf(room);
   if (created) {
-    detail::RoomNote note;
+    roomwire::Note note;
     note.event.kind = RoomEventKind::CreatedRoom;
     note.event.room = room.info;
     c.Tell(std::move(note));
   }
-  detail::RoomNote joined = MakeRoomNote(RoomEventKind::JoinedRoom, room.info, players, m.id, room.masterId);
+  roomwire::Note joined = MakeRoomNote(RoomEventKind::JoinedRoom, room.info, players, m.id, room.masterId);
   joined.state = RoomClientState::InRoom;
   c.Tell(std::move(joined));
   // What the others made before this player came.
@@ -262,7 +262,7 @@ void FakeRoomCloud::Enter(FakeRoomClient& c, Connection& conn, Room& room, bool 
   const NetPlayer entered = PlayerOf(room, m);
   for (const Member& other : room.members) {
     if (other.client == &c) continue;
-    detail::RoomNote note = MakeRoomNote(RoomEventKind::PlayerEntered, room.info, players, other.id, room.masterId);
+    roomwire::Note note = MakeRoomNote(RoomEventKind::PlayerEntered, room.info, players, other.id, room.masterId);
     note.event.player = entered;
     other.client->Tell(std::move(note));
   }
@@ -285,11 +285,11 @@ void FakeRoomCloud::RemoveFromRoom(FakeRoomClient& c, Connection& conn) {
   const auto players = PlayersOf(room);
   for (const Member& other : room.members) {
     for (const NetObject& object : gone) other.client->Tell(ObjectNote(RoomEventKind::ObjectDestroyed, object));
-    detail::RoomNote left = MakeRoomNote(RoomEventKind::PlayerLeft, room.info, players, other.id, room.masterId);
+    roomwire::Note left = MakeRoomNote(RoomEventKind::PlayerLeft, room.info, players, other.id, room.masterId);
     left.event.player = leaver;
     other.client->Tell(std::move(left));
     if (masterLeft) {
-      detail::RoomNote switched =
+      roomwire::Note switched =
           MakeRoomNote(RoomEventKind::MasterSwitched, room.info, players, other.id, room.masterId);
       switched.event.player = PlayerOf(room, room.members.front());
       other.client->Tell(std::move(switched));
@@ -306,7 +306,7 @@ void FakeRoomCloud::LeaveRoom(FakeRoomClient& c) {
   Connection* conn = Find(c);
   if (!conn || !conn->room) return;
   RemoveFromRoom(c, *conn);
-  detail::RoomNote left;
+  roomwire::Note left;
   left.event.kind = RoomEventKind::LeftRoom;
   left.state = RoomClientState::Connected;
   c.Tell(std::move(left));
@@ -325,7 +325,7 @@ void FakeRoomCloud::SetNickName(FakeRoomClient& c, std::string_view nickName) {
   const auto players = PlayersOf(room);
   const NetPlayer changed = PlayerOf(room, *m);
   for (const Member& member : room.members) {
-    detail::RoomNote note =
+    roomwire::Note note =
         MakeRoomNote(RoomEventKind::PlayerPropertiesChanged, room.info, players, member.id, room.masterId);
     note.event.player = changed;
     member.client->Tell(std::move(note));
@@ -340,7 +340,7 @@ void FakeRoomCloud::SetRoomProperties(FakeRoomClient& c, const NetProperties& pr
   MergeProperties(room.info.properties, properties);
   const auto players = PlayersOf(room);
   for (const Member& member : room.members) {
-    detail::RoomNote note =
+    roomwire::Note note =
         MakeRoomNote(RoomEventKind::RoomPropertiesChanged, room.info, players, member.id, room.masterId);
     note.event.properties = properties;
     member.client->Tell(std::move(note));
@@ -358,7 +358,7 @@ void FakeRoomCloud::SetPlayerProperties(FakeRoomClient& c, const NetProperties& 
   const auto players = PlayersOf(room);
   const NetPlayer changed = PlayerOf(room, *m);
   for (const Member& member : room.members) {
-    detail::RoomNote note =
+    roomwire::Note note =
         MakeRoomNote(RoomEventKind::PlayerPropertiesChanged, room.info, players, member.id, room.masterId);
     note.event.player = changed;
     note.event.properties = properties;
@@ -391,7 +391,7 @@ void FakeRoomCloud::SendRemoteCall(FakeRoomClient& c, int viewId, std::string_vi
     const bool to = target == RpcTarget::All || (target == RpcTarget::Others && m.id != senderId) ||
                     (target == RpcTarget::Master && m.id == room.masterId);
     if (!to) continue;
-    detail::RoomNote note;
+    roomwire::Note note;
     note.event.kind = RoomEventKind::RemoteCall;
     note.event.senderId = senderId;
     note.event.viewId = viewId;
@@ -463,66 +463,28 @@ void FakeRoomClient::Tell(Note note) {
 }
 
 void FakeRoomClient::TellStream(int objectId, NetValues values) {
-  inbox_.Post([this, objectId, values = std::move(values)]() mutable { objects_.Deliver(objectId, std::move(values)); });
-}
-
-void FakeRoomClient::ClearRoom() {
-  room_.reset();
-  players_.clear();
-  localId_ = 0;
-  masterId_ = 0;
-  objects_.Clear();
+  inbox_.Post([this, objectId, values = std::move(values)]() mutable { view_.objects.Deliver(objectId, std::move(values)); });
 }
 
 void FakeRoomClient::Apply(Note& note) {
-  if (note.state) state_ = *note.state;
-  if (note.roomList) roomList_ = std::move(*note.roomList);
-  if (note.roomSnapshot) {
-    room_ = note.event.room;
-    localId_ = note.localId;
-    masterId_ = note.masterId;
-    players_ = std::move(note.players);
-    for (auto& p : players_) p.isLocal = p.id == localId_;
-  }
-  RoomEvent& e = note.event;
-  e.player.isLocal = e.player.id != 0 && e.player.id == localId_;
-  switch (e.kind) {
-    case RoomEventKind::JoinedRoom:
-      objects_.Clear();
-      break;
-    case RoomEventKind::ObjectInstantiated:
-      objects_.Put(e.object);
-      break;
-    case RoomEventKind::ObjectDestroyed:
-      objects_.Remove(e.object.id);
-      break;
-    case RoomEventKind::LeftRoom:
-      ClearRoom();
-      break;
-    case RoomEventKind::Disconnected:
-      ClearRoom();
-      roomList_.clear();
-      break;
-    default:
-      break;
-  }
-  Emit(e);
+  view_.Apply(note);
+  Emit(note.event);
 }
 
 void FakeRoomClient::Pump() {
   inbox_.Run();
-  if (state_ != RoomClientState::InRoom || !cloud_) return;
+  if (view_.state != RoomClientState::InRoom || !cloud_) return;
   // Send tick: each owned object with a handler may write this tick's values.
-  objects_.Collect(
-      localId_, [this] { return state_ == RoomClientState::InRoom && cloud_; },
+  view_.objects.Collect(
+      view_.localId, [this] { return view_.state == RoomClientState::InRoom && cloud_; },
       [this](int id, NetValues values) { cloud_->Stream(*this, id, std::move(values)); });
 }
 
 bool FakeRoomClient::Connect(const ConnectSettings& settings) {
   calls_.Record("Connect", {settings.appVersion});
-  if (!cloud_ || state_ != RoomClientState::Disconnected || !IsValidNetName(settings.appVersion)) return false;
+  if (!cloud_ || view_.state != RoomClientState::Disconnected || !IsValidNetName(settings.appVersion)) return false;
   settings_ = settings;
-  state_ = RoomClientState::Connecting;
+  view_.state = RoomClientState::Connecting;
   cloud_->Connect(*this, settings);
   return true;
 }
@@ -542,13 +504,13 @@ bool FakeRoomClient::SetNickName(std::string_view nickName) {
 
 bool FakeRoomClient::JoinLobby() {
   calls_.Record("JoinLobby");
-  if (!cloud_ || state_ != RoomClientState::Connected) return false;
+  if (!cloud_ || view_.state != RoomClientState::Connected) return false;
   cloud_->JoinLobby(*this);
   return true;
 }
 
 bool FakeRoomClient::CanAskForRoom() const {
-  return cloud_ && (state_ == RoomClientState::Connected || state_ == RoomClientState::InLobby);
+  return cloud_ && (view_.state == RoomClientState::Connected || view_.state == RoomClientState::InLobby);
 }
 
 bool FakeRoomClient::CreateRoom(std::string_view name, const RoomOptions& options) {
@@ -557,7 +519,7 @@ bool FakeRoomClient::CreateRoom(std::string_view name, const RoomOptions& option
       !AreValidNetProperties(options.properties)) {
     return false;
   }
-  state_ = RoomClientState::JoiningRoom;
+  view_.state = RoomClientState::JoiningRoom;
   cloud_->CreateRoom(*this, name, options);
   return true;
 }
@@ -565,7 +527,7 @@ bool FakeRoomClient::CreateRoom(std::string_view name, const RoomOptions& option
 bool FakeRoomClient::JoinRoom(std::string_view name) {
   calls_.Record("JoinRoom", {std::string(name)});
   if (!CanAskForRoom() || name.empty() || !IsValidNetName(name)) return false;
-  state_ = RoomClientState::JoiningRoom;
+  view_.state = RoomClientState::JoiningRoom;
   cloud_->JoinRoom(*this, name);
   return true;
 }
@@ -573,33 +535,33 @@ bool FakeRoomClient::JoinRoom(std::string_view name) {
 bool FakeRoomClient::JoinRandomRoom(const NetProperties& expected) {
   calls_.Record("JoinRandomRoom");
   if (!CanAskForRoom() || !AreValidNetProperties(expected)) return false;
-  state_ = RoomClientState::JoiningRoom;
+  view_.state = RoomClientState::JoiningRoom;
   cloud_->JoinRandomRoom(*this, expected);
   return true;
 }
 
 bool FakeRoomClient::LeaveRoom() {
   calls_.Record("LeaveRoom");
-  if (!cloud_ || state_ != RoomClientState::InRoom) return false;
-  state_ = RoomClientState::LeavingRoom;
+  if (!cloud_ || view_.state != RoomClientState::InRoom) return false;
+  view_.state = RoomClientState::LeavingRoom;
   cloud_->LeaveRoom(*this);
   return true;
 }
 
-std::optional<NetPlayer> FakeRoomClient::FindPlayer(int playerId) const { return FindPlayerIn(players_, playerId); }
+std::optional<NetPlayer> FakeRoomClient::FindPlayer(int playerId) const { return FindPlayerIn(view_.players, playerId); }
 
 bool FakeRoomClient::SetRoomProperties(const NetProperties& properties) {
   calls_.Record("SetRoomProperties");
-  if (!cloud_ || state_ != RoomClientState::InRoom || !AreValidNetProperties(properties)) return false;
-  if (room_ && !PropertiesFit(room_->properties, properties)) return false;
+  if (!cloud_ || view_.state != RoomClientState::InRoom || !AreValidNetProperties(properties)) return false;
+  if (view_.room && !PropertiesFit(view_.room->properties, properties)) return false;
   cloud_->SetRoomProperties(*this, properties);
   return true;
 }
 
 bool FakeRoomClient::SetLocalPlayerProperties(const NetProperties& properties) {
   calls_.Record("SetLocalPlayerProperties");
-  if (!cloud_ || state_ != RoomClientState::InRoom || !AreValidNetProperties(properties)) return false;
-  if (auto me = FindPlayer(localId_);
+  if (!cloud_ || view_.state != RoomClientState::InRoom || !AreValidNetProperties(properties)) return false;
+  if (auto me = FindPlayer(view_.localId);
       me && !PropertiesFit(me->properties, properties)) {
     return false;
   }
@@ -609,21 +571,21 @@ bool FakeRoomClient::SetLocalPlayerProperties(const NetProperties& properties) {
 
 bool FakeRoomClient::SetRoomOpen(bool open) {
   calls_.Record("SetRoomOpen", {open ? "true" : "false"});
-  if (!cloud_ || state_ != RoomClientState::InRoom) return false;
+  if (!cloud_ || view_.state != RoomClientState::InRoom) return false;
   cloud_->SetRoomFlags(*this, open, std::nullopt);
   return true;
 }
 
 bool FakeRoomClient::SetRoomVisible(bool visible) {
   calls_.Record("SetRoomVisible", {visible ? "true" : "false"});
-  if (!cloud_ || state_ != RoomClientState::InRoom) return false;
+  if (!cloud_ || view_.state != RoomClientState::InRoom) return false;
   cloud_->SetRoomFlags(*this, std::nullopt, visible);
   return true;
 }
 
 bool FakeRoomClient::SendRemoteCall(int viewId, std::string_view method, RpcTarget target, NetValues args) {
   calls_.Record("SendRemoteCall", {std::to_string(viewId), std::string(method), TargetName(target)});
-  if (!cloud_ || state_ != RoomClientState::InRoom || viewId <= 0 || !IsValidRemoteMethodName(method) ||
+  if (!cloud_ || view_.state != RoomClientState::InRoom || viewId <= 0 || !IsValidRemoteMethodName(method) ||
       args.size() > kMaxNetArgs || NetValuesBytes(args) > kMaxNetMessageBytes) {
     return false;
   }
@@ -634,7 +596,7 @@ bool FakeRoomClient::SendRemoteCall(int viewId, std::string_view method, RpcTarg
 int FakeRoomClient::InstantiateObject(std::string_view prefabName, Vec3 position, Vec3 rotation, int group,
                                       NetValues data) {
   calls_.Record("InstantiateObject", {std::string(prefabName)});
-  if (!cloud_ || state_ != RoomClientState::InRoom || prefabName.empty() || !IsValidNetName(prefabName) ||
+  if (!cloud_ || view_.state != RoomClientState::InRoom || prefabName.empty() || !IsValidNetName(prefabName) ||
       data.size() > kMaxNetArgs || NetValuesBytes(data) > kMaxNetMessageBytes) {
     return 0;
   }
@@ -647,24 +609,24 @@ int FakeRoomClient::InstantiateObject(std::string_view prefabName, Vec3 position
   const int id = cloud_->Instantiate(*this, object);
   if (id == 0) return 0;
   object.id = id;
-  object.ownerId = localId_;
-  objects_.Put(object);
+  object.ownerId = view_.localId;
+  view_.objects.Put(object);
   return id;
 }
 
 bool FakeRoomClient::DestroyObject(int objectId) {
   calls_.Record("DestroyObject", {std::to_string(objectId)});
-  const NetObject* object = objects_.Find(objectId);
-  if (!cloud_ || state_ != RoomClientState::InRoom || !object || object->ownerId != localId_) return false;
+  const NetObject* object = view_.objects.Find(objectId);
+  if (!cloud_ || view_.state != RoomClientState::InRoom || !object || object->ownerId != view_.localId) return false;
   if (!cloud_->Destroy(*this, objectId)) return false;
-  objects_.Remove(objectId);
+  view_.objects.Remove(objectId);
   return true;
 }
 
-std::vector<NetObject> FakeRoomClient::Objects() const { return objects_.List(); }
+std::vector<NetObject> FakeRoomClient::Objects() const { return view_.objects.List(); }
 
 void FakeRoomClient::SetStreamHandler(int objectId, StreamHandler handler) {
-  objects_.SetHandler(objectId, std::move(handler));
+  view_.objects.SetHandler(objectId, std::move(handler));
 }
 
 }  // namespace bw

@@ -20,20 +20,6 @@ namespace bw {
 
 class FakeRoomClient;
 
-namespace detail {
-// What the cloud tells one client: an event, with the client's state and its view of
-// the room as they stand once the event is delivered.
-struct RoomNote {
-  RoomEvent event;
-  std::optional<RoomClientState> state;
-  bool roomSnapshot = false;  // event.room, players and the ids replace the client's own view
-  std::vector<NetPlayer> players;
-  int localId = 0;
-  int masterId = 0;
-  std::optional<std::vector<RoomInfo>> roomList;
-};
-}  // namespace detail
-
 class FakeRoomCloud {
  public:
   FakeRoomCloud() = default;
@@ -124,25 +110,25 @@ class FakeRoomClient final : public RoomClient {
 
   bool Connect(const ConnectSettings& settings) override;
   void Disconnect() override;
-  RoomClientState State() const override { return state_; }
+  RoomClientState State() const override { return view_.state; }
   int PingMs() const override { return IsConnected() ? ping_ : 0; }
 
   bool SetNickName(std::string_view nickName) override;
   std::string NickName() const override { return nickName_; }
 
   bool JoinLobby() override;
-  std::vector<RoomInfo> RoomList() const override { return roomList_; }
+  std::vector<RoomInfo> RoomList() const override { return view_.roomList; }
 
   bool CreateRoom(std::string_view name, const RoomOptions& options) override;
   bool JoinRoom(std::string_view name) override;
   bool JoinRandomRoom(const NetProperties& expected = {}) override;
   bool LeaveRoom() override;
 
-  std::optional<RoomInfo> CurrentRoom() const override { return room_; }
-  std::vector<NetPlayer> Players() const override { return players_; }
+  std::optional<RoomInfo> CurrentRoom() const override { return view_.room; }
+  std::vector<NetPlayer> Players() const override { return view_.players; }
   std::optional<NetPlayer> FindPlayer(int playerId) const override;
-  int LocalPlayerId() const override { return localId_; }
-  int MasterPlayerId() const override { return masterId_; }
+  int LocalPlayerId() const override { return view_.localId; }
+  int MasterPlayerId() const override { return view_.masterId; }
 
   bool SetRoomProperties(const NetProperties& properties) override;
   bool SetLocalPlayerProperties(const NetProperties& properties) override;
@@ -167,26 +153,19 @@ class FakeRoomClient final : public RoomClient {
  private:
   friend class FakeRoomCloud;
 
-  using Note = detail::RoomNote;
+  using Note = roomwire::Note;
   void Tell(Note note);
   void TellStream(int objectId, NetValues values);
   void Apply(Note& note);
-  void ClearRoom();
   bool CanAskForRoom() const;
 
   FakeRoomCloud* cloud_;  // null once the cloud is gone
   CallLog calls_;
   DeliveryQueue inbox_;
-  RoomClientState state_ = RoomClientState::Disconnected;
   std::optional<ConnectSettings> settings_;
   int ping_ = 50;
   std::string nickName_;
-  std::vector<RoomInfo> roomList_;
-  std::optional<RoomInfo> room_;
-  std::vector<NetPlayer> players_;
-  int localId_ = 0;
-  int masterId_ = 0;
-  RoomObjects objects_;
+  RoomView view_;
 };
 
 }  // namespace bw

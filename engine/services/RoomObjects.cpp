@@ -41,6 +41,48 @@ void RoomObjects::Deliver(int objectId, NetValues values) {
   handler(stream);
 }
 
+void RoomView::ClearRoom() {
+  room.reset();
+  players.clear();
+  localId = 0;
+  masterId = 0;
+  objects.Clear();
+}
+
+void RoomView::Apply(roomwire::Note& note) {
+  if (note.state) state = *note.state;
+  if (note.roomList) roomList = std::move(*note.roomList);
+  if (note.roomSnapshot) {
+    room = note.event.room;
+    localId = note.localId;
+    masterId = note.masterId;
+    players = std::move(note.players);
+    for (auto& p : players) p.isLocal = p.id == localId;
+  }
+  RoomEvent& e = note.event;
+  e.player.isLocal = e.player.id != 0 && e.player.id == localId;
+  switch (e.kind) {
+    case RoomEventKind::JoinedRoom:
+      objects.Clear();
+      break;
+    case RoomEventKind::ObjectInstantiated:
+      objects.Put(e.object);
+      break;
+    case RoomEventKind::ObjectDestroyed:
+      objects.Remove(e.object.id);
+      break;
+    case RoomEventKind::LeftRoom:
+      ClearRoom();
+      break;
+    case RoomEventKind::Disconnected:
+      ClearRoom();
+      roomList.clear();
+      break;
+    default:
+      break;
+  }
+}
+
 void RoomObjects::Collect(int ownerId, const std::function<bool()>& stillOn,
                           const std::function<void(int, NetValues)>& send) {
   std::vector<int> owned;

@@ -1,11 +1,14 @@
 #pragma once
-// The objects of the room a client is in and the stream handlers set on them, kept the same
-// way by the relay's client and the scripted one.
+// What a room client knows of the room it is in, kept the same way by the relay's client
+// and the scripted one: the objects and the stream handlers set on them, and the view the
+// relay's notes update.
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "engine/services/RoomClient.h"
+#include "engine/services/RoomWire.h"
 
 namespace bw {
 
@@ -31,6 +34,23 @@ class RoomObjects {
  private:
   std::map<int, NetObject> objects_;
   std::map<int, StreamHandler> handlers_;
+};
+
+struct RoomView {
+  RoomClientState state = RoomClientState::Disconnected;
+  std::vector<RoomInfo> roomList;
+  std::optional<RoomInfo> room;
+  std::vector<NetPlayer> players;
+  int localId = 0;
+  int masterId = 0;
+  RoomObjects objects;
+
+  // Out of the room (the lobby list stays).
+  void ClearRoom();
+  // Takes in what a note tells (state, lobby list, a snapshot of the room, objects coming
+  // and going, leaving) and marks the event's player local when it is; the caller emits
+  // the event. Not for stream notes.
+  void Apply(roomwire::Note& note);
 };
 
 }  // namespace bw
