@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "engine/device/Device.h"
@@ -14,6 +12,7 @@
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
 #include "game/localisation/AllLanguages.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -22,13 +21,7 @@ namespace {
 int RunProgram(const std::string& args, std::string* out, bool noDisplay = false) {
   const std::string cmd = std::string(noDisplay ? "env -u DISPLAY -u WAYLAND_DISPLAY " : "") + BW_TEST_APP + " " +
                           args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return bwtest::RunCommand(cmd, out);
 }
 
 struct RunLine {

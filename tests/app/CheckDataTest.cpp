@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -12,13 +11,7 @@ namespace {
 // Runs the game program with arguments; gives its exit status and what it printed.
 int RunGame(const std::string& args, std::string* out) {
   const std::string cmd = std::string(BW_TEST_APP) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return bwtest::RunCommand(cmd, out);
 }
 
 TEST(CheckDataTest, TheShippedContentPasses) {

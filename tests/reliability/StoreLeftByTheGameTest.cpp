@@ -3,9 +3,7 @@
 // store of a short headless run; with BW_CHECK_STORE_DIR the data folder named there
 // (scripts/soak.sh checks the folders of its long runs this way).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -13,19 +11,14 @@
 #include "engine/prefs/PrefStore.h"
 #include "game/core/Modules.h"
 #include "tests/reliability/StoreChecks.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 int RunGame(const std::string& args, std::string* out) {
   const std::string cmd = std::string(BW_TEST_APP) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return bwtest::RunCommand(cmd, out);
 }
 
 TEST(StoreLeftByTheGameTest, IsWholeStartsTheGameAndItsCopiesAgree) {

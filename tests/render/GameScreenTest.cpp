@@ -5,10 +5,7 @@
 // (scripts/test-window.sh gives one).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +18,7 @@
 #include "engine/image/ImageCodec.h"
 #include "engine/image/Texture.h"
 #include "engine/render/GlWindow.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -31,13 +29,7 @@ float Luma(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 
 int RunGame(const std::string& env, const std::string& args, std::string* out) {
   const std::string cmd = env + " \"" + BW_TEST_APP + "\" " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return bwtest::RunCommand(cmd, out);
 }
 
 // A screenshot, read with y counted from the top as on the screen.

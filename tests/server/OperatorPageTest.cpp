@@ -11,6 +11,7 @@
 
 #include "server/lib/ScoreStore.h"
 #include "tests/server/LiveServer.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -132,12 +133,7 @@ TEST_F(OperatorPage, ARealBrowserShowsPlayersTextsAsText) {
                         profile.path().string() + (geteuid() == 0 ? " --no-sandbox" : "") + " --dump-dom " +
                         server_->Host() + "/operator 2>/dev/null";
   std::string dom;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) dom.append(buffer, n);
-    pclose(pipe);
-  }
+  bwtest::RunCommand(command, &dom);
   ASSERT_NE(dom.find("id=\"board\""), std::string::npos) << "the browser did not load the page:\n" << dom;
   EXPECT_EQ(dom.find("<img"), std::string::npos) << "a player's name became an element:\n" << dom;
   EXPECT_NE(dom.find("&lt;img id=\"pwned\""), std::string::npos) << dom;

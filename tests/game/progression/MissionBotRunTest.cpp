@@ -2,31 +2,24 @@
 // mission items and letters linked in; what a restart reads back is what the run saved.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
 
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
 #include "game/localisation/AllLanguages.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 int RunProgram(const std::string& args, std::string* out) {
   const std::string cmd = std::string(BW_TEST_APP) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return bwtest::RunCommand(cmd, out);
 }
 
 // The shipped content with the loading scene's mission items and letters given their models.
