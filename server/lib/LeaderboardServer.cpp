@@ -28,6 +28,7 @@
 #include "server/lib/LeaderboardService.h"
 #include "server/lib/OperatorPage.h"
 #include "server/lib/Spin.h"
+#include "server/lib/ThreadName.h"
 
 namespace bws {
 namespace {
@@ -241,6 +242,7 @@ void DrainInbox(Loop& loop) {
 }
 
 void RunLoop(Loop& loop) {
+  NameThisThread("bw-event-loop");
   const auto lookAgain = LookAgainFor();
   auto idleSince = std::chrono::steady_clock::now();
   while (!loop.io.stopped()) {

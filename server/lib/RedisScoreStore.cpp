@@ -5,6 +5,7 @@
 
 #include "server/lib/BoardCache.h"
 #include "server/lib/PostQueue.h"
+#include "server/lib/ThreadName.h"
 
 #include <algorithm>
 #include <atomic>
@@ -231,6 +232,7 @@ struct RedisScoreStore::Impl {
   // --- posts -------------------------------------------------------------------------
 
   void SendLoop() {
+    NameThisThread("bw-redis-send");
     std::vector<PendingPost> batch;
     while (posts.Take(batch, kMaxBatch)) {
       std::exception_ptr error;

@@ -14,9 +14,12 @@
 #include <thread>
 
 #include "server/lib/BatchQueue.h"
+#include "server/lib/Http.h"
 #include "server/lib/MemoryBoards.h"
 #include "server/lib/PostQueue.h"
 #include "server/lib/Spin.h"
+#include "server/lib/ThreadName.h"
+#include "server/lib/WalGatherVfs.h"
 
 namespace bws {
 namespace {
@@ -99,6 +102,11 @@ class Statement {
     Check(sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
     return *this;
   }
+  // For text that outlives the statement's next Reset().
+  Statement& BindKept(int i, const std::string& text) {
+    Check(sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_STATIC));
+    return *this;
+  }
   Statement& Bind(int i, std::int64_t value) {
     Check(sqlite3_bind_int64(stmt_, i, value));
     return *this;
@@ -133,11 +141,23 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// SQLite counts every allocation under one process-wide lock unless told not to; nothing
+// here reads the counts. Only possible before SQLite starts, so a process that started it
+// already keeps the counting.
+void SkipMemoryCounts() {
+  static const bool once = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)once;
+}
+
 class Connection {
  public:
   explicit Connection(const std::string& path) {
+    SkipMemoryCounts();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, WalGatherVfsName()) != SQLITE_OK) {
       std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
       throw std::runtime_error("cannot open " + path + ": " + why);
@@ -201,6 +221,9 @@ struct SqliteScoreStore::Impl {
   };
   PostQueue posts;  // a batch is whatever gathered while the one before was committed
   BatchQueue<std::shared_ptr<Batch>> toPublish;
+  // Answering a batch's posts (finding each one's connection and its loop) is a third
+  // thread's work: the publisher meanwhile puts the next batch into the boards.
+  BatchQueue<std::shared_ptr<Batch>> toAnswer;
   std::mutex commitMutex;
   std::condition_variable commitWake;  // a batch's state moved on
 
@@ -212,7 +235,7 @@ struct SqliteScoreStore::Impl {
   std::uint64_t passesWanted = 0, passesDone = 0;  // guarded by checkpointMutex
   bool stopping = false;                           // guarded by checkpointMutex
 
-  std::thread writerThread, publisherThread, checkpointThread;
+  std::thread writerThread, publisherThread, answerThread, checkpointThread;
 
   std::mutex readersMutex;
   std::vector<std::unique_ptr<Reader>> idleReaders;
@@ -226,6 +249,7 @@ struct SqliteScoreStore::Impl {
         rollback(writer.get(), "ROLLBACK") {
     Load();
     checkpointThread = std::thread([this] { CheckpointLoop(); });
+    answerThread = std::thread([this] { AnswerLoop(); });
     publisherThread = std::thread([this] { PublishLoop(); });
     writerThread = std::thread([this] { WriteLoop(); });
   }
@@ -236,6 +260,8 @@ struct SqliteScoreStore::Impl {
     writerThread.join();
     toPublish.Stop();
     publisherThread.join();
+    toAnswer.Stop();
+    answerThread.join();
     {
       std::lock_guard lock(checkpointMutex);
       stopping = true;
@@ -248,6 +274,7 @@ struct SqliteScoreStore::Impl {
   // beside the writer and the readers (a passive checkpoint waits for nobody), so that
   // little is left to copy when the log must start over.
   void CheckpointLoop() {
+    NameThisThread("bw-checkpoint");
     Connection c(path);
     c.Exec("PRAGMA synchronous = NORMAL");
     // A connection opens the file (and learns it is in WAL mode) only at its first
@@ -314,6 +341,7 @@ struct SqliteScoreStore::Impl {
   }
 
   void WriteLoop() {
+    NameThisThread("bw-sql-writer");
     // In WAL mode NORMAL keeps every committed transaction across a killed process: COMMIT
     // has written it to the log file, which the OS keeps. Only an OS crash or a power cut
     // can lose the last commits, since the log is synced at checkpoints, not at each commit.
@@ -373,13 +401,14 @@ struct SqliteScoreStore::Impl {
 
   // One post into the file, keeping the higher best.
   void Store(const ScorePost& s, std::int64_t number) {
-    upsert.Bind(1, s.id).Bind(2, s.name).Bind(3, s.avatar).Bind(4, s.country);
+    upsert.BindKept(1, s.id).BindKept(2, s.name).BindKept(3, s.avatar).BindKept(4, s.country);
     upsert.Bind(5, s.score).Bind(6, number).Bind(7, s.win).Bind(8, s.lose).Bind(9, s.fail);
     upsert.Run();
   }
 
   // Each batch into the boards while the writer commits it, then its answers.
   void PublishLoop() {
+    NameThisThread("bw-publisher");
     std::vector<std::shared_ptr<Batch>> batches;
     std::vector<std::optional<StoredPlayer>> before;
     while (toPublish.Take(batches, std::numeric_limits<std::size_t>::max())) {
@@ -405,8 +434,17 @@ struct SqliteScoreStore::Impl {
           }
         }
         lock.unlock();
-        PostQueue::Finish(batch->posts, state == kFailed ? batch->error : nullptr);
+        toAnswer.Push(std::move(batch));
       }
+    }
+  }
+
+  void AnswerLoop() {
+    NameThisThread("bw-answers");
+    std::vector<std::shared_ptr<Batch>> batches;
+    while (toAnswer.Take(batches, std::numeric_limits<std::size_t>::max())) {
+      AnswerBatch together;  // one hand-over to each loop for all of them
+      for (auto& batch : batches) PostQueue::Finish(batch->posts, batch->error);
     }
   }
 
