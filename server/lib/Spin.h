@@ -2,14 +2,16 @@
 // Looking again for work a short while before sleeping. Under load the next item comes
 // within microseconds, and being woken from a sleep by another thread costs more than the
 // item's whole work; but it takes a core while it looks, so only a machine with cores to
-// spare does it.
+// spare does it. The while is a few hundred microseconds: under a full post load a batch
+// now and then takes that long to follow the one before (a slow commit), and with 50 us
+// the threads slept through those gaps often enough to cost a tenth of the rate.
 #include <chrono>
 #include <thread>
 
 namespace bws {
 
 inline std::chrono::microseconds LookAgainFor() {
-  static const std::chrono::microseconds budget{std::thread::hardware_concurrency() >= 8 ? 50 : 0};
+  static const std::chrono::microseconds budget{std::thread::hardware_concurrency() >= 8 ? 300 : 0};
   return budget;
 }
 

@@ -451,7 +451,7 @@ struct SqliteScoreStore::Impl {
   int AwaitCommit(const Batch& batch) {
     // A commit takes a fraction of a millisecond: looking again costs less than sleeping.
     const auto done = [&] { return batch.state.load(std::memory_order_acquire) != kCommitting; };
-    if (LookAgain(done, 20 * LookAgainFor())) return batch.state.load(std::memory_order_acquire);
+    if (LookAgain(done, 4 * LookAgainFor())) return batch.state.load(std::memory_order_acquire);
     std::unique_lock lock(commitMutex);
     commitWake.wait(lock, done);
     return batch.state.load(std::memory_order_acquire);
