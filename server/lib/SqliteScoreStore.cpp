@@ -406,7 +406,7 @@ struct SqliteScoreStore::Impl {
     upsert.Run();
   }
 
-  // Each batch into the boards while the writer commits it, then its answers.
+  // Each batch into the boards while the writer commits it, then on to the answers.
   void PublishLoop() {
     NameThisThread("bw-publisher");
     std::vector<std::shared_ptr<Batch>> batches;
