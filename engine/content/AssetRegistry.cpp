@@ -40,12 +40,14 @@ std::vector<std::string> AssetRegistry::Kinds() const {
 void AssetRegistry::Add(std::shared_ptr<Asset> asset) {
   if (!asset) return;
   std::lock_guard lock(mutex_);
-  assets_[Key(asset->AssetKind(), asset->name)] = std::move(asset);
+  added_[Key(asset->AssetKind(), asset->name)] = std::move(asset);
 }
 
 void AssetRegistry::Remove(std::string_view kind, std::string_view name) {
   std::lock_guard lock(mutex_);
-  if (auto it = assets_.find(Key(kind, name)); it != assets_.end()) assets_.erase(it);
+  const std::string key = Key(kind, name);
+  if (auto it = added_.find(key); it != added_.end()) added_.erase(it);
+  if (auto it = assets_.find(key); it != assets_.end()) assets_.erase(it);
 }
 
 std::shared_ptr<Asset> AssetRegistry::Find(std::string_view kind, std::string_view name, std::string* error) {
@@ -54,6 +56,7 @@ std::shared_ptr<Asset> AssetRegistry::Find(std::string_view kind, std::string_vi
   std::vector<Loader> loaders;
   {
     std::lock_guard lock(mutex_);
+    if (auto it = added_.find(key); it != added_.end()) return it->second;
     if (auto it = assets_.find(key); it != assets_.end()) return it->second;
     auto l = loaders_.find(kind);
     if (l == loaders_.end()) {

@@ -36,14 +36,15 @@ class AssetRegistry {
   // The asset, or null with the reason in `error`.
   std::shared_ptr<Asset> Find(std::string_view kind, std::string_view name, std::string* error = nullptr);
 
-  // Forgets every kept asset, those added in code too (loaders stay), so the next
-  // look-up loads again.
+  // Forgets every asset a loader made (loaders stay), so the next look-up loads again.
+  // Those added in code stay: nothing could make them again.
   void ForgetLoaded();
 
  private:
   mutable std::mutex mutex_;
   std::map<std::string, std::vector<Loader>, std::less<>> loaders_;
-  std::map<std::string, std::shared_ptr<Asset>, std::less<>> assets_;  // "kind:name"
+  std::map<std::string, std::shared_ptr<Asset>, std::less<>> added_;   // "kind:name", made in code
+  std::map<std::string, std::shared_ptr<Asset>, std::less<>> assets_;  // "kind:name", loaded
 };
 
 }  // namespace bw

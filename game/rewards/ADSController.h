@@ -37,6 +37,8 @@ class ADSController : public bw::Component {
   void Awake() override;
   void Start() override;
   void OnDestroy() override;
+  // A world that ends takes its objects down without callbacks: the pointer goes too.
+  ~ADSController() override { if (Instance == this) Instance = nullptr; }
 
   void RequestInterstitial(bool autoShow);
   void ShowInterstitial();

@@ -22,6 +22,8 @@ class Recorder : public bw::Component {
   void Awake() override;
   void Start() override;
   void OnDestroy() override;
+  // A world that ends takes its objects down without callbacks: the pointer goes too.
+  ~Recorder() override { if (Instance == this) Instance = nullptr; }
 
   bool StartRecord();
   bool PauseRecord();

@@ -45,6 +45,7 @@
 #include "game/world/GameLayers.h"
 #include "game/world/ItemInformation.h"
 #include "game/world/PooledCopies.h"
+#include "tests/support/GameSceneStack.h"
 
 namespace {
 
@@ -52,33 +53,10 @@ const std::string kHost = "http://offers.test";
 // id; day; kind 2 (of the six); 3 to collect; reward kind 0 (coins); 250 of them.
 const std::string kMission = "7;2026-12-24;2;3;0;250";
 
-class MenuPagesTest : public ::testing::Test {
+class MenuPagesTest : public ::testing::Test, protected bwtest::GameSceneStack {
  protected:
+  MenuPagesTest() : GameSceneStack(11, true) {}
   void SetUp() override {
-    bw::SetContentFolder(std::filesystem::path(BW_TEST_SOURCE_DIR) / "data");
-    store = bw::MakeMemoryPrefStore();
-    bw::SetPrefs(store.get());
-    bw::SetCurrentDevice(&device);
-    bw::SetLocalNowProvider([] { return bw::DateTime{2026, 12, 24, 9, 15, 30}; });
-    bw::SetWeb(&web);
-    bw::Random::Global().Seed(11);
-    AllLanguages::EnsureLoaded();
-    Modules::ResetToDefaults();
-    bw::World::SetCurrent(&world);
-    bw::SetCurrentInput(&input);
-    world.AddSystem(&inputSystem);
-    world.AddSystem(&webPoll);
-    ui = std::make_unique<bw::UiSystem>(world);
-    ui->SetInput(&input);
-    physics = std::make_unique<bw::PhysicsWorld>(world);
-    DefineGameLayers(physics.get());
-    world.AddSystem(&animation);
-    library = std::make_unique<bw::ContentLibrary>(world);
-    pool = std::make_unique<bw::ObjectPool>(*library);
-    world::UseObjectPool(pool.get(), library.get());
-    scenes = std::make_unique<bw::SceneManager>(world, *library);
-    GameScenes::SetManager(scenes.get());
-
     web.RouteIgnoringQuery(kHost + "/GetMissions.php", bw::FakeWebClient::Answer::Text(kMission + "\r\n"));
     web.RouteIgnoringQuery(kHost + "/GetChallenge.php", bw::FakeWebClient::Answer::Text("3;2026-12-24;RUN;1;2,5"));
 
@@ -101,16 +79,6 @@ class MenuPagesTest : public ::testing::Test {
   }
   // Saved state of an earlier session.
   virtual void BeforeLoading() {}
-  void TearDown() override {
-    GameScenes::SetManager(nullptr);
-    world::UseObjectPool(nullptr, nullptr);
-    bw::SetCurrentInput(nullptr);
-    bw::SetWeb(nullptr);
-    bw::SetLocalNowProvider({});
-    bw::SetPrefs(nullptr);
-    bw::SetCurrentDevice(nullptr);
-    Modules::ResetToDefaults();
-  }
 
   void Frame() {
     now += 1.0 / 60;
@@ -164,21 +132,6 @@ class MenuPagesTest : public ::testing::Test {
            page->CheckNoMessageShow();
   }
 
-  bw::ScopedServiceFakes fakes;
-  double now = 0;
-  bw::FakeWebClient web{[this] { return now; }};
-  bw::World world;
-  bw::Input input{480, 800};
-  bw::InputSystem inputSystem{&input};
-  bw::WebPollSystem webPoll{&web};
-  std::unique_ptr<bw::UiSystem> ui;
-  std::unique_ptr<bw::PhysicsWorld> physics;
-  bw::AnimationSystem animation;
-  std::unique_ptr<bw::ContentLibrary> library;
-  std::unique_ptr<bw::ObjectPool> pool;
-  std::unique_ptr<bw::SceneManager> scenes;
-  std::unique_ptr<bw::PrefStore> store;
-  bw::FixedDevice device{"f00dfeed0042", bw::SystemLanguage::English};
   PageMainGame* page = nullptr;
   bw::GameObject* canvas = nullptr;
 };

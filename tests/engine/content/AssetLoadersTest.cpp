@@ -44,4 +44,28 @@ TEST(AssetLoaders, EveryLoaderOfAKindIsAskedInTurn) {
   EXPECT_FALSE(r.HasKind("TestNote"));
 }
 
+// Forgetting what was loaded makes the next look-up load again, but keeps what code added:
+// nothing could make that again, and a later test or scene would find it gone.
+TEST(AssetLoaders, ForgettingTheLoadedKeepsWhatCodeAdded) {
+  auto& r = bw::AssetRegistry::Get();
+  int loads = 0;
+  r.AddLoader("TestNote", [&](std::string_view name, std::string&) -> std::shared_ptr<bw::Asset> {
+    ++loads;
+    return MakeNote(name);
+  });
+  r.Add(MakeNote("made"));
+  ASSERT_NE(r.Find("TestNote", "loaded"), nullptr);
+  r.ForgetLoaded();
+  EXPECT_NE(r.Find("TestNote", "loaded"), nullptr);
+  EXPECT_EQ(loads, 2);
+  auto made = r.Find("TestNote", "made");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->name, "made");
+  EXPECT_EQ(loads, 2) << "the added one is found without a load";
+  r.Remove("TestNote", "made");
+  r.RemoveLoader("TestNote");
+  r.ForgetLoaded();
+  EXPECT_EQ(r.Find("TestNote", "made"), nullptr);
+}
+
 }  // namespace

@@ -29,63 +29,17 @@
 #include "game/world/CreatePoolTerrains.h"
 #include "game/world/GameLayers.h"
 #include "game/world/PooledCopies.h"
+#include "tests/support/GameSceneStack.h"
 
 namespace {
 
-// The two real scenes on the shipped content, with a fixed 60 Hz clock.
-class LoadingTest : public ::testing::Test {
+// The two real scenes on the shipped content, with a fixed 60 Hz clock. The web has no
+// routes and is not polled: the offers and boards the main scene asks for never come back,
+// as on a start offline.
+class LoadingTest : public ::testing::Test, protected bwtest::GameSceneStack {
  protected:
-  void SetUp() override {
-    bw::SetContentFolder(std::filesystem::path(BW_TEST_SOURCE_DIR) / "data");
-    store = bw::MakeMemoryPrefStore();
-    bw::SetPrefs(store.get());
-    bw::SetCurrentDevice(&device);
-    // No routes: the offers and boards the main scene asks for fail, as on a start offline.
-    bw::SetWeb(&web);
-    bw::SetLocalNowProvider([] { return bw::DateTime{2026, 12, 24, 9, 15, 30}; });
-    bw::Random::Global().Seed(5);
-    AllLanguages::EnsureLoaded();
-    Modules::ResetToDefaults();
-    bw::World::SetCurrent(&world);
-    bw::SetCurrentInput(&input);
-    world.AddSystem(&inputSystem);
-    ui = std::make_unique<bw::UiSystem>(world);
-    ui->SetInput(&input);
-    physics = std::make_unique<bw::PhysicsWorld>(world);
-    DefineGameLayers(physics.get());
-    world.AddSystem(&animation);
-    library = std::make_unique<bw::ContentLibrary>(world);
-    pool = std::make_unique<bw::ObjectPool>(*library);
-    world::UseObjectPool(pool.get(), library.get());
-    scenes = std::make_unique<bw::SceneManager>(world, *library);
-    GameScenes::SetManager(scenes.get());
-  }
-  void TearDown() override {
-    GameScenes::SetManager(nullptr);
-    world::UseObjectPool(nullptr, nullptr);
-    bw::SetCurrentInput(nullptr);
-    bw::SetLocalNowProvider({});
-    bw::SetWeb(nullptr);
-    bw::SetPrefs(nullptr);
-    bw::SetCurrentDevice(nullptr);
-    Modules::ResetToDefaults();
-  }
+  LoadingTest() : GameSceneStack(5, false) {}
   void Frame() { world.Tick(1.0f / 60); }
-
-  bw::ScopedServiceFakes fakes;
-  double now = 0;
-  bw::FakeWebClient web{[this] { return now; }};
-  bw::World world;
-  bw::Input input{480, 800};
-  bw::InputSystem inputSystem{&input};
-  std::unique_ptr<bw::UiSystem> ui;
-  std::unique_ptr<bw::PhysicsWorld> physics;
-  bw::AnimationSystem animation;
-  std::unique_ptr<bw::ContentLibrary> library;
-  std::unique_ptr<bw::ObjectPool> pool;
-  std::unique_ptr<bw::SceneManager> scenes;
-  std::unique_ptr<bw::PrefStore> store;
-  bw::FixedDevice device{"f00dfeed0042", bw::SystemLanguage::English};
 };
 
 TEST_F(LoadingTest, ReadsTheSavedStateBuildsThePoolWithTheBarAndReachesTheMainScene) {
