@@ -65,6 +65,11 @@ int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
     if (int rc = Flush(g); rc != SQLITE_OK) return rc;
     return Real(g)->xWrite(g->real, data, amount, offset);
   }
+  if (static_cast<std::size_t>(amount) > kMaxHeld) {
+    // Nothing SQLite writes to the log is this large; held back it could not be.
+    if (int rc = Flush(g); rc != SQLITE_OK) return rc;
+    return Real(g)->xWrite(g->real, data, amount, offset);
+  }
   const bool follows = !g->held->empty() && offset == g->heldAt + static_cast<sqlite3_int64>(g->held->size());
   if (!follows || g->held->size() + static_cast<std::size_t>(amount) > kMaxHeld) {
     if (int rc = Flush(g); rc != SQLITE_OK) return rc;
@@ -163,7 +168,7 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* o
     g->real->pMethods->xClose(g->real);
     return SQLITE_NOMEM;
   }
-  g->held->reserve(64 * 1024);
+  g->held->reserve(kMaxHeld);  // never grows past it, so holding a write never allocates
   // Every method is passed on, so the real file must have them all.
   if (g->real->pMethods->iVersion < 3) {
     Close(f);
