@@ -198,23 +198,29 @@ struct RedisScoreStore::Impl {
     if (r->type == REDIS_REPLY_ERROR) throw std::runtime_error("Redis: " + std::string(r->str, r->len));
   }
 
-  // Runs `f` on a pooled connection. A connection that failed is dropped.
-  template <class F>
-  Reply Pooled(F&& f) {
-    Context c;
+  // An idle connection, or a new one.
+  Context TakeConnection() {
     {
       std::lock_guard lock(mutex);
       if (!idle.empty()) {
-        c = std::move(idle.back());
+        Context c = std::move(idle.back());
         idle.pop_back();
+        return c;
       }
     }
-    if (!c) c = Connect();
+    return Connect();
+  }
+  void GiveBack(Context c) {
+    std::lock_guard lock(mutex);
+    idle.push_back(std::move(c));
+  }
+
+  // Runs `f` on a pooled connection. A connection that failed is dropped.
+  template <class F>
+  Reply Pooled(F&& f) {
+    Context c = TakeConnection();
     Reply r = f(c.get());
-    {
-      std::lock_guard lock(mutex);
-      idle.push_back(std::move(c));
-    }
+    GiveBack(std::move(c));
     ThrowOnError(r);
     return r;
   }
@@ -255,15 +261,7 @@ struct RedisScoreStore::Impl {
       args.insert(args.end(), {s.id, s.name, s.avatar, s.country, std::to_string(s.score),
                                std::to_string(s.win), std::to_string(s.lose), std::to_string(s.fail)});
     }
-    Context c;
-    {
-      std::lock_guard lock(mutex);
-      if (!idle.empty()) {
-        c = std::move(idle.back());
-        idle.pop_back();
-      }
-    }
-    if (!c) c = Connect();
+    Context c = TakeConnection();
     try {
       Reply r = Script(c.get(), postSha, kPostScript, std::move(args));
       ThrowOnError(r);
@@ -273,16 +271,10 @@ struct RedisScoreStore::Impl {
       // board read there after our "Done" finds it.
       ThrowOnError(Send(c.get(), {"PING"}));
     } catch (...) {
-      if (!c->err) {
-        std::lock_guard lock(mutex);
-        idle.push_back(std::move(c));
-      }
+      if (!c->err) GiveBack(std::move(c));
       throw;
     }
-    {
-      std::lock_guard lock(mutex);
-      idle.push_back(std::move(c));
-    }
+    GiveBack(std::move(c));
     // Before any answer goes out, so this process never serves a board older than it.
     epoch.fetch_add(1);
   }

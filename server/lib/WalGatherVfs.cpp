@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <cstdint>
-#include <cstring>
 #include <new>
 #include <vector>
 

@@ -118,6 +118,13 @@ class WindowGame : public ::testing::Test {
     }
     return s;
   }
+  // The built-in player played headless in a fresh data folder for `play` ("--runs 1
+  // --seconds 20"), its input recorded to `rec`; the program's exit code.
+  int RecordBotRun(const std::string& play, const std::filesystem::path& rec, std::string* out) {
+    return RunGame("LC_ALL=en_US.UTF-8", "--headless --bot " + play + " --data-dir \"" +
+                                             (dir / "home-rec").string() + "\" --record \"" + rec.string() + "\"",
+                   out);
+  }
   bwtest::TempDir dir;
 };
 
@@ -180,11 +187,7 @@ TEST_F(WindowGame, TheBuiltInPlayerRunsAlongTheLanesUnderTheScore) {
 TEST_F(WindowGame, ATapOnPauseOpensThePauseBox) {
   std::string out;
   const auto rec = dir / "run.rec";
-  ASSERT_EQ(RunGame("LC_ALL=en_US.UTF-8", "--headless --bot --runs 1 --seconds 20 --data-dir \"" +
-                                          (dir / "home-rec").string() + "\" --record \"" + rec.string() + "\"",
-                &out),
-            0)
-      << out;
+  ASSERT_EQ(RecordBotRun("--runs 1 --seconds 20", rec, &out), 0) << out;
   constexpr int kTapAt = 900;  // well into the run: the start and the guide are over
   // The button's centre, in game pixels from the bottom-left.
   const auto tapped = dir / "tapped.rec";
@@ -205,11 +208,7 @@ TEST_F(WindowGame, ATapOnPauseOpensThePauseBox) {
 TEST_F(WindowGame, ATapOnRecordWritesTheWindowToAVideo) {
   std::string out;
   const auto rec = dir / "run.rec";
-  ASSERT_EQ(RunGame("LC_ALL=en_US.UTF-8", "--headless --bot --runs 1 --seconds 5 --data-dir \"" +
-                                          (dir / "home-rec").string() + "\" --record \"" + rec.string() + "\"",
-                &out),
-            0)
-      << out;
+  ASSERT_EQ(RecordBotRun("--runs 1 --seconds 5", rec, &out), 0) << out;
   // None of the player's input: the main page waits (it is up well before frame 300)
   // for a tap on the record button at its top left. The window stops before the
   // recording would end.
@@ -264,11 +263,7 @@ namespace {
 TEST_F(WindowGame, AHeadlessRecordingReplaysTheSameInTheWindow) {
   std::string out;
   const auto rec = dir / "run.rec";
-  ASSERT_EQ(RunGame("LC_ALL=en_US.UTF-8", "--headless --bot --seconds 40 --data-dir \"" + (dir / "home-rec").string() +
-                                              "\" --record \"" + rec.string() + "\"",
-                    &out),
-            0)
-      << out;
+  ASSERT_EQ(RecordBotRun("--seconds 40", rec, &out), 0) << out;
   out.clear();
   // A screenshot keeps the window hidden and the steps fixed; the frames outlast the recording.
   EXPECT_EQ(RunGame("LC_ALL=en_US.UTF-8", "--data-dir \"" + (dir / "home-play").string() + "\" --replay \"" +
