@@ -11,6 +11,7 @@
 #include "server/lib/LeaderboardServer.h"
 #include "server/lib/ListenAddress.h"
 #include "server/lib/RedisScoreStore.h"
+#include "server/lib/RedisShards.h"
 #include "server/lib/SqliteScoreStore.h"
 
 int main(int argc, char** argv) {
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
   app.add_option("--listen", listen, "HOST:PORT to serve plain HTTP on")->capture_default_str();
   app.add_option("--db", db, "SQLite file for players and offers")->capture_default_str();
   app.add_option("--redis", redis,
-                 "HOST:PORT of a Redis shared by several server processes (instead of --db)");
+                 "HOST:PORT of a Redis shared by several server processes (instead of --db); a comma-separated "
+                 "list spreads the players over several, given to every process in the same order");
   app.add_option("--operator-token", token,
                  "token for the operator's editing pages (or BRINDLEWICK_OPERATOR_TOKEN)");
   app.add_option("--threads", options.threads, "event threads serving the connections")->capture_default_str();
@@ -51,12 +53,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<bws::ScoreStore> store;
     std::string storeName;
     if (!redis.empty()) {
-      auto redisAddress = bws::ParseListenAddress(redis);
-      if (!redisAddress || redisAddress->port == 0) {
-        std::fprintf(stderr, "brindlewick-server: --redis wants HOST:PORT, got \"%s\"\n", redis.c_str());
+      auto instances = bws::ParseRedisAddresses(redis);
+      if (!instances) {
+        std::fprintf(stderr, "brindlewick-server: --redis wants HOST:PORT or a list HOST:PORT,HOST:PORT,..., got \"%s\"\n",
+                     redis.c_str());
         return 2;
       }
-      store = std::make_unique<bws::RedisScoreStore>(redisAddress->host, redisAddress->port);
+      store = std::make_unique<bws::RedisScoreStore>(std::move(*instances));
       storeName = "redis " + redis;
     } else {
       store = std::make_unique<bws::SqliteScoreStore>(db);

@@ -3,9 +3,18 @@
 // player, sorted sets per board (world, each country, races) and a list per kind of
 // offer. A post is one server-side script, so concurrent posts of one player from
 // different processes never interleave.
+//
+// The players may be spread over several Redis instances, each holding its share of the
+// players with their places on every board (ShardOf picks the instance); boards are merged
+// from all of them, and the offers live on the first. Every process must be given the same
+// instances in the same order; each instance remembers its place and refuses another.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "server/lib/ListenAddress.h"
 #include "server/lib/ScoreStore.h"
 
 namespace bws {
@@ -13,8 +22,10 @@ namespace bws {
 class RedisScoreStore final : public ScoreStore {
  public:
   // `prefix` starts every key, so several services (or tests) can share one Redis.
-  // Throws std::runtime_error when Redis cannot be reached.
-  RedisScoreStore(std::string host, int port, std::string prefix = "bw");
+  // `unixClock` (empty: the system clock) dates race posts, which rank equal wins.
+  // Throws std::runtime_error when an instance cannot be reached or holds another place.
+  RedisScoreStore(std::vector<ListenAddress> instances, std::string prefix = "bw",
+                  std::function<std::int64_t()> unixClock = {});
   ~RedisScoreStore() override;
   RedisScoreStore(const RedisScoreStore&) = delete;
   RedisScoreStore& operator=(const RedisScoreStore&) = delete;

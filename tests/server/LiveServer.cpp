@@ -9,17 +9,17 @@
 namespace bwtest {
 
 LiveServer::LiveServer(const std::string& backend, std::int64_t unixTime) : backend_(backend), unixTime_(unixTime) {
-  if (backend_ == "redis") {
-    redisAddress_ = SharedRedis().Address();
+  if (backend_ == "redis" || backend_ == "redis-sharded") {
+    redisAddress_ = backend_ == "redis" ? SharedRedis().Address() : SharedRedisList(kShards);
     redisPrefix_ = dir_.path().filename().string();
   }
   Start();
 }
 
 std::unique_ptr<LiveServer> LiveServer::SharingStoreWith(const LiveServer& other) {
-  if (other.backend_ != "redis") throw std::logic_error("only the Redis store is shared between processes");
+  if (other.redisAddress_.empty()) throw std::logic_error("only the Redis store is shared between processes");
   auto second = std::unique_ptr<LiveServer>(new LiveServer("none", other.unixTime_));
-  second->backend_ = "redis";
+  second->backend_ = other.backend_;
   second->redisAddress_ = other.redisAddress_;
   second->redisPrefix_ = other.redisPrefix_;
   second->Start();
@@ -37,7 +37,7 @@ void LiveServer::Start() {
   if (backend_ == "sqlite") {
     store_ = std::make_unique<bws::SqliteScoreStore>((dir_ / "scores.db").string());
   } else {
-    store_ = MakeRedisStoreForTest(redisAddress_, redisPrefix_);
+    store_ = MakeRedisStoreForTest(redisAddress_, redisPrefix_, unixTime_);
   }
   bws::ServerOptions options;
   options.host = "127.0.0.1";

@@ -1,6 +1,7 @@
 // The game's leaderboard client against the real server on loopback, once per backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/device/Device.h"
@@ -21,7 +22,7 @@ using online::BoardKind;
 class Protocol : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    if (GetParam() == "redis" && !bwtest::RedisAvailable()) {
+    if (GetParam() != "sqlite" && !bwtest::RedisAvailable()) {
       GTEST_SKIP() << "redis-server is not installed (scripts/setup-deps.sh adds it); Redis backend not tested";
     }
     prefs_ = bw::MakeMemoryPrefStore();
@@ -227,22 +228,29 @@ TEST_P(Protocol, MissionsAndChallengesServeTheDaysRecordToTheirTableOnly) {
   EXPECT_EQ(Raw(missions, {{"table", "MissionsQuon"}}), "null");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, Protocol, ::testing::Values("sqlite", "redis"),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, Protocol, ::testing::Values("sqlite", "redis", "redis-sharded"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace
 
 namespace {
 
-// Two server processes over one Redis: what one stores, the other serves at once.
-TEST(SharedRedis, StatelessServersShareOneStore) {
+// Two server processes over one store in Redis: what one stores, the other serves at once.
+class SharedRedis : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SharedRedis, StatelessServersShareOneStore) {
   if (!bwtest::RedisAvailable()) GTEST_SKIP() << "redis-server is not installed; shared store not tested";
+  const int instances = GetParam() == "redis" ? 1 : bwtest::LiveServer::kShards;
   auto prefs = bw::MakeMemoryPrefStore();
   bw::SetPrefs(prefs.get());
   Modules::ResetToDefaults();
   bw::FixedDevice device{"shared-device", bw::SystemLanguage::English};
   bw::SetCurrentDevice(&device);
-  bwtest::LiveServer a("redis");
+  bwtest::LiveServer a(GetParam());
   auto b = bwtest::LiveServer::SharingStoreWith(a);
   {
     bw::CurlWebClient web;
@@ -271,7 +279,9 @@ TEST(SharedRedis, StatelessServersShareOneStore) {
 
     // Without the connection that tells of other processes' posts, a board still follows them.
     EXPECT_EQ(boardOf(a), "Sam=900");  // cached now
-    EXPECT_NE(bwtest::RedisCommand(bwtest::SharedRedis().Port(), {"CLIENT", "KILL", "TYPE", "pubsub"}), ":0");
+    for (int i = 0; i < instances; ++i) {
+      EXPECT_NE(bwtest::RedisCommand(bwtest::SharedRedis(i).Port(), {"CLIENT", "KILL", "TYPE", "pubsub"}), ":0");
+    }
     ASSERT_TRUE(postTo(*b, 1200));
     EXPECT_EQ(boardOf(a), "Sam=1200") << "a lost notice connection must not leave a cached board in place";
     ASSERT_TRUE(postTo(*b, 1500));
@@ -281,5 +291,12 @@ TEST(SharedRedis, StatelessServersShareOneStore) {
   bw::SetCurrentDevice(nullptr);
   bw::SetPrefs(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, SharedRedis, ::testing::Values("redis", "redis-sharded"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace

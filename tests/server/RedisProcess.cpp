@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "server/lib/ListenAddress.h"
 #include "server/lib/RedisScoreStore.h"
+#include "server/lib/RedisShards.h"
 
 namespace bwtest {
 namespace {
@@ -122,15 +125,26 @@ RedisProcess::~RedisProcess() {
   std::filesystem::remove_all(dir_, ec);
 }
 
-RedisProcess& SharedRedis() {
-  static RedisProcess redis;
-  return redis;
+RedisProcess& SharedRedis(int index) {
+  static std::mutex mutex;
+  static std::map<int, std::unique_ptr<RedisProcess>> running;
+  std::lock_guard lock(mutex);
+  auto& r = running[index];
+  if (!r) r = std::make_unique<RedisProcess>();
+  return *r;
 }
 
-std::unique_ptr<bws::ScoreStore> MakeRedisStoreForTest(const std::string& address, const std::string& prefix) {
-  auto a = bws::ParseListenAddress(address);
-  if (!a) throw std::runtime_error("bad redis address " + address);
-  return std::make_unique<bws::RedisScoreStore>(a->host, a->port, prefix);
+std::string SharedRedisList(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += (i ? "," : "") + SharedRedis(i).Address();
+  return out;
+}
+
+std::unique_ptr<bws::ScoreStore> MakeRedisStoreForTest(const std::string& addresses, const std::string& prefix,
+                                                       std::int64_t unixTime) {
+  auto a = bws::ParseRedisAddresses(addresses);
+  if (!a) throw std::runtime_error("bad redis addresses " + addresses);
+  return std::make_unique<bws::RedisScoreStore>(std::move(*a), prefix, [unixTime] { return unixTime; });
 }
 
 }  // namespace bwtest
