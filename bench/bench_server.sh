@@ -7,6 +7,7 @@
 #
 # Each case runs ROUNDS times (default 3), each time right after an nginx run, and the
 # medians are reported: on a shared machine nginx's own rate moves a lot between runs.
+# The Redis store spreads its players over REDIS_INSTANCES instances (default 5).
 #
 # Needs wrk, nginx, redis-server, redis-cli and python3 (scripts/setup-deps.sh). Runs
 # only on 127.0.0.1. Results go to stdout and to $OUT (default bench/results-server.txt).
@@ -20,6 +21,7 @@ connections="${WRK_CONNECTIONS:-50}"
 duration="${WRK_DURATION:-10s}"
 backends="${BACKENDS:-sqlite redis}"
 rounds="${ROUNDS:-3}"
+redis_instances="${REDIS_INSTANCES:-5}"
 
 if [ ! -x "$build/server/brindlewick-server" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLEWICK_TESTS=OFF >/dev/null
@@ -77,7 +79,7 @@ pids+=($!)
 wait_port "$nginx_port"
 
 : >"$out"
-echo "wrk -t$threads -c$connections -d$duration, 1,000,000 stored players, $(nproc) cores, medians of $rounds" | tee -a "$out"
+echo "wrk -t$threads -c$connections -d$duration, 1,000,000 stored players, $(nproc) cores, medians of $rounds, Redis over $redis_instances instances" | tee -a "$out"
 
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 # p99 as wrk prints it (us, ms, s) -> ms
@@ -111,13 +113,21 @@ run_backend() {
     wait_port "$port"; kill "$first"; wait "$first" || true
     python3 "$root/bench/bench_server_seed.py" sqlite "$work/scores.db"
   else
-    redis_port="$(free_port)"
-    mkdir -p "$work/redis"
-    redis-server --bind 127.0.0.1 --port "$redis_port" --dir "$work/redis" --save "" --appendonly no >/dev/null &
-    pids+=($!)
-    wait_port "$redis_port"
+    # The players spread over several instances, as one Redis core is the limit of a post load.
+    local ports=() list=""
+    for n in $(seq 1 "$redis_instances"); do
+      local p
+      p="$(free_port)"
+      mkdir -p "$work/redis$n"
+      redis-server --bind 127.0.0.1 --port "$p" --dir "$work/redis$n" --save "" --appendonly no >/dev/null &
+      pids+=($!)
+      wait_port "$p"
+      ports+=("$p")
+      list+="${list:+,}127.0.0.1:$p"
+    done
+    redis_port="$(IFS=,; echo "${ports[*]}")"
     python3 "$root/bench/bench_server_seed.py" redis "$redis_port"
-    store_args=(--redis "127.0.0.1:$redis_port")
+    store_args=(--redis "$list")
   fi
   "$server_bin" --listen "127.0.0.1:$port" "${store_args[@]}" >/dev/null &
   local server=$!

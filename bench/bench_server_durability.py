@@ -2,7 +2,7 @@
 """Posts new players as fast as it can from several connections, kills the server with
 SIGKILL in the middle and lists every acknowledged post that the store lost.
 
-bench_server_durability.py PORT SERVER_PID sqlite FILE | redis REDIS_PORT
+bench_server_durability.py PORT SERVER_PID sqlite FILE | redis REDIS_PORT[,REDIS_PORT...]
 Prints: acknowledged=N lost=M"""
 import http.client
 import os
@@ -53,9 +53,15 @@ if backend == "sqlite":
         if row is None or row[0] < score:
             lost += 1
 else:
-    commands = "".join(f"ZSCORE bw:board:world {p}\n" for p, _ in acked)
-    out = subprocess.run(["redis-cli", "-p", where], input=commands.encode(), capture_output=True).stdout
-    for (p, score), line in zip(acked, out.decode().splitlines()):
-        if not line.strip() or float(line) < score:
-            lost += 1
+    from bench_server_seed import shard_of
+    ports = where.split(",")
+    for n, redis_port in enumerate(ports):
+        mine = [(p, score) for p, score in acked if shard_of(p, len(ports)) == n]
+        commands = "".join(f"ZSCORE bw:board:world {p}\n" for p, _ in mine)
+        out = subprocess.run(["redis-cli", "-p", redis_port], input=commands.encode(), capture_output=True).stdout
+        lines = out.decode().splitlines()
+        lost += max(0, len(mine) - len(lines))
+        for (p, score), line in zip(mine, lines):
+            if not line.strip() or float(line) < score:
+                lost += 1
 print(f"acknowledged={len(acked)} lost={lost}")

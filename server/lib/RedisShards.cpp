@@ -29,6 +29,10 @@ std::size_t ShardOf(std::string_view id, std::size_t count) {
     h ^= c;
     h *= 1099511628211ull;
   }
+  // FNV's low bits depend only on the bytes' low bits; mix the high ones in before the modulo.
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
   return count ? static_cast<std::size_t>(h % count) : 0;
 }
 

@@ -14,8 +14,9 @@ namespace bws {
 // "HOST:PORT" or a comma-separated list of them, each with a port above 0 and none twice.
 std::optional<std::vector<ListenAddress>> ParseRedisAddresses(std::string_view text);
 
-// The instance of a player among `count`: FNV-1a (64 bits) of the id, modulo the count. Fixed
-// for good: stored players are found by it, and the seeding tools compute it too.
+// The instance of a player among `count`: FNV-1a (64 bits) of the id, mixed by
+// h ^= h >> 33; h *= 0xff51afd7ed558ccd; h ^= h >> 33, modulo the count. Fixed for good:
+// stored players are found by it, and the seeding tools compute it too.
 std::size_t ShardOf(std::string_view id, std::size_t count);
 
 // A board entry as one instance ranks it: higher score first, and between equal scores the

@@ -50,7 +50,8 @@ TEST(RedisShards, PlacementIsFixed) {
     std::size_t count;
     std::size_t shard;
   } cases[] = {
-      {"", 7, 2}, {"a", 7, 5}, {"p1", 5, 2}, {"p1000000", 5, 2}, {"device-a", 3, 1}, {"Ngọc", 6, 2}, {"any", 1, 0},
+      {"", 7, 0}, {"a", 7, 0}, {"b", 7, 2}, {"p1", 5, 4}, {"p2", 5, 4}, {"p3", 5, 1}, {"p1000000", 5, 1},
+      {"device-a", 3, 0}, {"device-b", 3, 2}, {"c0ffee", 4, 2}, {"Ngọc", 6, 4}, {"any", 1, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(bws::ShardOf(c.id, c.count), c.shard) << c.id;
 }
