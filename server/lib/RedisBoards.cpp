@@ -163,6 +163,10 @@ std::string RedisBoards::Key(const BoardQuery& q) const {
   return impl_->prefix + ":board:world";
 }
 
+void RedisBoards::Watch() {
+  impl_->OnEach([&](std::size_t) { return std::vector<std::string>{"SET", impl_->prefix + ":watched", "1"}; });
+}
+
 std::vector<BoardRow> RedisBoards::Read(const BoardQuery& q) {
   const long long offset = std::max(q.offset, 0);
   const long long limit = q.limit;

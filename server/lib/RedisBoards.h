@@ -20,6 +20,10 @@ class RedisBoards {
   std::string Key(const BoardQuery& q) const;
   // Best first; equal values by the greater player id first. Throws when an instance fails.
   std::vector<BoardRow> Read(const BoardQuery& q);
+  // Asks every instance to publish a notice with its next post; called before reading a board
+  // that is kept against the notices. Posts publish nothing while no process keeps a board:
+  // under a pure post load the notices would cost Redis a write to every subscriber each batch.
+  void Watch();
 
   // On a page this far down or further, the instances' rows are not all fetched from the
   // top: a search on the score finds where the page starts on each.

@@ -21,8 +21,8 @@ namespace {
 // country, score, win, lose, fail for each post. One read and one write of the player's hash a
 // post (the race counters are added here rather than by HINCRBY, one call each), and only the
 // boards a post changes: an unimproved best in the same country leaves the world and country
-// sets alone, and no races leave the races set alone. One version step and one notice for the
-// whole batch.
+// sets alone, and no races leave the races set alone. One version step for the whole batch,
+// and a notice when a process has cached a board since the last one (see RedisBoards::Watch).
 //
 // On the races set a player's score is races won times 2^32 plus a tie-breaker that falls
 // with time (so equal wins rank the earlier one first): a million players share a few win
@@ -58,7 +58,7 @@ for i = 3, #ARGV, 8 do
   end
 end
 redis.call('INCR', p .. ':version')
-redis.call('PUBLISH', p .. ':posted', '1')
+if redis.call('DEL', p .. ':watched') == 1 then redis.call('PUBLISH', p .. ':posted', '1') end
 return 1
 )lua";
 
@@ -250,6 +250,7 @@ std::vector<BoardRow> RedisScoreStore::Board(const BoardQuery& query) {
   // Without notices, one GET an instance tells whether a board read before is still current.
   const std::uint64_t version = local ? CacheVersion(*local) : impl_->SharedVersion();
   if (auto cached = impl_->cache.Find(query, version)) return *cached;
+  if (local) impl_->boards->Watch();
   auto rows = impl_->boards->Read(query);
   // Read after `version` was taken, so these rows are at least that new.
   impl_->cache.Keep(query, version, rows);
