@@ -19,6 +19,13 @@ namespace {
 
 using online::BoardKind;
 
+// Test names take no "-".
+std::string BackendName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
 class Protocol : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -229,11 +236,7 @@ TEST_P(Protocol, MissionsAndChallengesServeTheDaysRecordToTheirTableOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Protocol, ::testing::Values("sqlite", "redis", "redis-sharded"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+                         BackendName);
 
 }  // namespace
 
@@ -293,10 +296,6 @@ TEST_P(SharedRedis, StatelessServersShareOneStore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SharedRedis, ::testing::Values("redis", "redis-sharded"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+                         BackendName);
 
 }  // namespace
