@@ -50,7 +50,6 @@ HttpResponse Plain(int status, const char* text) {
   return res;
 }
 
-
 // Closed when the server stops, so an answer that finishes afterwards (a post stored late,
 // a worker's page) is dropped instead of reaching a loop being torn down.
 struct Gate {

@@ -18,7 +18,6 @@ using roomwire::Note;
 using roomwire::Request;
 using roomwire::RequestKind;
 
-
 bool ValidArgs(const NetValues& values, std::size_t maxCount, std::size_t maxBytes) {
   return values.size() <= maxCount && NetValuesBytes(values) <= maxBytes;
 }

@@ -17,12 +17,7 @@
 
 namespace {
 
-// `noDisplay`: as on a machine without one.
-int RunProgram(const std::string& args, std::string* out, bool noDisplay = false) {
-  const std::string cmd = std::string(noDisplay ? "env -u DISPLAY -u WAYLAND_DISPLAY " : "") + BW_TEST_APP + " " +
-                          args + " 2>&1";
-  return bwtest::RunCommand(cmd, out);
-}
+using bwtest::RunGameProgram;
 
 struct RunLine {
   bool ended = true;
@@ -64,7 +59,9 @@ std::string WithoutWall(const std::string& line) {
 TEST(BotRunTest, PlaysWholeRunsAndLeavesSavedValuesThatReadBack) {
   bwtest::TempDir dir;
   std::string out;
-  ASSERT_EQ(RunProgram("--headless --bot --seed 1 --runs 1 --seconds 600 --data-dir " + dir.path().string(), &out), 0) << out;
+  ASSERT_EQ(RunGameProgram("--headless --bot --seed 1 --runs 1 --seconds 600 --data-dir " + dir.path().string(), &out),
+            0)
+      << out;
   const auto runs = RunLines(out);
   ASSERT_FALSE(runs.empty()) << out;
   long long banked = 0, best = 100;
@@ -100,11 +97,11 @@ TEST(BotRunTest, ARecordedRunReplaysToTheSameResultAndAChangedOneSaysSo) {
   bwtest::TempDir dir;
   const std::string file = (dir / "run.rec").string();
   std::string recorded;
-  ASSERT_EQ(RunProgram("--headless --bot --seed 4 --seconds 100 --record " + file, &recorded), 0) << recorded;
+  ASSERT_EQ(RunGameProgram("--headless --bot --seed 4 --seconds 100 --record " + file, &recorded), 0) << recorded;
   ASSERT_NE(recorded.find("recorded "), std::string::npos) << recorded;
 
   std::string replayed;
-  ASSERT_EQ(RunProgram("--headless --replay " + file, &replayed), 0) << replayed;
+  ASSERT_EQ(RunGameProgram("--headless --replay " + file, &replayed), 0) << replayed;
   EXPECT_NE(replayed.find("matches"), std::string::npos) << replayed;
   const auto a = RunLines(recorded), b = RunLines(replayed);
   ASSERT_EQ(a.size(), b.size()) << recorded << "\n---\n" << replayed;
@@ -117,7 +114,7 @@ TEST(BotRunTest, ARecordedRunReplaysToTheSameResultAndAChangedOneSaysSo) {
   std::string changed = std::regex_replace(text.str(), std::regex("content [0-9a-f]+"), "content 0123456789abcdef");
   std::ofstream(file, std::ios::trunc) << changed;
   std::string refused;
-  EXPECT_EQ(RunProgram("--headless --replay " + file, &refused), 3) << refused;
+  EXPECT_EQ(RunGameProgram("--headless --replay " + file, &refused), 3) << refused;
   EXPECT_NE(refused.find("no longer replays"), std::string::npos) << refused;
 }
 
@@ -128,7 +125,10 @@ TEST(BotRunTest, ARecordedRunReplaysToTheSameResultAndAChangedOneSaysSo) {
 TEST(BotRunTest, WithoutADisplayThePlayerPlaysHeadlessAndSaysSo) {
   bwtest::TempDir dir;
   std::string out;
-  ASSERT_EQ(RunProgram("--bot --seed 2 --runs 1 --seconds 120 --data-dir " + dir.path().string(), &out, true), 0)
+  // As on a machine without a display.
+  ASSERT_EQ(RunGameProgram("--bot --seed 2 --runs 1 --seconds 120 --data-dir " + dir.path().string(), &out,
+                           "env -u DISPLAY -u WAYLAND_DISPLAY"),
+            0)
       << out;
   EXPECT_NE(out.find("headless"), std::string::npos) << out;
   EXPECT_FALSE(RunLines(out).empty()) << out;

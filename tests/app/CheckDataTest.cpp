@@ -8,15 +8,11 @@
 
 namespace {
 
-// Runs the game program with arguments; gives its exit status and what it printed.
-int RunGame(const std::string& args, std::string* out) {
-  const std::string cmd = std::string(BW_TEST_APP) + " " + args + " 2>&1";
-  return bwtest::RunCommand(cmd, out);
-}
+using bwtest::RunGameProgram;
 
 TEST(CheckDataTest, TheShippedContentPasses) {
   std::string out;
-  EXPECT_EQ(RunGame("--check-data", &out), 0) << out;
+  EXPECT_EQ(RunGameProgram("--check-data", &out), 0) << out;
   EXPECT_NE(out.find("no problems"), std::string::npos) << out;
 }
 
@@ -25,7 +21,7 @@ TEST(CheckDataTest, ABrokenFileFailsTheCheckAndIsNamed) {
   std::filesystem::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "Broken.json") << R"({"objects": [{"name": "A", "components": [{"type": "NoSuchThing"}]}]})";
   std::string out;
-  EXPECT_EQ(RunGame("--check-data --content " + dir.path().string(), &out), 1) << out;
+  EXPECT_EQ(RunGameProgram("--check-data --content " + dir.path().string(), &out), 1) << out;
   EXPECT_NE(out.find("Broken.json"), std::string::npos) << out;
 }
 
@@ -34,7 +30,7 @@ TEST(CheckDataTest, ANumberBeyondRangeIsReportedWithItsFileAndPath) {
   std::filesystem::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "Huge.json") << R"({"objects":[1e400]})";
   std::string out;
-  EXPECT_EQ(RunGame("--check-data --content " + dir.path().string(), &out), 1) << out;
+  EXPECT_EQ(RunGameProgram("--check-data --content " + dir.path().string(), &out), 1) << out;
   EXPECT_NE(out.find("Huge.json: /objects/0: "), std::string::npos) << out;
   EXPECT_NE(out.find("1 problem(s)"), std::string::npos) << out;
 }
@@ -42,7 +38,7 @@ TEST(CheckDataTest, ANumberBeyondRangeIsReportedWithItsFileAndPath) {
 TEST(HeadlessTest, LoadsTheSavedStateAndPrintsASummary) {
   bwtest::TempDir dir;
   std::string out;
-  ASSERT_EQ(RunGame("--headless --data-dir " + dir.path().string(), &out), 0) << out;
+  ASSERT_EQ(RunGameProgram("--headless --data-dir " + dir.path().string(), &out), 0) << out;
   EXPECT_NE(out.find("coins:         0"), std::string::npos) << out;
   EXPECT_NE(out.find("best score:    100"), std::string::npos) << out;
   EXPECT_TRUE(std::filesystem::exists(dir / "prefs.sqlite"));
@@ -54,7 +50,7 @@ TEST(HeadlessTest, RefusesToStartWithoutAPreferenceStore) {
   std::ofstream(dir / "file") << "not a folder";
   const std::string unusable = (dir / "file" / "data").string();
   std::string out;
-  EXPECT_EQ(RunGame("--headless --data-dir " + unusable, &out), 1) << out;
+  EXPECT_EQ(RunGameProgram("--headless --data-dir " + unusable, &out), 1) << out;
   EXPECT_NE(out.find("brindlewick: cannot start without a preference store"), std::string::npos) << out;
   EXPECT_NE(out.find(unusable), std::string::npos) << "the message names the place: " << out;
   EXPECT_EQ(out.find("best score"), std::string::npos) << "nothing ran: " << out;

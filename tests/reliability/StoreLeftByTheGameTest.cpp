@@ -16,10 +16,7 @@
 
 namespace {
 
-int RunGame(const std::string& args, std::string* out) {
-  const std::string cmd = std::string(BW_TEST_APP) + " " + args + " 2>&1";
-  return bwtest::RunCommand(cmd, out);
-}
+using bwtest::RunGameProgram;
 
 TEST(StoreLeftByTheGameTest, IsWholeStartsTheGameAndItsCopiesAgree) {
   bwtest::TempDir scratch;
@@ -28,7 +25,7 @@ TEST(StoreLeftByTheGameTest, IsWholeStartsTheGameAndItsCopiesAgree) {
     folder = named;
   } else {
     std::string out;
-    ASSERT_EQ(RunGame("--headless --seed 3 --data-dir " + folder.string(), &out), 0) << out;
+    ASSERT_EQ(RunGameProgram("--headless --seed 3 --data-dir " + folder.string(), &out), 0) << out;
   }
   const auto file = folder / "prefs.sqlite";
   ASSERT_TRUE(std::filesystem::exists(file)) << file;

@@ -23,14 +23,11 @@
 
 namespace {
 
+using bwtest::RunGameProgram;
+
 using bw::Color;
 
 float Luma(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
-
-int RunGame(const std::string& env, const std::string& args, std::string* out) {
-  const std::string cmd = env + " \"" + BW_TEST_APP + "\" " + args + " 2>&1";
-  return bwtest::RunCommand(cmd, out);
-}
 
 // A screenshot, read with y counted from the top as on the screen.
 struct Shot {
@@ -105,10 +102,10 @@ class WindowGame : public ::testing::Test {
   Shot Screen(const std::string& locale, const std::string& extra, int frames, const std::string& name) {
     const auto png = dir / (name + ".png");
     std::string out;
-    const int code = RunGame("LC_ALL=" + locale, "--data-dir \"" + (dir / ("home-" + name)).string() + "\" " + extra +
-                                                 " --frames " + std::to_string(frames) + " --screenshot \"" +
-                                                 png.string() + "\"",
-                         &out);
+    const int code = RunGameProgram("--data-dir \"" + (dir / ("home-" + name)).string() + "\" " + extra +
+                                                " --frames " + std::to_string(frames) + " --screenshot \"" +
+                                                png.string() + "\"",
+                                            &out, "LC_ALL=" + locale);
     EXPECT_EQ(code, 0) << out;
     Shot s = Read(png);
     EXPECT_TRUE(s.t) << "no picture from " << name << ":\n" << out;
@@ -121,9 +118,9 @@ class WindowGame : public ::testing::Test {
   // The built-in player played headless in a fresh data folder for `play` ("--runs 1
   // --seconds 20"), its input recorded to `rec`; the program's exit code.
   int RecordBotRun(const std::string& play, const std::filesystem::path& rec, std::string* out) {
-    return RunGame("LC_ALL=en_US.UTF-8", "--headless --bot " + play + " --data-dir \"" +
-                                             (dir / "home-rec").string() + "\" --record \"" + rec.string() + "\"",
-                   out);
+    return RunGameProgram("--headless --bot " + play + " --data-dir \"" + (dir / "home-rec").string() +
+                                      "\" --record \"" + rec.string() + "\"",
+                                  out, "LC_ALL=en_US.UTF-8");
   }
   bwtest::TempDir dir;
 };
@@ -266,10 +263,9 @@ TEST_F(WindowGame, AHeadlessRecordingReplaysTheSameInTheWindow) {
   ASSERT_EQ(RecordBotRun("--seconds 40", rec, &out), 0) << out;
   out.clear();
   // A screenshot keeps the window hidden and the steps fixed; the frames outlast the recording.
-  EXPECT_EQ(RunGame("LC_ALL=en_US.UTF-8", "--data-dir \"" + (dir / "home-play").string() + "\" --replay \"" +
-                                              rec.string() + "\" --frames 100000 --screenshot \"" +
-                                              (dir / "end.png").string() + "\"",
-                    &out),
+  EXPECT_EQ(RunGameProgram("--data-dir \"" + (dir / "home-play").string() + "\" --replay \"" + rec.string() +
+                                        "\" --frames 100000 --screenshot \"" + (dir / "end.png").string() + "\"",
+                                    &out, "LC_ALL=en_US.UTF-8"),
             0)
       << out;
   EXPECT_NE(out.find("matches"), std::string::npos) << out;

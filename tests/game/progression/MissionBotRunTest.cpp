@@ -17,10 +17,7 @@
 
 namespace {
 
-int RunProgram(const std::string& args, std::string* out) {
-  const std::string cmd = std::string(BW_TEST_APP) + " " + args + " 2>&1";
-  return bwtest::RunCommand(cmd, out);
-}
+using bwtest::RunGameProgram;
 
 // The shipped content with the loading scene's mission items and letters given their models.
 void LinkProgressionModels(const std::filesystem::path& content) {
@@ -76,7 +73,7 @@ TEST(MissionBotRunTest, AMissionInForceSurvivesARunAndARestart) {
   std::filesystem::create_directories(home);
   LinkProgressionModels(content);
   std::string out;
-  ASSERT_EQ(RunProgram("--check-data --content " + content.string(), &out), 0) << out;
+  ASSERT_EQ(RunGameProgram("--check-data --content " + content.string(), &out), 0) << out;
 
   // A mission far too long to end in a run: it stays in force, unpaid, across the restart.
   const std::string endless = "m2;bot;0;100000;0;100";
@@ -88,9 +85,9 @@ TEST(MissionBotRunTest, AMissionInForceSurvivesARunAndARestart) {
     coins = Modules::totalCoin;
   }
   out.clear();
-  ASSERT_EQ(RunProgram("--headless --bot --seed 1 --runs 1 --seconds 300 --data-dir " + home.string() + " --content " +
-                           content.string(),
-                       &out),
+  ASSERT_EQ(RunGameProgram("--headless --bot --seed 1 --runs 1 --seconds 300 --data-dir " + home.string() +
+                               " --content " + content.string(),
+                           &out),
             0)
       << out;
   ASSERT_NE(out.find("\"score\""), std::string::npos) << out;
@@ -124,7 +121,8 @@ TEST(MissionBotRunTest, AOneItemMissionIsCountedInARunPaidOnceAndReadBackAsDone)
     Modules::SaveDataMissions();
   }
   std::string out;
-  ASSERT_EQ(RunProgram("--headless --bot --seed 1 --runs 1 --seconds 300 --data-dir " + home.string(), &out), 0) << out;
+  ASSERT_EQ(RunGameProgram("--headless --bot --seed 1 --runs 1 --seconds 300 --data-dir " + home.string(), &out), 0)
+      << out;
   const auto line = out.find("{\"score\"");
   ASSERT_NE(line, std::string::npos) << out;
   const auto run = nlohmann::json::parse(out.substr(line, out.find('\n', line) - line));
