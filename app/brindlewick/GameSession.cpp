@@ -14,7 +14,7 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/web/WebPollSystem.h"
 #include "game/core/CoreAssets.h"
-#include "game/core/Loading.h"
+#include "game/pages/Loading.h"
 #include "game/world/GameLayers.h"
 #include "game/world/PooledCopies.h"
 

@@ -14,8 +14,8 @@
 #include "engine/base/Random.h"
 #include "engine/scene/World.h"
 #include "game/core/Modules.h"
-#include "game/core/PageMainGame.h"
 #include "game/multiplayer/OnlineRaceRun.h"
+#include "game/pages/PageMainGame.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine/render/OpenAlDevice.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
-#include "game/core/PageMainGame.h"
+#include "game/pages/PageMainGame.h"
 
 namespace {
 // The most memory the process has held, in KiB (0 when the system does not say).

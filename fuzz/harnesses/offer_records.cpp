@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
-#include "game/progression/OfferRecords.h"
+#include "game/core/OfferRecords.h"
 
 using bwfuzz::FuzzCheck;
 

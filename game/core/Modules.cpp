@@ -13,10 +13,10 @@
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
 #include "game/core/GameSettings.h"
+#include "game/core/LanguageSelection.h"
 #include "game/core/SaveLoadData.h"
 #include "game/core/SavedValues.h"
 #include "game/localisation/AllLanguages.h"
-#include "game/localisation/LanguageSelection.h"
 
 BW_REGISTER_COMPONENT(ItemAddHero)
 

@@ -7,8 +7,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
+#include "game/core/OfferRecords.h"
 #include "game/core/UiHelpers.h"
-#include "game/progression/OfferRecords.h"
 
 void Modules::ResetMissions() {
   runItemMissions = 0;

@@ -7,7 +7,6 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
-#include "game/core/ButtonItemBuy.h"
 #include "game/core/Modules.h"
 #include "game/core/RunLinks.h"
 #include "game/core/UiHelpers.h"
@@ -90,13 +89,5 @@ void Modules::RewardKeysSkis() {
 void Modules::SetAllowHoverbike(bool valueSet) {
   if (allowUseHoverbike == valueSet) return;
   allowUseHoverbike = valueSet;
-  bw::GameObject* holder = containButtonBuy.get();
-  if (!holder) return;
-  for (auto& button : holder->children()) {
-    auto* item = button->GetComponent<ButtonItemBuy>();
-    bw::GameObject* lock = button->FindChild("IconLock");
-    if (!item || !lock || item->codeItem != "headStart") continue;
-    if (auto* img = UiHelpers::ImageOf(lock)) img->SetEnabled(!valueSet);
-    for (auto& c : lock->children()) c->SetActive(!valueSet);
-  }
+  RunLinks::LockHeadStartButtons(containButtonBuy.get(), !valueSet);
 }

@@ -8,7 +8,6 @@
 #include "engine/ui/Graphic.h"
 #include "game/core/Modules.h"
 #include "game/core/RunLinks.h"
-#include "game/runner/HeroController.h"
 
 BW_REGISTER_COMPONENT(PanelShowUseItem)
 
@@ -84,15 +83,7 @@ void PanelShowUseItem::SetClosePanel() {
 
 void PanelShowUseItem::DestroyPanel() {
   if (handleContent) {
-    if (HeroController* hero = RunLinks::Hero()) {
-      switch (codeItemNow) {
-        case TypeItems::sneaker: hero->RemovePowerItem(); break;
-        case TypeItems::magnet: hero->RemoveMagnetItem(true); break;
-        case TypeItems::xpoint: hero->RemoveXPointItem(); break;
-        case TypeItems::hoverboard: hero->RemoveSkisItem(true); break;
-        default: break;
-      }
-    }
+    RunLinks::HeroEndPowerUp(codeItemNow);
   }
   if (bw::GameObject* column = gameObject().parent()) {
     for (auto& child : column->children()) {

@@ -4,20 +4,23 @@
 #include <vector>
 
 #include "engine/animation/Animator.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
+#include "game/pages/ButtonItemBuy.h"
+#include "game/pages/MessageSaveMe.h"
+#include "game/pages/PageMainGame.h"
 #include "game/rewards/ADSController.h"
-#include "engine/input/Input.h"
-#include "engine/services/Services.h"
 #include "game/runner/EnemyController.h"
+#include "game/runner/HeroController.h"
 #include "game/runner/RunnerCalls.h"
 #include "game/runner/RunnerDisplay.h"
-#include "game/runner/HeroController.h"
 #include "game/world/BarrierController.h"
 #include "game/world/HighItemsController.h"
 #include "game/world/ItemInformation.h"
@@ -68,12 +71,92 @@ TerrainController* Track() {
 }
 
 namespace {
-EnemyController* Chaser() {
+EnemyController* AnyChaser() {
   static bw::Handle<EnemyController> cache;
   static const bw::World* in = nullptr;
   return Cached(cache, in, [](const bw::World& w) { return w.FindObjectOfType<EnemyController>(); });
 }
 }  // namespace
+
+EnemyController* Chaser() {
+  if (PageMainGame* page = PageMainGame::Current())
+    if (bw::GameObject* chaser = page->createEnemyLeft.get())
+      if (auto* e = chaser->GetComponent<EnemyController>()) return e;
+  return AnyChaser();
+}
+
+float HeroGroundNear() {
+  HeroController* h = Hero();
+  return h ? h->GetGroundNear() : 0.0f;
+}
+
+void HeroEndPowerUp(TypeItems item) {
+  HeroController* hero = Hero();
+  if (!hero) return;
+  switch (item) {
+    case TypeItems::sneaker: hero->RemovePowerItem(); break;
+    case TypeItems::magnet: hero->RemoveMagnetItem(true); break;
+    case TypeItems::xpoint: hero->RemoveXPointItem(); break;
+    case TypeItems::hoverboard: hero->RemoveSkisItem(true); break;
+    default: break;
+  }
+}
+
+void MainPageBack(bool playNow) {
+  PageMainGame* main = PageMainGame::Current();
+  if (!main) return;
+  if (Modules::statusGame == StatusGame::over)
+    main->ResetGame();
+  else if (playNow)
+    main->CheckTapNow();
+}
+
+void MainPageResetGame() {
+  if (PageMainGame* page = PageMainGame::Current()) page->ResetGame();
+}
+
+bool MainPageOnlineClick() {
+  PageMainGame* page = PageMainGame::Current();
+  if (!page) return false;
+  page->ButtonOnlineClick();
+  return true;
+}
+
+void MainPageClickPlay(bool fromUser) {
+  if (PageMainGame* page = PageMainGame::Current()) page->ClickPlayGame(fromUser);
+}
+
+void MainPageShowPauseButton() {
+  if (PageMainGame* page = PageMainGame::Current())
+    if (page->buttonPause) page->buttonPause->SetActive(true);
+}
+
+void MainPageHideRunButtons() {
+  if (PageMainGame* page = PageMainGame::Current()) Modules::SetShown(page->containUIPlay.get(), false);
+}
+
+void MainPageShowKeysNeeded(int need) {
+  PageMainGame* page = PageMainGame::Current();
+  if (!page) return;
+  page->UpdateNeedKeys(need);
+  if (bw::Text* t = page->textTotalKeySave.get()) t->text = std::to_string(Modules::totalKey);
+}
+
+void StartSaveMeBox(bw::GameObject* box) {
+  if (!box) return;
+  if (auto* message = box->GetComponent<MessageSaveMe>()) message->StartShowMessage();
+}
+
+void LockHeadStartButtons(bw::GameObject* holder, bool locked) {
+  if (!holder) return;
+  for (auto& button : holder->children()) {
+    auto* item = button->GetComponent<ButtonItemBuy>();
+    bw::GameObject* lock = button->FindChild("IconLock");
+    if (!item || !lock || item->codeItem != "headStart") continue;
+    if (auto* img = lock->GetComponent<bw::Image>()) img->SetEnabled(locked);
+    for (auto& c : lock->children()) c->SetActive(locked);
+  }
+}
 
 void HeroClearPowerUps() {
   if (auto* h = Hero()) h->ResetItemUse();
@@ -88,7 +171,7 @@ void HeroSetRunning() {
 }
 
 void ChaserRestart() {
-  if (auto* e = Chaser()) e->ReStart(false);
+  if (auto* e = AnyChaser()) e->ReStart(false);
 }
 
 void ClearWayAroundHero(float range) {

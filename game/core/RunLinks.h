@@ -1,7 +1,9 @@
 #pragma once
 // Where the game core reaches into the hero, the chaser, the track and the pages: one
 // place, so that each link is checked (a missing hero or track does nothing) and the
-// run operations of Modules stay readable.
+// run operations of Modules stay readable. The world, the runner and the subsystems'
+// own pages reach the main page and the core's boxes through here too, so no folder
+// below game/pages includes a page.
 #include <string>
 
 #include "engine/base/Math.h"
@@ -12,6 +14,7 @@ class GameObject;
 class Text;
 class Transform;
 }  // namespace bw
+class EnemyController;
 class HeroController;
 class TerrainController;
 
@@ -23,6 +26,12 @@ HeroController* Hero();
 TerrainController* Track();
 // The object tagged "MainCamera" (the main page's camera), or null.
 bw::GameObject* MainCamera();
+// The main page's copy of the chaser, else any chaser in the world, or null.
+EnemyController* Chaser();
+// The hero's nearest ground contact ("GetGroundNear"), 0 without a hero.
+float HeroGroundNear();
+// Ends the hero's power-up that a closing panel showed.
+void HeroEndPowerUp(TypeItems item);
 
 void HeroClearPowerUps();
 void HeroRestart();
@@ -59,5 +68,21 @@ bw::Text* ChildText(bw::GameObject* obj, const char* name);
 void SetChildImageEnabled(bw::GameObject* obj, const char* name, bool on);
 // Destroys every child (at the end of the frame, detached at once).
 void DestroyChildren(bw::GameObject* obj);
+
+// The main page; each does nothing without one.
+// A finished run resets the main page; otherwise, when asked, Play is tapped at once.
+void MainPageBack(bool playNow);
+void MainPageResetGame();
+// Opens the matchmaking box from the main page; false without a main page.
+bool MainPageOnlineClick();
+void MainPageClickPlay(bool fromUser);
+void MainPageShowPauseButton();
+void MainPageHideRunButtons();
+// The save-me box's key price and the keys held, on the main page's labels.
+void MainPageShowKeysNeeded(int need);
+// Opens the save-me box's countdown ("StartShowMessage").
+void StartSaveMeBox(bw::GameObject* box);
+// Locks or unlocks the head-start buttons under the item button holder.
+void LockHeadStartButtons(bw::GameObject* holder, bool locked);
 
 }  // namespace RunLinks

@@ -5,6 +5,7 @@
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
 #include "game/localisation/AllLanguages.h"
+#include "game/localisation/LanguageFonts.h"
 
 namespace UiHelpers {
 namespace {
@@ -33,3 +34,10 @@ bw::GameObject* Child(bw::GameObject* obj, int index) {
   return obj && index >= 0 && index < obj->childCount() ? obj->GetChild(index) : nullptr;
 }
 }  // namespace UiHelpers
+
+void SetLanguageText(bw::Text* text, const std::string& value, bool secondFont) {
+  if (!text) return;
+  const int lang = Modules::indexLanguage;
+  if (auto font = secondFont ? FontLangB(lang) : FontLangA(lang)) text->font = std::move(font);
+  text->text = value;
+}

@@ -23,3 +23,6 @@ bw::Image* ImageOf(bw::GameObject* obj);
 // The child by index, or null.
 bw::GameObject* Child(bw::GameObject* obj, int index);
 }  // namespace UiHelpers
+
+// Sets the text and, when the current language has one, its main (A) or second (B) font.
+void SetLanguageText(bw::Text* text, const std::string& value, bool secondFont = false);

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/Text.h"
-#include "game/core/Modules.h"
 #include "game/localisation/AllLanguages.h"
 
 namespace {
@@ -21,9 +19,3 @@ std::shared_ptr<bw::Font> FontLangA(int language) { return At(AllLanguages::list
 std::shared_ptr<bw::Font> FontLangB(int language) { return At(AllLanguages::listFontLangB, language); }
 std::shared_ptr<bw::Sprite> IconLang(int language) { return At(AllLanguages::listIconLang, language); }
 
-void SetLanguageText(bw::Text* text, const std::string& value, bool secondFont) {
-  if (!text) return;
-  const int lang = Modules::indexLanguage;
-  if (auto font = secondFont ? FontLangB(lang) : FontLangA(lang)) text->font = std::move(font);
-  text->text = value;
-}

@@ -15,5 +15,3 @@ std::shared_ptr<bw::Font> FontLangA(int language);
 std::shared_ptr<bw::Font> FontLangB(int language);
 std::shared_ptr<bw::Sprite> IconLang(int language);
 
-// Sets the text and, when the language has one, its main (A) or second (B) font.
-void SetLanguageText(bw::Text* text, const std::string& value, bool secondFont = false);

@@ -14,7 +14,7 @@
 #include "engine/services/Services.h"
 #include "engine/ui/Graphic.h"
 #include "game/core/Modules.h"
-#include "game/core/PageMainGame.h"
+#include "game/core/RunLinks.h"
 #include "game/multiplayer/MessageFindOpponent.h"
 #include "game/multiplayer/MessageNetwork.h"
 #include "game/multiplayer/OnlineNames.h"
@@ -314,7 +314,7 @@ void NetworkMagnager::SendStartGame(const bw::RoomEvent& e) {
   if (cameraRender) cameraRender->gameObject().SetActive(true);
   Modules::startViewOnline = true;
   leavingAfterCrash_ = false;
-  if (PageMainGame* page = PageMainGame::Current()) page->ClickPlayGame(false);
+  RunLinks::MainPageClickPlay(false);
   HideFindBox();
 }
 
@@ -370,8 +370,7 @@ void NetworkMagnager::ResetRoom() {
     RunEffectViewEnemy* panel = EnemyPanel();
     if (panel && panel->gameObject().activeInHierarchy()) panel->StartView(false);
   }
-  if (PageMainGame* page = PageMainGame::Current())
-    if (page->buttonPause) page->buttonPause->SetActive(true);
+  RunLinks::MainPageShowPauseButton();
   HideFindBox();
   ClearRoomState();
   RefreshBoxes();

@@ -2,7 +2,7 @@
 
 #include "engine/scene/GameObject.h"
 #include "game/core/Modules.h"
-#include "game/core/PageMainGame.h"
+#include "game/core/RunLinks.h"
 #include "game/multiplayer/MessageFindOpponent.h"
 #include "game/multiplayer/NetworkMagnager.h"
 #include "game/multiplayer/RunEffectViewEnemy.h"
@@ -12,10 +12,7 @@ namespace OnlineRaceRun {
 bool Begin() {
   NetworkMagnager* manager = NetworkMagnager::Current();
   if (!manager || !manager->messageFindBox) return false;
-  if (PageMainGame* page = PageMainGame::Current()) {
-    page->ButtonOnlineClick();
-    return true;
-  }
+  if (RunLinks::MainPageOnlineClick()) return true;
   bw::GameObject* box = manager->messageFindBox.get();
   box->SetActive(true);
   if (auto* find = box->GetComponent<MessageFindOpponent>()) find->CallStart();

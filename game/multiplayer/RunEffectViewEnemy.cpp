@@ -9,7 +9,6 @@
 #include "engine/ui/Text.h"
 #include "game/core/DisplayHelpers.h"
 #include "game/core/Modules.h"
-#include "game/core/PageMainGame.h"
 #include "game/core/RunLinks.h"
 #include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"
@@ -102,7 +101,7 @@ void RunEffectViewEnemy::HideEffect() {
   if (hero) hero->SetStopGame();
   if (Modules::statusGame == StatusGame::play || Modules::statusGame == StatusGame::over)
     Modules::statusGame = StatusGame::stop;
-  if (PageMainGame* page = PageMainGame::Current()) Modules::SetShown(page->containUIPlay.get(), false);
+  RunLinks::MainPageHideRunButtons();
   if (mesWin)
     Modules::ShowMessageWinLose(0, stringTitle, bonusCoins);
   else
@@ -164,5 +163,5 @@ void MessageResultOnline::ButtonOkayClick() {
   }
   gameObject().SetActive(false);
   Modules::autoTapPlay = false;
-  if (PageMainGame* page = PageMainGame::Current()) page->ResetGame();
+  RunLinks::MainPageResetGame();
 }

@@ -5,7 +5,7 @@
 #include "engine/services/Services.h"
 #include "engine/web/WebClient.h"
 #include "game/core/SaveLoadData.h"
-#include "game/online/CountryCodes.h"
+#include "game/localisation/CountryCodes.h"
 #include "game/online/GeocodeAnswer.h"
 #include "game/online/LeaderboardClient.h"
 

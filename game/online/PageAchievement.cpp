@@ -8,17 +8,16 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
-#include "game/core/GameTypes.h"
 #include "game/core/EffectUpScore.h"
-#include "game/core/PageMainGame.h"
+#include "game/core/GameTypes.h"
+#include "game/core/Modules.h"
 #include "game/core/RunLinks.h"
 #include "game/core/UiHelpers.h"
-#include "game/runner/HeroController.h"
-#include "game/core/Modules.h"
 #include "game/localisation/AllLanguages.h"
 #include "game/online/FacebookController.h"
 #include "game/online/LeaderboardClient.h"
 #include "game/online/PictureFetch.h"
+#include "game/runner/HeroController.h"
 
 BW_REGISTER_COMPONENT(PageAchievement)
 
@@ -356,9 +355,6 @@ void PageAchievement::ButtonLoginFacebook() {
 namespace {
 void PlayButton() { Modules::PlayAudioClipFree(Modules::audioButton, false); }
 
-// The main page's controller: on "CamContent" under the main page's container.
-// The main page wherever the scene keeps it (the camera carries it in the shipped scene).
-PageMainGame* MainPage() { return PageMainGame::Current(); }
 }  // namespace
 
 void PageAchievement::ButtonPlayClick() {
@@ -366,20 +362,14 @@ void PageAchievement::ButtonPlayClick() {
   Modules::autoTapPlay = true;
   Show(Modules::containMainGame, true);
   Show(Modules::containAchievement, false);
-  if (auto* page = MainPage()) {
-    if (Modules::statusGame == StatusGame::over) {
-      page->ResetGame();
-    } else {
-      page->CheckTapNow();
-    }
-  }
+  RunLinks::MainPageBack(true);
 }
 
 void PageAchievement::ButtonGoHomeClick() {
   PlayButton();
   Show(Modules::containMainGame, true);
   Show(Modules::containAchievement, false);
-  if (auto* page = MainPage()) page->ResetGame();
+  RunLinks::MainPageResetGame();
 }
 
 void PageAchievement::ButtonShopClick() {

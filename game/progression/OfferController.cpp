@@ -8,10 +8,10 @@
 #include "engine/ui/Text.h"
 #include "engine/web/WebClient.h"
 #include "game/core/Modules.h"
+#include "game/core/OfferRecords.h"
 #include "game/core/RunLinks.h"
 #include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"
-#include "game/progression/OfferRecords.h"
 
 BW_DEFINE_COMPONENT_TYPE(OfferController)
 BW_REGISTER_COMPONENT(MissionsController)

@@ -2,7 +2,6 @@
 
 #include "engine/scene/GameObject.h"
 #include "game/core/Modules.h"
-#include "game/core/PageMainGame.h"
 #include "game/core/RunLinks.h"
 #include "game/core/UiHelpers.h"
 
@@ -14,12 +13,7 @@ void BackToMain(bw::GameObject* page, bool playNow) {
   if (playNow) Modules::autoTapPlay = true;
   Modules::SetShown(Modules::containMainGame.get(), true);
   Modules::SetShown(page, false);
-  PageMainGame* main = PageMainGame::Current();
-  if (!main) return;
-  if (Modules::statusGame == StatusGame::over)
-    main->ResetGame();
-  else if (playNow)
-    main->CheckTapNow();
+  RunLinks::MainPageBack(playNow);
 }
 
 void OpenRank(bw::GameObject* page) {

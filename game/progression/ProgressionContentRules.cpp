@@ -6,7 +6,7 @@
 #include "engine/content/ContentChecker.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Text.h"
-#include "game/progression/OfferRecords.h"
+#include "game/core/OfferRecords.h"
 #include "game/progression/PageOpenMysteryBox.h"
 #include "game/progression/ShopEntries.h"
 

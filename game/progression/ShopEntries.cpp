@@ -6,10 +6,10 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
+#include "game/core/OfferRecords.h"
 #include "game/core/RunLinks.h"
 #include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"
-#include "game/progression/OfferRecords.h"
 #include "game/progression/PageLinks.h"
 
 BW_REGISTER_COMPONENT(ButtonBuyItem)

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <string>
 
 #include "engine/scene/GameObject.h"
-#include "engine/ui/Text.h"
 #include "game/core/Modules.h"
-#include "game/core/PageMainGame.h"
-#include "game/core/UiHelpers.h"
+#include "game/core/RunLinks.h"
 
 BW_REGISTER_COMPONENT(MessageBuyKeys)
 
@@ -21,11 +18,8 @@ void MessageBuyKeys::RegisterMethods(bw::MethodBinder<MessageBuyKeys>& m) {
 }
 
 void MessageBuyKeys::StartShowMessage() {
-  PageMainGame* page = PageMainGame::Current();
-  if (!page) return;
   const std::int64_t need = std::min<std::int64_t>(Modules::CostSaveMe(), std::numeric_limits<int>::max());
-  page->UpdateNeedKeys(static_cast<int>(need));
-  UiHelpers::SetText(page->textTotalKeySave.get(), std::to_string(Modules::totalKey));
+  RunLinks::MainPageShowKeysNeeded(static_cast<int>(need));
 }
 
 void MessageBuyKeys::EndRunAndHide() {

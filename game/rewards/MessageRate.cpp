@@ -6,6 +6,7 @@
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
 #include "game/core/RunLinks.h"
+#include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"
 #include "game/localisation/LanguageFonts.h"
 

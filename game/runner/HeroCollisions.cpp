@@ -5,9 +5,9 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
-#include "game/core/MessageSaveMe.h"
 #include "game/core/Modules.h"
 #include "game/core/PanelShowUseItem.h"
+#include "game/core/RunLinks.h"
 #include "game/runner/CameraController.h"
 #include "game/runner/ChangeHeightFog.h"
 #include "game/runner/ContactSide.h"
@@ -216,7 +216,7 @@ void HeroController::ShowBoxSaveMe() {
     if (!box) return;
     box->SetActive(true);
     runner_calls::FireTrigger(box, "TriOpen");
-    if (auto* message = box->GetComponent<MessageSaveMe>()) message->StartShowMessage();
+    RunLinks::StartSaveMeBox(box);
   } else {
     runner_calls::ResetOnlineRoom();
   }

@@ -8,7 +8,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "game/core/Modules.h"
-#include "game/core/PageMainGame.h"
+#include "game/core/RunLinks.h"
 #include "game/runner/CameraController.h"
 #include "game/runner/EnemyController.h"
 
@@ -224,9 +224,4 @@ CameraController* HeroController::MainCameraController() const {
 }
 
 // The chaser of this run is the main page's copy of its template.
-EnemyController* HeroController::Chaser() const {
-  if (bw::GameObject* cam = MainCameraObject(world()))
-    if (auto* page = cam->GetComponent<PageMainGame>())
-      if (bw::GameObject* chaser = page->createEnemyLeft.get()) return chaser->GetComponent<EnemyController>();
-  return world().FindObjectOfType<EnemyController>();
-}
+EnemyController* HeroController::Chaser() const { return RunLinks::Chaser(); }

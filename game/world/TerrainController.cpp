@@ -14,8 +14,8 @@
 #include "engine/ui/Text.h"
 #include "engine/web/WebClient.h"
 #include "game/core/Modules.h"
+#include "game/core/RunLinks.h"
 #include "game/localisation/AllLanguages.h"
-#include "game/runner/HeroController.h"
 #include "game/world/CreatePoolTerrains.h"
 #include "game/world/PooledCopies.h"
 #include "game/world/TerrainInformation.h"
@@ -318,8 +318,7 @@ bw::Vec4 TerrainController::GetPointRunTerrain() {
   const auto* pool = poolTerrains ? poolTerrains->Pool(indexScenesNow) : nullptr;
   float x = static_cast<float>(indexScenesNow);
   float w = 0;
-  if (Modules::mainCharacter)
-    if (auto* hero = Modules::mainCharacter->GetComponent<HeroController>()) w = hero->GetGroundNear();
+  if (Modules::mainCharacter) w = RunLinks::HeroGroundNear();
   listCodeTerrain.clear();
   float y = static_cast<float>(runCodeTerrain - maxShowTerrainFront);
   if (y < 0) {

@@ -24,9 +24,9 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/web/FakeWebClient.h"
 #include "engine/web/WebPollSystem.h"
-#include "game/core/Loading.h"
 #include "game/core/Modules.h"
 #include "game/localisation/AllLanguages.h"
+#include "game/pages/Loading.h"
 #include "game/world/GameLayers.h"
 #include "game/world/PooledCopies.h"
 

@@ -7,15 +7,15 @@
 #include "engine/base/Random.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
-#include "engine/services/ServiceFakes.h"
 #include "engine/scene/World.h"
+#include "engine/services/ServiceFakes.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
-#include "game/core/MessageSaveMe.h"
 #include "game/core/Modules.h"
 #include "game/core/PanelShowUseItem.h"
 #include "game/core/SaveLoadData.h"
 #include "game/localisation/AllLanguages.h"
+#include "game/pages/MessageSaveMe.h"
 
 namespace {
 

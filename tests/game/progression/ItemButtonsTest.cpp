@@ -6,7 +6,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
-#include "game/core/ButtonItemBuy.h"
+#include "game/pages/ButtonItemBuy.h"
 #include "game/progression/ButtonDownItem.h"
 #include "tests/game/progression/ProgressionRig.h"
 #include "tests/game/runner/HeroRig.h"

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "engine/animation/Animator.h"
-#include "game/core/StandIns.h"
+#include "game/pages/StandIns.h"
 #include "game/progression/PageOpenMysteryBox.h"
 #include "tests/game/progression/ProgressionRig.h"
 

@@ -1,9 +1,9 @@
 // The shop's entries: prices, limits and messages, and what every purchase saves.
 #include <gtest/gtest.h>
 
+#include "game/pages/StandIns.h"
 #include "game/progression/PageShopItems.h"
 #include "game/progression/ShopEntries.h"
-#include "game/core/StandIns.h"
 #include "tests/game/progression/ProgressionRig.h"
 
 namespace {

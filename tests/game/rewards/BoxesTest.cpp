@@ -1,4 +1,4 @@
-#include "game/core/PageMainGame.h"
+#include "game/pages/PageMainGame.h"
 #include "game/rewards/MessageBuyKeys.h"
 #include "game/rewards/MessageRate.h"
 #include "tests/game/rewards/RewardsFixture.h"

@@ -1,4 +1,4 @@
-#include "game/core/MessageSaveMe.h"
+#include "game/pages/MessageSaveMe.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "game/localisation/LanguageSelection.h"
+#include "game/core/LanguageSelection.h"
 
 #include "engine/device/Device.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
 #include "game/localisation/AllLanguages.h"
-#include "game/online/CountryCodes.h"
+#include "game/localisation/CountryCodes.h"
 
 namespace {
 bool Supported(int index) {

@@ -1,14 +1,14 @@
-#include "game/core/ButtonItemBuy.h"
+#include "game/pages/ButtonItemBuy.h"
 
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
-#include "game/core/PageMainGame.h"
 #include "game/core/RunLinks.h"
 #include "game/core/UiBody2D.h"
 #include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"
+#include "game/pages/PageMainGame.h"
 #include "game/runner/HeroController.h"
 
 BW_REGISTER_COMPONENT(ButtonItemBuy)

@@ -1,6 +1,6 @@
 // The main page's life cycle: linking the scene, the reset before a run, the characters
 // of the menu scene and the start animation that turns the menu into a run.
-#include "game/core/PageMainGame.h"
+#include "game/pages/PageMainGame.h"
 
 #include <algorithm>
 
@@ -15,8 +15,8 @@
 #include "game/runner/CameraController.h"
 #include "game/runner/ChangeHeightFog.h"
 #include "game/runner/EnemyController.h"
-#include "game/runner/ShadowFixed.h"
 #include "game/runner/HeroController.h"
+#include "game/runner/ShadowFixed.h"
 #include "game/world/TerrainController.h"
 #include "game/world/TerrainInformation.h"
 

@@ -1,4 +1,4 @@
-#include "game/localisation/MessageSetting.h"
+#include "game/pages/MessageSetting.h"
 
 #include <cmath>
 
@@ -12,9 +12,10 @@
 #include "engine/ui/Text.h"
 #include "game/core/GameSettings.h"
 #include "game/core/Modules.h"
+#include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"
-#include "game/localisation/LanguageBox.h"
 #include "game/localisation/LanguageFonts.h"
+#include "game/pages/LanguageBox.h"
 
 BW_REGISTER_COMPONENT(MessageSetting)
 

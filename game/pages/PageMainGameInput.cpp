@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "game/core/Modules.h"
-#include "game/core/PageMainGame.h"
 #include "game/core/RunLinks.h"
+#include "game/pages/PageMainGame.h"
 #include "game/runner/HeroController.h"
 
 void PageMainGame::InputButtonDown(bw::Vec2 p) {

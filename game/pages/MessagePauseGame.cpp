@@ -1,14 +1,14 @@
-#include "game/core/MessagePauseGame.h"
+#include "game/pages/MessagePauseGame.h"
 
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
-#include "game/core/PageMainGame.h"
 #include "game/core/RunLinks.h"
 #include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"
+#include "game/pages/PageMainGame.h"
 
 BW_REGISTER_COMPONENT(MessagePauseGame)
 BW_REGISTER_COMPONENT(MessageTimeCount)

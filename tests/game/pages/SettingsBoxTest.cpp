@@ -21,8 +21,8 @@
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
 #include "game/localisation/AllLanguages.h"
-#include "game/localisation/LanguageBox.h"
-#include "game/localisation/MessageSetting.h"
+#include "game/pages/LanguageBox.h"
+#include "game/pages/MessageSetting.h"
 
 namespace {
 

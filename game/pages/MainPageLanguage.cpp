@@ -1,6 +1,6 @@
-#include "game/core/MainPageLanguage.h"
+#include "game/pages/MainPageLanguage.h"
 
-#include "game/core/PageMainGame.h"
+#include "game/pages/PageMainGame.h"
 
 BW_REGISTER_COMPONENT(MainPageLanguage)
 

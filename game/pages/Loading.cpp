@@ -1,18 +1,18 @@
-#include "game/core/Loading.h"
+#include "game/pages/Loading.h"
 
 #include <algorithm>
 #include <sstream>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/base/Log.h"
 #include "engine/content/SceneManager.h"
 #include "engine/image/Sprite.h"
-#include "engine/ui/Font.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
-#include "engine/base/Log.h"
 #include "game/core/RunLinks.h"
 #include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"

@@ -1,7 +1,7 @@
-#include "game/core/InputSurface.h"
+#include "game/pages/InputSurface.h"
 
 #include "game/core/Modules.h"
-#include "game/core/PageMainGame.h"
+#include "game/pages/PageMainGame.h"
 
 BW_REGISTER_COMPONENT(InputSurface)
 

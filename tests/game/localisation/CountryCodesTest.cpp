@@ -1,4 +1,4 @@
-#include "game/online/CountryCodes.h"
+#include "game/localisation/CountryCodes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "game/core/StandIns.h"
+#include "game/pages/StandIns.h"
 
 #include "engine/scene/GameObject.h"
 #include "game/core/Modules.h"
-#include "game/core/PageMainGame.h"
 #include "game/core/RunLinks.h"
+#include "game/pages/PageMainGame.h"
 
 BW_REGISTER_COMPONENT(StandInPage)
 BW_REGISTER_COMPONENT(StandInBox)

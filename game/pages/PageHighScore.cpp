@@ -1,4 +1,4 @@
-#include "game/core/PageHighScore.h"
+#include "game/pages/PageHighScore.h"
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"

@@ -12,13 +12,13 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/web/WebClient.h"
-#include "game/core/ButtonItemBuy.h"
 #include "game/core/Modules.h"
-#include "game/core/PageMainGame.h"
 #include "game/core/RunLinks.h"
 #include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"
 #include "game/online/SocialBoxes.h"
+#include "game/pages/ButtonItemBuy.h"
+#include "game/pages/PageMainGame.h"
 
 namespace {
 std::string Upper(std::string s) {

@@ -1,4 +1,4 @@
-#include "game/online/CountryCodes.h"
+#include "game/localisation/CountryCodes.h"
 
 std::string ToCountryCode(bw::SystemLanguage language) {
   using L = bw::SystemLanguage;

@@ -1,4 +1,4 @@
-#include "game/localisation/LanguageBox.h"
+#include "game/pages/LanguageBox.h"
 
 #include <string>
 #include <vector>
@@ -10,6 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
+#include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"
 #include "game/localisation/LanguageFonts.h"
 

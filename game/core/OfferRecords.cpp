@@ -1,4 +1,4 @@
-#include "game/progression/OfferRecords.h"
+#include "game/core/OfferRecords.h"
 
 #include <algorithm>
 #include <charconv>
