@@ -11,6 +11,7 @@
 #include "engine/scene/Layers.h"
 #include "engine/scene/Renderer.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "engine/time/Time.h"
 #include "game/core/GameSettings.h"
 #include "game/core/LanguageSelection.h"
@@ -317,7 +318,7 @@ void Modules::LoadDataSave() {
   auto nameOrGenerated = [](const std::string& field, const char* prefix) {
     std::string name = SaveLoadData::LoadData(SavedValues::Of(&field).key, true);
     std::erase(name, ' ');
-    if (name.empty()) name = prefix + std::to_string(bw::Random::Global().Range(0, 1000));
+    if (name.empty()) name = prefix + std::to_string(bw::CurrentRandom().Range(0, 1000));
     return name;
   };
   namePlayOnline = nameOrGenerated(namePlayOnline, "Play");

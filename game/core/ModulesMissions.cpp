@@ -4,6 +4,7 @@
 #include "engine/base/Random.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
@@ -41,7 +42,7 @@ void Modules::ResetChallenge() {
   if (!offer) return;
   for (char c : offer->word) listTextRequire.emplace_back(1, c);
   indexBonusChallenge = offer->rewardKind;
-  totalBonusChallenge = bw::Random::Global().Range(offer->rewardMin, offer->rewardMax);
+  totalBonusChallenge = bw::CurrentRandom().Range(offer->rewardMin, offer->rewardMax);
 }
 
 bool Modules::HasChallengeOffer() { return !listTextRequire.empty(); }

@@ -5,6 +5,7 @@
 
 #include "engine/base/Random.h"
 #include "engine/scene/GameObject.h"
+#include "engine/services/Services.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
@@ -75,7 +76,7 @@ void Modules::RewardKeysSkis() {
   auto draw = [](bw::Vec2 range) {
     const int lo = bw::RoundToInt(range.x);
     const int hi = bw::RoundToInt(range.y);
-    return hi > lo ? bw::Random::Global().Range(lo, hi) : lo;
+    return hi > lo ? bw::CurrentRandom().Range(lo, hi) : lo;
   };
   if (itemBonusViewAds == "Skis") {
     totalSkis = AddCapped(totalSkis, draw(numberSkisBonus), maxHoverboard);

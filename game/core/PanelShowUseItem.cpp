@@ -5,6 +5,7 @@
 #include "engine/base/Random.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "engine/ui/Graphic.h"
 #include "game/core/Modules.h"
 #include "game/core/RunLinks.h"
@@ -44,7 +45,7 @@ void PanelShowUseItem::Start() {
 
 void PanelShowUseItem::ResetTime(bw::Vec2 newTime) {
   timeUseItem = newTime;
-  const float drawn = bw::Random::Global().Range(newTime.x, newTime.y);
+  const float drawn = bw::CurrentRandom().Range(newTime.x, newTime.y);
   totalTime = Modules::SecondsToTimePerFrame(bw::RoundToInt(drawn));
   runTimeCool = 0;
   // A renewal while the panel closes keeps it (and the power-up) alive.

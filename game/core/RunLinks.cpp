@@ -63,10 +63,11 @@ bw::GameObject* MainCamera() {
 TerrainController* Track() {
   static bw::Handle<TerrainController> cache;
   static const bw::World* in = nullptr;
+  // The track is the main camera's: another one in the world (a preview, a test's copy) is
+  // never taken for it.
   return Cached(cache, in, [](const bw::World& w) -> TerrainController* {
-    if (bw::GameObject* cam = w.FindWithTag("MainCamera"))
-      if (auto* t = cam->GetComponent<TerrainController>()) return t;
-    return w.FindObjectOfType<TerrainController>();
+    bw::GameObject* cam = w.FindWithTag("MainCamera");
+    return cam ? cam->GetComponent<TerrainController>() : nullptr;
   });
 }
 

@@ -8,6 +8,7 @@
 #include "engine/base/Random.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
 #include "game/core/RunLinks.h"
@@ -154,14 +155,14 @@ void PageOpenMysteryBox::CreateItemBonus() {
     aura->ResetTrigger("TriOpen");
     aura->SetTrigger("TriOpen");
   }
-  const int kind = MysteryPrizes::KindOfDraw(bw::Random::Global().Range(0, 100));
+  const int kind = MysteryPrizes::KindOfDraw(bw::CurrentRandom().Range(0, 100));
   bw::GameObject* prize = world().Instantiate(*listItemBonus[static_cast<std::size_t>(kind)], containItemBonus.get());
   prize->transform().SetLocalPosition({0, 0, 0});
   prize->transform().SetLocalEulerAngles({0, 0, 0});
   Replace(itemBonus, prize);
   RunLinks::Trigger(containItemBonus.get(), "TriOpen");
   const auto* info = prize->GetComponent<ItemBonusInformation>();
-  const float drawn = bw::Random::Global().Range(info->valueItem.x, info->valueItem.y);
+  const float drawn = bw::CurrentRandom().Range(info->valueItem.x, info->valueItem.y);
   int amount = static_cast<int>(std::nearbyint(drawn));
   const char* mark = "";
   switch (kind) {

@@ -2,8 +2,9 @@
 
 #include "engine/base/Random.h"
 #include "engine/graphics/RenderSettings.h"
-#include "engine/scene/World.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "game/core/Modules.h"
 
 BW_REGISTER_COMPONENT(CurvedController)
@@ -63,7 +64,7 @@ void CurvedController::FixedUpdate() {
   if (Modules::statusGame != StatusGame::play) return;
   auto step = [](float& value, float lo, float hi, bw::Vec2 speed, bool& running, float& change) {
     CurvedDrift d{lo, hi, speed, running, change, value};
-    d.Step(bw::Random::Global(), Modules::speedGame);
+    d.Step(bw::CurrentRandom(), Modules::speedGame);
     value = d.value;
     running = d.running;
     change = d.change;

@@ -9,6 +9,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "game/core/Modules.h"
 #include "game/runner/HeroController.h"
 #include "game/runner/ShadowFixed.h"
@@ -25,7 +26,7 @@ float HeroController::ClipSpeed(float speedMore, float speedAdd, float maxSpeed)
 
 HeroClip HeroController::PickClip(const HeroClipList& list) {
   if (list.empty()) return nullptr;
-  return list[static_cast<std::size_t>(bw::Random::Global().Range(0, static_cast<int>(list.size())))];
+  return list[static_cast<std::size_t>(bw::CurrentRandom().Range(0, static_cast<int>(list.size())))];
 }
 
 void HeroController::CallAniNew(const HeroClip& aniClip, TypeAniRun typeAni, bool loopAni, float speedMore,

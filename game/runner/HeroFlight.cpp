@@ -7,13 +7,15 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "game/core/Modules.h"
+#include "game/core/RunLinks.h"
 #include "game/runner/CameraController.h"
 #include "game/runner/ChangeHeightFog.h"
 #include "game/runner/EnemyController.h"
 #include "game/runner/HeroController.h"
-#include "game/runner/RunnerMath.h"
 #include "game/runner/RunnerCalls.h"
+#include "game/runner/RunnerMath.h"
 #include "game/runner/ShadowFixed.h"
 #include "game/world/HighItemsController.h"
 #include "game/world/ItemInformation.h"
@@ -23,12 +25,7 @@ namespace {
 
 constexpr const char* kOverlayCovered = "BGEffectBonusRoadShow";
 
-TerrainController* Track() {
-  auto* w = bw::World::Current();
-  bw::GameObject* cam = w ? w->FindWithTag("MainCamera") : nullptr;
-  TerrainController* t = cam ? cam->GetComponent<TerrainController>() : nullptr;
-  return t ? t : (w ? w->FindObjectOfType<TerrainController>() : nullptr);
-}
+TerrainController* Track() { return RunLinks::Track(); }
 
 bw::GameObject* MainCameraObject(CameraController* cam) { return cam ? &cam->gameObject() : nullptr; }
 
@@ -212,7 +209,7 @@ bool HeroController::TopOfBonusTakeOff() {
 void HeroController::BonusBox() {
   if (!Modules::useBonus) return;
   Modules::PlayAudioClipFree(Modules::audioEatBonusBox, false);
-  const int r = bw::Random::Global().Range(1, 5);
+  const int r = bw::CurrentRandom().Range(1, 5);
   static const int kValues[] = {0, 15, 15, 10, 7};
   Modules::BonusMissionsChallenge(r, "", kValues[r], {0, 0, 0});
   SetDownBonusRoad(2);

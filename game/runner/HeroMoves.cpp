@@ -10,6 +10,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
 #include "game/core/PanelShowUseItem.h"
@@ -485,7 +486,7 @@ void HeroController::SetDoneBackHero() {
   transform().SetPosition({oldPointBefore.x, transform().position().y, 0});
   SetRigibodyNormal();
   if (Modules::statusGame == StatusGame::play && typeAniRun == TypeAniRun::runNormal) {
-    if (bw::Random::Global().Range(0, 2) == 0)
+    if (bw::CurrentRandom().Range(0, 2) == 0)
       CallAniNew(aniSideLeft, TypeAniRun::seeSideLeft, false, 1, 0, -1);
     else
       CallAniNew(aniSideRight, TypeAniRun::seeSideRight, false, 1, 0, -1);

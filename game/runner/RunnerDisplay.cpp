@@ -6,6 +6,7 @@
 #include "engine/model/ModelDescription.h"
 #include "engine/model/ModelRenderer.h"
 #include "engine/scene/GameObject.h"
+#include "engine/services/Services.h"
 #include "game/core/Modules.h"
 
 BW_REGISTER_COMPONENT(CallAniRandom)
@@ -23,7 +24,7 @@ void CallAniRandom::RegisterMethods(bw::MethodBinder<CallAniRandom>& m) {
   m.Add("PlayAnimation", &CallAniRandom::PlayAnimation);
 }
 
-void CallAniRandom::Start() { Invoke("PlayAnimation", bw::Random::Global().Range(timeRandom.x, timeRandom.y)); }
+void CallAniRandom::Start() { Invoke("PlayAnimation", bw::CurrentRandom().Range(timeRandom.x, timeRandom.y)); }
 
 void CallAniRandom::PlayAnimation() {
   bw::GameObject* parent = gameObject().parent();
@@ -31,7 +32,7 @@ void CallAniRandom::PlayAnimation() {
   if (gameObject().activeInHierarchy() && (!parent || parent->activeInHierarchy()) && page &&
       page->activeInHierarchy() && myAnimator)
     myAnimator->SetTrigger(nameTrigger);
-  Invoke("PlayAnimation", bw::Random::Global().Range(timeRandom.x, timeRandom.y));
+  Invoke("PlayAnimation", bw::CurrentRandom().Range(timeRandom.x, timeRandom.y));
 }
 
 void CheckUseSkis::Fields(bw::FieldVisitor& v) {

@@ -7,6 +7,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "game/core/Modules.h"
 #include "game/world/ItemInformation.h"
 #include "game/world/RunWindow.h"
@@ -39,7 +40,7 @@ void BarrierController::CallStart() {
     self.SetActive(false);
     return;
   }
-  const int r = bw::Random::Global().Range(0, 100);
+  const int r = bw::CurrentRandom().Range(0, 100);
   if (r < percentShow) {
     if (listLights) listLights->SetActive(false);
     statusPlay = false;
@@ -74,7 +75,7 @@ void BarrierController::FixedUpdate() {
   if (!hero) return;
   const bw::Vec3 h = hero->transform().position();
   if (std::fabs(h.y - pos.y) < 7 && std::fabs(h.x - pos.x) < 5 &&
-      bw::Random::Global().Range(0, 100) < percentPlay) {
+      bw::CurrentRandom().Range(0, 100) < percentPlay) {
     if (audioHorn) Modules::PlayAudioClipFree(audioHorn, false);
     if (listLights) listLights->SetActive(true);
   }

@@ -5,6 +5,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "game/world/GameLayers.h"
 
 BW_REGISTER_COMPONENT(BonusRoadDown)
@@ -45,7 +46,7 @@ void BonusRoadDown::StartTrap() {
 
 void BonusRoadDown::Touched(bw::GameObject& other) {
   if (statusRun) return;
-  const int r = bw::Random::Global().Range(0, 100);
+  const int r = bw::CurrentRandom().Range(0, 100);
   if (r < percentPlay && other.layer() == bw::Layers::NameToLayer(world::kLayerHero)) {
     statusRun = true;
     runStart = 0;
@@ -83,7 +84,7 @@ void BonusRoadDown::Update() {
       runEnd += dt;
     } else {
       startRunEnd = false;
-      Invoke("StartTrap", bw::Random::Global().Range(timeFall.x, timeFall.y));
+      Invoke("StartTrap", bw::CurrentRandom().Range(timeFall.x, timeFall.y));
     }
   } else if (startRunTrap) {
     if (runTrap < timeDownTrap) {

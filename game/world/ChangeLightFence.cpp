@@ -4,6 +4,7 @@
 #include "engine/graphics/Material.h"
 #include "engine/model/ModelRenderer.h"
 #include "engine/scene/GameObject.h"
+#include "engine/services/Services.h"
 
 BW_REGISTER_COMPONENT(ChangeLightFence)
 
@@ -23,7 +24,7 @@ void ChangeLightFence::Apply(const std::shared_ptr<bw::Material>& m) {
   if (myMesh && m) myMesh->SetSharedMaterial(m);
 }
 
-void ChangeLightFence::ScheduleNext() { Invoke("UpdateNewLight", bw::Random::Global().Range(timeChange.x, timeChange.y)); }
+void ChangeLightFence::ScheduleNext() { Invoke("UpdateNewLight", bw::CurrentRandom().Range(timeChange.x, timeChange.y)); }
 
 void ChangeLightFence::Start() {
   lightRedNow = true;

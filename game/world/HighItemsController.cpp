@@ -4,6 +4,7 @@
 #include "engine/base/Random.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "game/core/Modules.h"
 #include "game/world/ItemInformation.h"
 #include "game/world/Particles.h"
@@ -83,7 +84,7 @@ bw::GameObject* LastChunk() {
   return terrain->listShowTerrain.back();
 }
 int DrawRunLength(const bw::Vec2& range) {
-  return bw::Random::Global().Range(bw::RoundToInt(range.x), bw::RoundToInt(range.y));
+  return bw::CurrentRandom().Range(bw::RoundToInt(range.x), bw::RoundToInt(range.y));
 }
 }  // namespace
 
@@ -139,12 +140,12 @@ void HighItemsController::FixedUpdate() {
 
   const int half = bw::RoundToInt(rangeChange.x / 2);
   if (runCoinLane == half &&
-      (bw::Random::Global().Range(0, 100) < percentItems || Modules::useJumper))
+      (bw::CurrentRandom().Range(0, 100) < percentItems || Modules::useJumper))
     LayItems();
 
   if (runCoinLane >= totalCoinLane) {
     oldLane = indexLane;
-    indexLane = indexLane == 0 ? (bw::Random::Global().Range(0, 2) == 0 ? -1 : 1) : 0;
+    indexLane = indexLane == 0 ? (bw::CurrentRandom().Range(0, 2) == 0 ? -1 : 1) : 0;
     NewLaneRun();
   }
 }
@@ -161,16 +162,16 @@ void HighItemsController::LayItems() {
   }
   int lanes[2];
   int count = 0;
-  int twoLanes = bw::Random::Global().Range(0, 2);
+  int twoLanes = bw::CurrentRandom().Range(0, 2);
   if (Modules::useJumper) twoLanes = 1;
   if (twoLanes == 1 && candidates.size() >= 2) {
     for (int lane = -1; lane <= 1; ++lane)
       if (lane != indexLane) lanes[count++] = lane;
   } else if (twoLanes == 0 && !candidates.empty()) {
-    lanes[count++] = indexLane == 0 ? (bw::Random::Global().Range(0, 2) == 0 ? -1 : 1) : 0;
+    lanes[count++] = indexLane == 0 ? (bw::CurrentRandom().Range(0, 2) == 0 ? -1 : 1) : 0;
   }
   for (int i = 0; i < count && !candidates.empty(); ++i) {
-    const int pick = bw::Random::Global().Range(0, static_cast<int>(candidates.size()));
+    const int pick = bw::CurrentRandom().Range(0, static_cast<int>(candidates.size()));
     LayAt(*candidates[static_cast<std::size_t>(pick)], static_cast<float>(lanes[i]) * 5);
     candidates.erase(candidates.begin() + pick);
   }

@@ -3,6 +3,7 @@
 #include "engine/base/Random.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "game/core/Modules.h"
 #include "game/world/BarrierController.h"
 #include "game/world/HighItemsController.h"
@@ -60,7 +61,7 @@ void ItemInformation::CallStart() {
   if (typeItem == TypeItems::missions && Modules::dataMissionsUse.empty()) return hide();
   if (typeItem == TypeItems::challenge && Modules::dataChallengeUse.empty()) return hide();
 
-  const int r = bw::Random::Global().Range(0, 100);
+  const int r = bw::CurrentRandom().Range(0, 100);
   if (r >= percentShow) {
     startNow = false;
     if (objectOther) StartAlternative(*objectOther);

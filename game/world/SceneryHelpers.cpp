@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "game/core/Modules.h"
 #include "game/world/Particles.h"
 
@@ -62,7 +63,7 @@ void DestroyParticle::Fields(bw::FieldVisitor& v) {
 
 void DestroyParticle::Start() {
   if (!listSound.empty())
-    sound = listSound[static_cast<std::size_t>(bw::Random::Global().Range(0, static_cast<int>(listSound.size())))];
+    sound = listSound[static_cast<std::size_t>(bw::CurrentRandom().Range(0, static_cast<int>(listSound.size())))];
   if (sound) Modules::PlayAudioClipFree(sound, sound->name == "EatCoin");
   if (timeMore >= 0) world().Destroy(&gameObject(), timeMore + world::ParticleDuration(gameObject()));
 }

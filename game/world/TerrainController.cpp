@@ -10,6 +10,7 @@
 #include "engine/image/Sprite.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "engine/web/WebClient.h"
@@ -106,7 +107,7 @@ int TerrainController::DrawOtherNormalScene(int current) {
   for (int s : listIndexScenesNormal)
     if (s != current) ++others;
   if (others == 0) return listIndexScenesNormal.empty() ? current : listIndexScenesNormal.front();
-  int pick = bw::Random::Global().Range(0, others);
+  int pick = bw::CurrentRandom().Range(0, others);
   for (int s : listIndexScenesNormal) {
     if (s == current) continue;
     if (pick-- == 0) return s;
@@ -181,9 +182,9 @@ TerrainController::Placement TerrainController::PlaceOne(bool handleSafe) {
           break;
         }
     } else {
-      const int r = bw::Random::Global().Range(0, 100);
+      const int r = bw::CurrentRandom().Range(0, 100);
       if (!alternatives.empty() && slotInfo && r < slotInfo->percentRan)
-        pick = bw::Random::Global().Range(0, static_cast<int>(alternatives.size()));
+        pick = bw::CurrentRandom().Range(0, static_cast<int>(alternatives.size()));
     }
     if (pick >= 0) {
       const std::string& wanted = alternatives[static_cast<std::size_t>(pick)];
@@ -274,7 +275,7 @@ void TerrainController::SetBonusScene() {
   ClearShown();
   oldIndexScenesNow = indexScenesNow;
   indexScenesNow = listIndexScenesBonus[static_cast<std::size_t>(
-      bw::Random::Global().Range(0, static_cast<int>(listIndexScenesBonus.size())))];
+      bw::CurrentRandom().Range(0, static_cast<int>(listIndexScenesBonus.size())))];
   const auto* codes = poolTerrains ? poolTerrains->Codes(indexScenesNow) : nullptr;
   runCodeTerrain = codes ? static_cast<int>(codes->size()) - 1 : 0;
   pointCodeTerrain = 0;

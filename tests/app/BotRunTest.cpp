@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Random.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/services/Services.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
 #include "game/localisation/AllLanguages.h"
@@ -81,6 +83,7 @@ TEST(BotRunTest, PlaysWholeRunsAndLeavesSavedValuesThatReadBack) {
   bw::SetCurrentDevice(&device);
   auto store = bw::OpenSqlitePrefStore(dir / "prefs.sqlite");
   bw::SetPrefs(store.get());
+  bw::SetCurrentRandom(&bw::Random::Global());
   AllLanguages::EnsureLoaded();
   Modules::ResetToDefaults();
   Modules::LoadDataSave();
@@ -88,6 +91,7 @@ TEST(BotRunTest, PlaysWholeRunsAndLeavesSavedValuesThatReadBack) {
   EXPECT_EQ(static_cast<long long>(Modules::totalScore), best);
   EXPECT_FALSE(Modules::listCodeTerrain.empty()) << "the track position is saved";
   EXPECT_GE(Modules::indexRunTerrain, 0);
+  bw::SetCurrentRandom(nullptr);
   bw::SetPrefs(nullptr);
   bw::SetCurrentDevice(nullptr);
   Modules::ResetToDefaults();

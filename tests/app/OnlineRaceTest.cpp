@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Random.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/services/Services.h"
 #include "game/core/Modules.h"
 #include "game/localisation/AllLanguages.h"
 #include "tests/support/TempDir.h"
@@ -157,10 +159,12 @@ Saved SavedRace(const fs::path& folder) {
   bw::SetCurrentDevice(&device);
   auto store = bw::OpenSqlitePrefStore(folder / "prefs.sqlite");
   bw::SetPrefs(store.get());
+  bw::SetCurrentRandom(&bw::Random::Global());
   AllLanguages::EnsureLoaded();
   Modules::ResetToDefaults();
   Modules::LoadDataSave();
   const Saved saved{Modules::totalWin, static_cast<long long>(Modules::totalScore)};
+  bw::SetCurrentRandom(nullptr);
   bw::SetPrefs(nullptr);
   bw::SetCurrentDevice(nullptr);
   return saved;

@@ -27,8 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Random.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/services/Services.h"
 #include "engine/time/Calendar.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
@@ -225,6 +227,7 @@ class SaveStoreKillTest : public ::testing::Test {
     Modules::ResetToDefaults();
   }
   void TearDown() override {
+    bw::SetCurrentRandom(nullptr);
     bw::SetPrefs(nullptr);
     bw::SetCurrentDevice(nullptr);
     bw::SetLocalNowProvider({});
@@ -235,11 +238,13 @@ class SaveStoreKillTest : public ::testing::Test {
   void StartGame(std::unique_ptr<bw::PrefStore>& store) {
     store = bw::OpenSqlitePrefStore(file);
     bw::SetPrefs(store.get());
+    bw::SetCurrentRandom(&bw::Random::Global());
     clockNow = kToday;
     Modules::ResetToDefaults();
     Modules::LoadDataSave();
   }
   void CloseStore(std::unique_ptr<bw::PrefStore>& store) {
+    bw::SetCurrentRandom(nullptr);
     bw::SetPrefs(nullptr);
     store.reset();
   }
@@ -259,6 +264,7 @@ class SaveStoreKillTest : public ::testing::Test {
   [[noreturn]] void SaveForever(std::uint64_t seed, int reportFd) {
     auto store = bw::OpenSqlitePrefStore(file);
     bw::SetPrefs(store.get());
+    bw::SetCurrentRandom(&bw::Random::Global());
     for (std::size_t i = 0;; ++i) {
       const Step step = StepOf(ops, seed, i);
       ops[step.op].apply(step.values);

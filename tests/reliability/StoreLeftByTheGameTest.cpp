@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/base/Random.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/services/Services.h"
 #include "game/core/Modules.h"
 #include "tests/reliability/StoreChecks.h"
 #include "tests/support/RunCommand.h"
@@ -35,10 +37,12 @@ TEST(StoreLeftByTheGameTest, IsWholeStartsTheGameAndItsCopiesAgree) {
   bw::SetCurrentDevice(&device);
   auto store = bw::OpenSqlitePrefStore(file);
   bw::SetPrefs(store.get());
+  bw::SetCurrentRandom(&bw::Random::Global());
   Modules::ResetToDefaults();
   EXPECT_NO_THROW(Modules::LoadDataSave());
   std::vector<std::string> problems;
   EXPECT_EQ(bwtest::CountDisagreeingCopies(*store, problems), 0) << ::testing::PrintToString(problems);
+  bw::SetCurrentRandom(nullptr);
   bw::SetPrefs(nullptr);
   bw::SetCurrentDevice(nullptr);
   Modules::ResetToDefaults();

@@ -43,6 +43,7 @@ class GameSceneStack {
     bw::SetLocalNowProvider([] { return bw::DateTime{2026, 12, 24, 9, 15, 30}; });
     bw::SetWeb(&web);
     bw::Random::Global().Seed(seed);
+    bw::SetCurrentRandom(&bw::Random::Global());
     AllLanguages::EnsureLoaded();
     Modules::ResetToDefaults();
     bw::World::SetCurrent(&world);
@@ -66,6 +67,7 @@ class GameSceneStack {
     bw::SetCurrentInput(nullptr);
     bw::SetWeb(nullptr);
     bw::SetLocalNowProvider({});
+    bw::SetCurrentRandom(nullptr);
     bw::SetPrefs(nullptr);
     bw::SetCurrentDevice(nullptr);
     Modules::ResetToDefaults();

@@ -36,6 +36,7 @@ class RunLifecycleTest : public ::testing::Test {
     bw::SetPrefs(store.get());
     bw::SetCurrentDevice(&device);
     bw::Random::Global().Seed(7);
+    bw::SetCurrentRandom(&bw::Random::Global());
     AllLanguages::EnsureLoaded();
     Modules::ResetToDefaults();
     SaveLoadData::khoaBiMat = SaveLoadData::KeyForDevice(device.UniqueIdentifier());
@@ -50,6 +51,7 @@ class RunLifecycleTest : public ::testing::Test {
   }
   void TearDown() override {
     Modules::ResetToDefaults();
+    bw::SetCurrentRandom(nullptr);
     bw::SetPrefs(nullptr);
     bw::SetCurrentDevice(nullptr);
   }

@@ -5,6 +5,7 @@
 #include "engine/base/Random.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/services/Services.h"
 #include "engine/time/Calendar.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
@@ -20,11 +21,13 @@ class SaveStoreTest : public ::testing::Test {
     bw::SetCurrentDevice(&device);
     bw::SetLocalNowProvider([this] { return now; });
     bw::Random::Global().Seed(42);
+    bw::SetCurrentRandom(&bw::Random::Global());
     Modules::ResetToDefaults();
     // Values a test writes directly use the key loading will pick for this device.
     SaveLoadData::khoaBiMat = SaveLoadData::KeyForDevice(device.UniqueIdentifier());
   }
   void TearDown() override {
+    bw::SetCurrentRandom(nullptr);
     bw::SetPrefs(nullptr);
     bw::SetCurrentDevice(nullptr);
     bw::SetLocalNowProvider({});

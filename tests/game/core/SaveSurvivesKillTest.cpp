@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 
+#include "engine/base/Random.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/services/ServiceFakes.h"
+#include "engine/services/Services.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
 #include "tests/support/KilledChild.h"
@@ -23,6 +25,7 @@ TEST(SaveSurvivesKillTest, SavedValuesAreThereAfterTheProcessIsKilled) {
       [&] {
         auto store = bw::OpenSqlitePrefStore(file);
         bw::SetPrefs(store.get());
+        bw::SetCurrentRandom(&bw::Random::Global());
         bw::SetCurrentDevice(&device);
         Modules::LoadDataSave();
         Modules::totalCoin = 4321;
@@ -36,11 +39,13 @@ TEST(SaveSurvivesKillTest, SavedValuesAreThereAfterTheProcessIsKilled) {
 
   auto store = bw::OpenSqlitePrefStore(file);
   bw::SetPrefs(store.get());
+  bw::SetCurrentRandom(&bw::Random::Global());
   bw::SetCurrentDevice(&device);
   Modules::ResetToDefaults();
   Modules::LoadDataSave();
   EXPECT_EQ(Modules::totalCoin, 4321);
   EXPECT_EQ(Modules::codeHeroUse, "004");
+  bw::SetCurrentRandom(nullptr);
   bw::SetPrefs(nullptr);
   bw::SetCurrentDevice(nullptr);
   Modules::ResetToDefaults();
@@ -106,6 +111,7 @@ TEST(SaveSurvivesKillTest, AKillDuringTheRunEndSaveLeavesAllOrNothing) {
           bw::ScopedServiceFakes fakes;
           auto store = bw::OpenSqlitePrefStore(file);
           bw::SetPrefs(store.get());
+          bw::SetCurrentRandom(&bw::Random::Global());
           bw::SetCurrentDevice(&device);
           Modules::LoadDataSave();
           Modules::totalCoin = 10;
@@ -122,11 +128,13 @@ TEST(SaveSurvivesKillTest, AKillDuringTheRunEndSaveLeavesAllOrNothing) {
         << why;
     auto store = bw::OpenSqlitePrefStore(file);
     bw::SetPrefs(store.get());
+    bw::SetCurrentRandom(&bw::Random::Global());
     bw::SetCurrentDevice(&device);
     Modules::ResetToDefaults();
     Modules::LoadDataSave();
     EXPECT_EQ(Modules::totalCoin, finished ? 100 : 10);
     EXPECT_FLOAT_EQ(Modules::totalScore, finished ? 5000 : 100);
+    bw::SetCurrentRandom(nullptr);
     bw::SetPrefs(nullptr);
     bw::SetCurrentDevice(nullptr);
     Modules::ResetToDefaults();

@@ -32,6 +32,7 @@ class MainPageTest : public ::testing::Test {
     bw::SetPrefs(store.get());
     bw::SetCurrentInput(&input);
     bw::Random::Global().Seed(3);
+    bw::SetCurrentRandom(&bw::Random::Global());
     AllLanguages::EnsureLoaded();
     Modules::ResetToDefaults();
     input.QueueScreenSize(1080, 1920);
@@ -62,6 +63,7 @@ class MainPageTest : public ::testing::Test {
   void TearDown() override {
     Modules::ResetToDefaults();
     bw::SetCurrentInput(nullptr);
+    bw::SetCurrentRandom(nullptr);
     bw::SetPrefs(nullptr);
   }
   void Frames(int n, float dt = 1.0f / 60) {

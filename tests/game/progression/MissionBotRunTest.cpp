@@ -7,8 +7,10 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "engine/base/Random.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/services/Services.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
 #include "game/localisation/AllLanguages.h"
@@ -47,12 +49,14 @@ class Saved {
     bw::SetCurrentDevice(&device_);
     store_ = bw::OpenSqlitePrefStore(home / "prefs.sqlite");
     bw::SetPrefs(store_.get());
+    bw::SetCurrentRandom(&bw::Random::Global());
     AllLanguages::EnsureLoaded();
     Modules::ResetToDefaults();
     SaveLoadData::khoaBiMat = SaveLoadData::KeyForDevice(device_.UniqueIdentifier());
     Modules::LoadDataSave();
   }
   ~Saved() {
+    bw::SetCurrentRandom(nullptr);
     bw::SetPrefs(nullptr);
     store_.reset();
     bw::SetCurrentDevice(nullptr);

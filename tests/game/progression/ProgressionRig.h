@@ -35,6 +35,7 @@ class Rig {
     bw::SetWeb(&web);
     bw::SetLocalNowProvider([this] { return today; });
     bw::Random::Global().Seed(7);
+    bw::SetCurrentRandom(&bw::Random::Global());
     AllLanguages::EnsureLoaded();
     Modules::ResetToDefaults();
     Modules::ApplySettings();
@@ -50,6 +51,7 @@ class Rig {
     bw::SetWeb(nullptr);
     bw::SetCurrentInput(nullptr);
     bw::SetCurrentDevice(nullptr);
+    bw::SetCurrentRandom(nullptr);
     bw::SetPrefs(nullptr);
   }
   Rig(const Rig&) = delete;

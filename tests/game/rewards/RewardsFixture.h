@@ -45,6 +45,7 @@ class RewardsFixture : public ::testing::Test {
     bw::SetCurrentDevice(&device);
     bw::SetApp(&app);
     bw::Random::Global().Seed(11);
+    bw::SetCurrentRandom(&bw::Random::Global());
     AllLanguages::EnsureLoaded();
     Modules::ResetToDefaults();
     SaveLoadData::khoaBiMat = SaveLoadData::KeyForDevice(device.UniqueIdentifier());
@@ -68,6 +69,7 @@ class RewardsFixture : public ::testing::Test {
     tzset();
     bw::SetApp(nullptr);
     bw::SetCurrentDevice(nullptr);
+    bw::SetCurrentRandom(nullptr);
     bw::SetPrefs(nullptr);
   }
 

@@ -53,6 +53,7 @@ class HeadlessRunTest : public ::testing::Test {
     Modules::ResetToDefaults();
     SaveLoadData::khoaBiMat = SaveLoadData::KeyForDevice(device.UniqueIdentifier());
     bw::Random::Global().Seed(3);
+    bw::SetCurrentRandom(&bw::Random::Global());
     bw::World::SetCurrent(&world);
     world.AddSystem(&animation);
     DefineGameLayers(&physics);
@@ -67,8 +68,15 @@ class HeadlessRunTest : public ::testing::Test {
     cameraObj = library->Spawn("runner/CameraRig");
     ASSERT_NE(cameraObj, nullptr) << library->errors().ToString();
     cameraObj->SetTag("MainCamera");
+    // The track rides on the main camera, as in the shipped scene, tuned like the prefab.
     bw::GameObject* trackObj = library->Spawn("world/TrackController");
-    track = trackObj->GetComponent<TerrainController>();
+    const TerrainController* tuned = trackObj->GetComponent<TerrainController>();
+    track = cameraObj->AddComponent<TerrainController>();
+    track->listIndexScenesNormal = tuned->listIndexScenesNormal;
+    track->listIndexScenesBonus = tuned->listIndexScenesBonus;
+    track->maxShowTerrainFront = tuned->maxShowTerrainFront;
+    track->maxShowTerrainBack = tuned->maxShowTerrainBack;
+    world.Destroy(trackObj);
     track->poolTerrains = pool;
     heroObj = library->Spawn("runner/Hero001");
     ASSERT_NE(heroObj, nullptr) << library->errors().ToString();
@@ -83,6 +91,7 @@ class HeadlessRunTest : public ::testing::Test {
   void TearDown() override {
     world.RemoveSystem(&animation);
     Modules::ResetToDefaults();
+    bw::SetCurrentRandom(nullptr);
     bw::SetPrefs(nullptr);
     bw::SetCurrentDevice(nullptr);
   }

@@ -45,6 +45,7 @@ class HeroRig {
     bw::SetPrefs(store.get());
     bw::SetCurrentDevice(&device);
     bw::Random::Global().Seed(11);
+    bw::SetCurrentRandom(&bw::Random::Global());
     AllLanguages::EnsureLoaded();
     Modules::ResetToDefaults();
     SaveLoadData::khoaBiMat = SaveLoadData::KeyForDevice(device.UniqueIdentifier());
@@ -96,6 +97,7 @@ class HeroRig {
   ~HeroRig() {
     world.RemoveSystem(&animation);
     Modules::ResetToDefaults();
+    bw::SetCurrentRandom(nullptr);
     bw::SetPrefs(nullptr);
     bw::SetCurrentDevice(nullptr);
   }

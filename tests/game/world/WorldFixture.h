@@ -16,6 +16,7 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
@@ -23,8 +24,8 @@
 #include "game/world/BarrierController.h"
 #include "game/world/CreatePoolTerrains.h"
 #include "game/world/GameLayers.h"
-#include "game/world/PooledCopies.h"
 #include "game/world/ItemInformation.h"
+#include "game/world/PooledCopies.h"
 #include "game/world/TerrainController.h"
 #include "game/world/TerrainInformation.h"
 
@@ -40,6 +41,7 @@ class WorldFixture : public ::testing::Test {
     AllLanguages::EnsureLoaded();
     Modules::ResetToDefaults();
     bw::Random::Global().Seed(7);
+    bw::SetCurrentRandom(&bw::Random::Global());
     bw::World::SetCurrent(&world);
     physics = std::make_unique<bw::PhysicsWorld>(world);
     DefineGameLayers(physics.get());
@@ -49,6 +51,7 @@ class WorldFixture : public ::testing::Test {
     Modules::mainCharacter = hero;
   }
   void TearDown() override {
+    bw::SetCurrentRandom(nullptr);
     Modules::ResetToDefaults();
     world::UseObjectPool(nullptr, nullptr);
     objectPool.reset();
