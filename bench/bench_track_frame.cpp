@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/base/Paths.h"
 #include "engine/base/Random.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/physics/Collider.h"
@@ -15,6 +16,7 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "game/core/Modules.h"
 #include "game/localisation/AllLanguages.h"
 #include "game/world/CreatePoolTerrains.h"
@@ -46,11 +48,12 @@ void BM_TrackFrame(benchmark::State& state) {
   AllLanguages::EnsureLoaded();
   Modules::ResetToDefaults();
   bw::Random::Global().Seed(3);
+  bw::SetCurrentRandom(&bw::Random::Global());
   bw::World world;
   bw::World::SetCurrent(&world);
   bw::PhysicsWorld physics(world);
   DefineGameLayers(&physics);
-  bw::ContentLibrary library(world, BRINDLEWICK_DATA_DIR);
+  bw::ContentLibrary library(world, bw::ContentFolder());
   Modules::gameGuide = "NO";
   Modules::statusGame = StatusGame::play;
 
