@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev libboost-dev
+  libsqlite3-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libboost-dev
   nlohmann-json3-dev libpugixml-dev libglm-dev libcli11-dev
   libbullet-dev libpng-dev libturbojpeg0-dev libenet-dev
   redis-server libhiredis-dev wrk nginx-light chromium

@@ -1,5 +1,6 @@
 #pragma once
 // Hex digits and percent-encoding, header-only so the servers use them without the engine.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,18 @@ inline int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// Each byte as two lower-case hex digits.
+inline std::string HexLower(const unsigned char* bytes, std::size_t count) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(count * 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    out.push_back(kDigits[bytes[i] >> 4]);
+    out.push_back(kDigits[bytes[i] & 0xF]);
+  }
+  return out;
 }
 
 // Keeps the RFC 3986 unreserved characters (A-Z a-z 0-9 - . _ ~) and writes

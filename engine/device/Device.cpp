@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/base/Percent.h"
 #include "engine/services/Services.h"
 
 namespace bw {
@@ -45,14 +46,9 @@ std::optional<fs::path> HomeFolder() {
 }
 
 std::string HexIdentifier(std::random_device& source, std::size_t length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string id;
-  id.reserve(length);
-  while (id.size() < length) {
-    unsigned bits = source();
-    for (int i = 0; i < 8 && id.size() < length; ++i, bits >>= 4) id.push_back(kDigits[bits & 0xF]);
-  }
-  return id;
+  std::vector<unsigned char> bytes((length + 1) / 2);
+  for (auto& b : bytes) b = static_cast<unsigned char>(source() & 0xFFu);
+  return HexLower(bytes.data(), bytes.size()).substr(0, length);
 }
 
 bool IsIdentifier(std::string_view s) {

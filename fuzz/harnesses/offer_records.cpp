@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/base/Split.h"
 #include "fuzz/FuzzSupport.h"
 #include "game/core/OfferRecords.h"
 
@@ -26,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzCheck(c->rewardKind >= 0 && c->rewardKind < OfferRecords::kRewardKinds, "a challenge's reward is a known kind");
     FuzzCheck(c->rewardMin < c->rewardMax, "a challenge's reward range is not empty");
   }
-  for (const std::string& field : OfferRecords::Split(record, ',')) {
-    if (const auto d = OfferRecords::Digits(OfferRecords::Trim(field))) FuzzCheck(*d >= 0, "digits are not negative");
+  for (std::string_view field : bw::Split(record, ',')) {
+    if (const auto d = OfferRecords::Digits(OfferRecords::Trim(std::string(field)))) FuzzCheck(*d >= 0, "digits are not negative");
   }
   return 0;
 }

@@ -197,24 +197,6 @@ void Modules::SaveNetworkNamePlay() { SavedValues::Save(&namePlayOnline); }
 void Modules::SaveNetworkNameRoom() { SavedValues::Save(&nameRoomOnline); }
 void Modules::SaveBonusWinFirst() { SavedValues::Save(&bonusFirst); }
 
-namespace {
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t at = text.find(';', start);
-    out.push_back(text.substr(start, at - start));
-    if (at == std::string::npos) break;
-    start = at + 1;
-  }
-  return out;
-}
-
-int FieldOr0(const std::vector<std::string>& fields, std::size_t i) {
-  return i < fields.size() ? Modules::IntParseFast(fields[i]) : 0;
-}
-}  // namespace
-
 // ---- date stamps -----------------------------------------------------------------
 
 void Modules::SaveNewDateTime(const std::string& firstSave) {
@@ -290,11 +272,11 @@ void Modules::LoadDataSave() {
   // 8. A new calendar day brings new missions and challenges.
   const SavedValues::Entry& dayEntry = SavedValues::OfKey("SaveOldDay");
   std::string oldDayText = SaveLoadData::LoadData(dayEntry.key, true);
-  const std::vector<std::string> oldDay = Split(oldDayText.empty() ? std::string(dayEntry.fallback) : oldDayText);
+  const std::vector<std::string> oldDay = SavedValues::Fields(oldDayText.empty() ? std::string(dayEntry.fallback) : oldDayText);
   const bw::DateTime today = bw::LocalNow();
   // A record cut short counts as a new day.
-  const bool sameDay = oldDay.size() >= 3 && FieldOr0(oldDay, 0) == today.day && FieldOr0(oldDay, 1) == today.month &&
-                       FieldOr0(oldDay, 2) == today.year;
+  const bool sameDay = oldDay.size() >= 3 && SavedValues::FieldOr0(oldDay, 0) == today.day && SavedValues::FieldOr0(oldDay, 1) == today.month &&
+                       SavedValues::FieldOr0(oldDay, 2) == today.year;
   if (!sameDay) {
     newMissions = true;
     newChallenge = true;

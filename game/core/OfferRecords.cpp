@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "engine/base/Split.h"
 #include "game/core/Modules.h"
 
 namespace OfferRecords {
@@ -15,19 +16,7 @@ std::string Trim(const std::string& text) {
   return text.substr(b, e - b);
 }
 
-std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t at = text.find(sep, start);
-    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) break;
-    start = at + 1;
-  }
-  return out;
-}
-
-std::optional<int> Digits(const std::string& field) {
+std::optional<int> Digits(std::string_view field) {
   if (field.empty() || !std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   int v = 0;
@@ -37,25 +26,25 @@ std::optional<int> Digits(const std::string& field) {
 }
 
 std::optional<MissionOffer> ReadMission(const std::string& record, int missionKinds) {
-  const auto f = Split(record, ';');
+  const auto f = bw::Split(record, ';');
   if (f.size() != 6) return std::nullopt;
   const auto kind = Digits(f[2]), count = Digits(f[3]), reward = Digits(f[4]), amount = Digits(f[5]);
   if (!kind || !count || !reward || !amount) return std::nullopt;
   if (*kind >= missionKinds || *count < 1 || *reward >= kRewardKinds) return std::nullopt;
-  return MissionOffer{*kind, *count, *reward, *amount, f[3], f[5]};
+  return MissionOffer{*kind, *count, *reward, *amount, std::string(f[3]), std::string(f[5])};
 }
 
 std::optional<ChallengeOffer> ReadChallenge(const std::string& record, const std::vector<std::string>& letters) {
-  const auto f = Split(record, ';');
+  const auto f = bw::Split(record, ';');
   if (f.size() != 5 || f[2].empty()) return std::nullopt;
   for (char c : f[2])
     if (std::find(letters.begin(), letters.end(), std::string(1, c)) == letters.end()) return std::nullopt;
   const auto reward = Digits(f[3]);
-  const auto range = Split(f[4], ',');
+  const auto range = bw::Split(f[4], ',');
   if (!reward || *reward >= kRewardKinds || range.size() != 2) return std::nullopt;
   const auto lo = Digits(range[0]), hi = Digits(range[1]);
   if (!lo || !hi || *hi <= *lo) return std::nullopt;
-  return ChallengeOffer{f[2], *reward, *lo, *hi};
+  return ChallengeOffer{std::string(f[2]), *reward, *lo, *hi};
 }
 
 std::vector<std::string> LettersWithModels() {

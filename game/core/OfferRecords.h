@@ -5,6 +5,7 @@
 // simply "no offer".
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct MissionOffer {
@@ -25,9 +26,8 @@ namespace OfferRecords {
 inline constexpr int kRewardKinds = 5;
 // The text without the line ends and spaces a web answer may carry around it.
 std::string Trim(const std::string& text);
-std::vector<std::string> Split(const std::string& text, char sep);
 // Digits only (at least one, no sign), within int.
-std::optional<int> Digits(const std::string& field);
+std::optional<int> Digits(std::string_view field);
 // Exactly 6 fields; the kind within `missionKinds`; a count of at least 1.
 std::optional<MissionOffer> ReadMission(const std::string& record, int missionKinds);
 // Exactly 5 fields; a non-empty word whose letters are all in `letters`; min < max.

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/base/Math.h"
+#include "engine/base/Split.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
 #include "game/localisation/AllLanguages.h"
@@ -15,18 +16,6 @@ std::string Join(const std::vector<std::string>& items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) out += ';';
     out += items[i];
-  }
-  return out;
-}
-
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t at = text.find(';', start);
-    out.push_back(text.substr(start, at - start));
-    if (at == std::string::npos) break;
-    start = at + 1;
   }
   return out;
 }
@@ -44,10 +33,6 @@ float ParseThousandths(std::string text) {
   return negative ? -value : value;
 }
 
-int FieldOr0(const std::vector<std::string>& fields, std::size_t i) {
-  return i < fields.size() ? Modules::IntParseFast(fields[i]) : 0;
-}
-
 Entry Int(const char* key, int& field, const char* fallback, Stage stage) {
   return {key, &field, fallback, true, stage, [&field] { return std::to_string(field); },
           [&field](const std::string& s) { field = Modules::IntParseFast(s); }};
@@ -60,7 +45,7 @@ Entry Text(const char* key, std::string& field, const char* fallback, Stage stag
 
 Entry List(const char* key, std::vector<std::string>& field, const char* fallback, Stage stage) {
   return {key, &field, fallback, true, stage, [&field] { return Join(field); },
-          [&field](const std::string& s) { field = Split(s); }};
+          [&field](const std::string& s) { field = Fields(s); }};
 }
 
 Entry Point(const char* key, float& field, Stage stage) {
@@ -142,7 +127,7 @@ std::vector<Entry> Build() {
                         std::to_string(M::totalWin);
                },
                [](const std::string& s) {
-                 const auto f = Split(s);
+                 const auto f = Fields(s);
                  M::bonusFirst = FieldOr0(f, 0);
                  M::bonusWin = FieldOr0(f, 1);
                  M::totalWin = FieldOr0(f, 2);
@@ -183,6 +168,16 @@ void Load(const Entry& e) {
 void LoadStage(Stage stage) {
   for (const Entry& e : Table())
     if (e.stage == stage) Load(e);
+}
+
+std::vector<std::string> Fields(const std::string& record) {
+  std::vector<std::string> out;
+  for (std::string_view part : bw::Split(record, ';')) out.emplace_back(part);
+  return out;
+}
+
+int FieldOr0(const std::vector<std::string>& fields, std::size_t index) {
+  return index < fields.size() ? Modules::IntParseFast(fields[index]) : 0;
 }
 
 }  // namespace SavedValues

@@ -32,4 +32,9 @@ void Save(const void* field);
 void Load(const Entry& e);
 void LoadStage(Stage stage);
 
+// The fields of a ";"-separated record ("a;;b" is three), and one of them as a number (0 when
+// absent or not one).
+std::vector<std::string> Fields(const std::string& record);
+int FieldOr0(const std::vector<std::string>& fields, std::size_t index);
+
 }  // namespace SavedValues
