@@ -11,10 +11,11 @@
 
 #include "engine/image/ImageCodec.h"
 #include "engine/input/Input.h"
+#include "engine/input/KeyBindings.h"
+#include "engine/input/SwipeMapper.h"
 #include "engine/render/GlTextureCache.h"
 #include "engine/render/Letterbox.h"
 #include "engine/render/SceneRenderer.h"
-#include "engine/render/SwipeMapper.h"
 #include "engine/render/TextEngine.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/scene/World.h"
@@ -49,6 +50,22 @@ bool MapKey(SDL_Keycode k, Key& out) {
         return true;
       }
       return false;
+  }
+}
+
+PadButton MapPadButton(int button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DpadRight;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+    case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
+    case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
+    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
+    case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+    default: return PadButton::Other;
   }
 }
 
@@ -122,11 +139,19 @@ struct GameWindow::Impl {
     const int dir = value > kStickDeadZone ? 1 : value < -kStickDeadZone ? -1 : 0;
     int& last = axis == SDL_CONTROLLER_AXIS_LEFTX ? stickX : stickY;
     if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return;
-    if (dir != 0 && dir != last) {
-      if (axis == SDL_CONTROLLER_AXIS_LEFTX) swipes.Queue(dir > 0 ? GestureKind::SwipeRight : GestureKind::SwipeLeft);
-      else swipes.Queue(dir > 0 ? GestureKind::SwipeDown : GestureKind::SwipeUp);  // the stick's y grows downwards
-    }
+    if (dir != 0 && dir != last)
+      swipes.Queue(StickGesture(axis == SDL_CONTROLLER_AXIS_LEFTX ? StickAxis::X : StickAxis::Y, dir));
     last = dir;
+  }
+
+  void Apply(const Binding& b, bool down) {
+    switch (b.action) {
+      case BoundAction::Gesture: if (down) swipes.Queue(b.gesture); break;
+      case BoundAction::BackKey: input.QueueKey(Key::Escape, down); break;
+      case BoundAction::ToggleFullscreen: if (down) window.ToggleFullscreen(); break;
+      case BoundAction::Screenshot: if (down) screenshotAsked = !screenshotFolder.empty(); break;
+      case BoundAction::None: break;
+    }
   }
 
   void Handle(const SDL_Event& e) {
@@ -142,20 +167,14 @@ struct GameWindow::Impl {
       case SDL_KEYUP: {
         const bool down = e.type == SDL_KEYDOWN;
         const SDL_Keycode k = e.key.keysym.sym;
-        if (down && !e.key.repeat) {
-          switch (k) {
-            case SDLK_LEFT: case SDLK_a: swipes.Queue(GestureKind::SwipeLeft); break;
-            case SDLK_RIGHT: case SDLK_d: swipes.Queue(GestureKind::SwipeRight); break;
-            case SDLK_UP: case SDLK_w: swipes.Queue(GestureKind::SwipeUp); break;
-            case SDLK_DOWN: case SDLK_s: swipes.Queue(GestureKind::SwipeDown); break;
-            case SDLK_SPACE: swipes.Queue(GestureKind::DoubleTap); break;
-            case SDLK_F11: window.ToggleFullscreen(); break;
-            case SDLK_F12: screenshotAsked = !screenshotFolder.empty(); break;
-            default: break;
-          }
-        }
         Key key;
-        if (MapKey(k, key)) input.QueueKey(key, down);
+        const bool known = MapKey(k, key);
+        if (down && !e.key.repeat) {
+          if (known) Apply(KeyBinding(key), true);
+          else if (k == SDLK_F11) Apply(WindowKeyBinding(WindowKey::F11), true);
+          else if (k == SDLK_F12) Apply(WindowKeyBinding(WindowKey::F12), true);
+        }
+        if (known) input.QueueKey(key, down);
         break;
       }
       case SDL_TEXTINPUT:
@@ -203,20 +222,7 @@ struct GameWindow::Impl {
         break;
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP: {
-        const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-        switch (e.cbutton.button) {
-          case SDL_CONTROLLER_BUTTON_DPAD_LEFT: if (down) swipes.Queue(GestureKind::SwipeLeft); break;
-          case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: if (down) swipes.Queue(GestureKind::SwipeRight); break;
-          case SDL_CONTROLLER_BUTTON_DPAD_UP:
-          case SDL_CONTROLLER_BUTTON_A: if (down) swipes.Queue(GestureKind::SwipeUp); break;
-          case SDL_CONTROLLER_BUTTON_DPAD_DOWN: if (down) swipes.Queue(GestureKind::SwipeDown); break;
-          case SDL_CONTROLLER_BUTTON_X:
-          case SDL_CONTROLLER_BUTTON_Y: if (down) swipes.Queue(GestureKind::DoubleTap); break;
-          case SDL_CONTROLLER_BUTTON_B:
-          case SDL_CONTROLLER_BUTTON_BACK:
-          case SDL_CONTROLLER_BUTTON_START: input.QueueKey(Key::Escape, down); break;
-          default: break;
-        }
+        Apply(PadBinding(MapPadButton(e.cbutton.button)), e.type == SDL_CONTROLLERBUTTONDOWN);
         break;
       }
       case SDL_CONTROLLERAXISMOTION:

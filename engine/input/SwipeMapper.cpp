@@ -1,4 +1,4 @@
-#include "engine/render/SwipeMapper.h"
+#include "engine/input/SwipeMapper.h"
 
 #include "engine/input/Input.h"
 
