@@ -131,6 +131,7 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class World;
+  friend class DelayedCalls;  // counts the calls waiting for this component
   void DeliverEnable();
   void DeliverDisable();
   GameObject* owner_ = nullptr;

@@ -2,8 +2,8 @@
 // Timed routines: C++20 coroutines owned by a component.
 //   Routine Blink() { while (true) { co_await Seconds(0.5f); ... } }
 //   StartCoroutine(Blink());
-// A routine runs at once up to its first wait; the world resumes it once a frame
-// after its wait is over (never twice in a frame), and destroys it with its owner.
+// A routine runs at once up to its first wait; its world's Routines resume it once a
+// frame after its wait is over (never twice in a frame), and destroy it with its owner.
 #include <concepts>
 #include <coroutine>
 #include <exception>
@@ -13,7 +13,7 @@
 
 namespace bw {
 
-class World;
+class Routines;
 
 struct Seconds {            // scaled time: stops while the time scale is 0
   float seconds;
@@ -46,7 +46,7 @@ class Routine {
   };
 
   struct promise_type {
-    World* world = nullptr;
+    Routines* runner = nullptr;  // set when started
     RoutineWait wait;
     std::exception_ptr exception;
     std::shared_ptr<bool> finished = std::make_shared<bool>(false);

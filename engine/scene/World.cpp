@@ -1,7 +1,6 @@
 #include "engine/scene/World.h"
 
 #include <algorithm>
-#include <tuple>
 
 #include "engine/base/Log.h"
 #include "engine/services/Services.h"
@@ -9,47 +8,7 @@
 namespace bw {
 namespace {
 World* g_current = nullptr;
-// Times are set from float seconds and summed frame by frame; a wait of 0.3 s over three
-// frames of 0.1 s must be over on the third.
-constexpr double kTimeSlack = 1e-5;
 }
-
-struct World::InvokeEntry {
-  Component* owner = nullptr;
-  std::shared_ptr<LifeBlock> life;  // null while the slot is free
-  const MethodTable::Invoker* invoker = nullptr;  // found when scheduled
-  std::string missing;  // the name, kept only when no method has it (logged when due)
-  float repeat = 0;
-  bool repeating = false;
-  bool cancelled = false;
-};
-
-namespace {
-// Heap order: the earliest due on top, ties in the order they were scheduled.
-struct LaterInvoke {
-  template <class K>
-  bool operator()(const K& a, const K& b) const {
-    return std::tie(a.due, a.seq) > std::tie(b.due, b.seq);
-  }
-};
-}  // namespace
-
-struct World::RoutineEntry {
-  int id;
-  Component* owner;
-  std::shared_ptr<LifeBlock> life;
-  Routine::Handle handle;
-  long long suspendedFrame;
-  bool dead = false;
-};
-
-struct World::TimedDestroy {
-  HandleBase target;
-  bool isObject;
-  double due;
-  std::uint64_t seq;
-  bool operator>(const TimedDestroy& o) const { return std::tie(due, seq) > std::tie(o.due, o.seq); }
-};
 
 // ---- frame call lists --------------------------------------------------------------
 
@@ -189,12 +148,8 @@ World::~World() {
   tracked_.clear();
   for (auto* s : systems_) s->attached_ = nullptr;
   systems_.clear();
-  for (auto& r : routines_)
-    if (r->handle) r->handle.destroy();
-  routines_.clear();
-  invokeHeap_.clear();
-  invokesDeferred_.clear();
-  invokeSlots_.clear();
+  routines_.Clear();
+  calls_.Clear();
   // Tear the objects down without callbacks: the world is ending, not the scene.
   graveyard_.clear();
   roots_.clear();
@@ -297,8 +252,7 @@ void World::Bury(std::unique_ptr<GameObject> object) {
 void World::Destroy(GameObject* object, float delaySeconds) {
   if (!object || object->destroying_) return;
   if (delaySeconds > 0) {
-    timedDestroys_.push_back({HandleBase(object), true, time_.time + delaySeconds, sequence_++});
-    std::push_heap(timedDestroys_.begin(), timedDestroys_.end(), std::greater<>());
+    calls_.DestroyLater(*object, time_.time + delaySeconds);
     return;
   }
   // Routines and calls of the object stop now; callbacks come at the end of the frame.
@@ -321,8 +275,7 @@ void World::Destroy(GameObject* object, float delaySeconds) {
 void World::Destroy(Component* component, float delaySeconds) {
   if (!component || component->destroying_) return;
   if (delaySeconds > 0) {
-    timedDestroys_.push_back({HandleBase(component), false, time_.time + delaySeconds, sequence_++});
-    std::push_heap(timedDestroys_.begin(), timedDestroys_.end(), std::greater<>());
+    calls_.DestroyLater(*component, time_.time + delaySeconds);
     return;
   }
   StopRoutines(*component);
@@ -513,8 +466,9 @@ void World::Tick(float realDeltaSeconds) {
   RunFixedSteps();
   RunPendingStarts();
   updates_.ForEach(creations_, true, [](Component* c) { c->Update(); });
-  RunTimedDestroys();
-  RunScheduler();
+  calls_.RunDueDestroys(time_.time, *this);
+  calls_.RunDue(time_.time);
+  routines_.RunDue();
   for (auto* s : systems_) s->Animate(*this, time_.deltaTime, time_.unscaledDeltaTime);
   lateUpdates_.ForEach(creations_, true, [](Component* c) { c->LateUpdate(); });
   for (auto* s : systems_) s->Render(*this);
@@ -527,281 +481,22 @@ void World::RunFrames(int frames, FrameClock& clock) {
   for (int i = 0; i < frames; ++i) Tick(clock.NextDelta());
 }
 
-void World::RunTimedDestroys() {
-  // Destroy never adds a timed destroy with no delay, so the loop ends.
-  while (!timedDestroys_.empty() && timedDestroys_.front().due <= time_.time + kTimeSlack) {
-    std::pop_heap(timedDestroys_.begin(), timedDestroys_.end(), std::greater<>());
-    const TimedDestroy d = std::move(timedDestroys_.back());
-    timedDestroys_.pop_back();
-    Object* o = d.target.GetObject();
-    if (!o) continue;
-    if (d.isObject)
-      Destroy(static_cast<GameObject*>(o));
-    else
-      Destroy(static_cast<Component*>(o));
-  }
-}
-
-// ---- delayed calls ---------------------------------------------------------------
-
-std::uint32_t World::TakeInvokeSlot() {
-  if (!freeInvokeSlots_.empty()) {
-    const std::uint32_t slot = freeInvokeSlots_.back();
-    freeInvokeSlots_.pop_back();
-    return slot;
-  }
-  invokeSlots_.emplace_back();
-  return static_cast<std::uint32_t>(invokeSlots_.size() - 1);
-}
-
-void World::FreeInvokeSlot(std::uint32_t slot) {
-  InvokeEntry& e = invokeSlots_[slot];
-  e.owner = nullptr;
-  e.life.reset();
-  e.invoker = nullptr;
-  e.missing.clear();
-  freeInvokeSlots_.push_back(slot);
-}
+// ---- delayed calls and routines ----------------------------------------------------
 
 void World::ScheduleInvoke(Component& owner, std::string_view method, float delay, float repeat, bool repeating) {
-  if (owner.destroying_) return;
-  const std::uint32_t slot = TakeInvokeSlot();
-  InvokeEntry& e = invokeSlots_[slot];
-  e.owner = &owner;
-  e.life = owner.life();
-  e.invoker = owner.type().FindMethod(method);
-  if (!e.invoker) e.missing.assign(method);
-  e.repeat = repeat;
-  e.repeating = repeating;
-  e.cancelled = false;
-  invokeHeap_.push_back({time_.time + std::max(0.0f, delay), sequence_++, slot});
-  std::push_heap(invokeHeap_.begin(), invokeHeap_.end(), LaterInvoke());
-  ++owner.pendingInvokes_;
-  ++liveInvokes_;
+  calls_.Schedule(owner, method, time_.time + std::max(0.0f, delay), repeat, repeating);
 }
-
-void World::CancelEntry(InvokeEntry& e) {
-  if (e.cancelled) return;
-  e.cancelled = true;
-  --liveInvokes_;
-  if (auto* c = static_cast<Component*>(e.life->object)) --c->pendingInvokes_;
-}
-
-namespace {
-// Whether a waiting call is the one asked for: by its method (one entry per name in the
-// owner's class) or, when there was none, by the name kept.
-struct InvokeMatch {
-  InvokeMatch(const Component& owner, std::string_view method, bool all)
-      : method(method), invoker(all ? nullptr : owner.type().FindMethod(method)), all(all) {}
-  template <class E>
-  bool operator()(const E& e) const {
-    if (all) return true;
-    return e.invoker ? e.invoker == invoker : e.missing == method;
-  }
-  std::string_view method;
-  const MethodTable::Invoker* invoker;
-  bool all;
-};
-}  // namespace
-
 void World::CancelInvokes(const Component& owner, std::string_view method, bool all) {
-  if (owner.pendingInvokes_ == 0) return;
-  const InvokeMatch match(owner, method, all);
-  // Every slot in use: those in the heap and those held back in the running frame.
-  for (auto& e : invokeSlots_)
-    if (e.life && !e.cancelled && e.owner == &owner && match(e)) CancelEntry(e);
-  // Cancelled calls wait in the heap until they come up; many of them are swept now.
-  if (invokeHeap_.size() > 64 && invokeHeap_.size() > 2 * liveInvokes_) {
-    std::erase_if(invokeHeap_, [this](const InvokeKey& k) {
-      if (!invokeSlots_[k.slot].cancelled) return false;
-      FreeInvokeSlot(k.slot);
-      return true;
-    });
-    std::make_heap(invokeHeap_.begin(), invokeHeap_.end(), LaterInvoke());
-  }
+  calls_.Cancel(owner, method, all);
 }
-
 bool World::HasInvoke(const Component& owner, std::string_view method, bool any) const {
-  if (owner.pendingInvokes_ == 0) return false;
-  const InvokeMatch match(owner, method, any);
-  for (auto& e : invokeSlots_)
-    if (e.life && !e.cancelled && e.owner == &owner && e.life->object && match(e)) return true;
-  return false;
+  return calls_.Has(owner, method, any);
 }
+std::size_t World::invokeCount() const { return calls_.count(); }
 
-std::size_t World::invokeCount() const { return liveInvokes_; }
-
-// ---- routines --------------------------------------------------------------------
-
-int World::StartRoutine(Component& owner, Routine routine) {
-  if (!routine) return 0;
-  if (owner.destroying_ || !owner.gameObject().activeInHierarchy()) {
-    DebugLog("A routine cannot start: '" + owner.gameObject().name() + "' is inactive or destroyed");
-    return 0;
-  }
-  Routine::Handle h = routine.Release();
-  const int id = nextRoutineId_++;
-  h.promise().world = this;
-  h.promise().owner = &owner;
-  h.promise().ownerRoutineId = id;
-  routines_.push_back(std::make_unique<RoutineEntry>(RoutineEntry{id, &owner, owner.life(), h, -1}));
-  // Runs at once up to its first wait.
-  ResumeRoutine(*routines_.back());
-  return id;
-}
-
-int World::StartChildRoutine(Component& owner, Routine routine) { return StartRoutine(owner, std::move(routine)); }
-
-bool World::ResumeRoutine(RoutineEntry& entry) {
-  Routine::Handle h = entry.handle;
-  h.promise().wait = {};
-  h.resume();
-  if (h.done()) {
-    std::exception_ptr ex = h.promise().exception;
-    // The entry may have been stopped by the routine itself.
-    if (entry.handle) {
-      entry.handle.destroy();
-      entry.handle = {};
-    }
-    entry.dead = true;
-    if (ex) std::rethrow_exception(ex);
-    return false;
-  }
-  entry.suspendedFrame = time_.frameCount;
-  return true;
-}
-
-void World::StopRoutine(const Component& owner, int id) {
-  for (auto& r : routines_)
-    if (r->id == id && r->owner == &owner && !r->dead) {
-      r->dead = true;
-    }
-}
-
-void World::StopRoutines(const Component& owner) {
-  for (auto& r : routines_)
-    if (r->owner == &owner && !r->dead) r->dead = true;
-}
-
-std::size_t World::routineCount() const {
-  std::size_t n = 0;
-  for (auto& r : routines_) n += !r->dead;
-  return n;
-}
-
-void World::RunScheduler() {
-  // Delayed calls due by now, earliest first. Calls scheduled by these calls wait for
-  // the next frame even when they are due at once.
-  // A frame run from inside a delayed call leaves the calls to the frame running them.
-  if (!runningInvokes_) {
-    runningInvokes_ = true;
-    // Held-back calls go back into the heap at the end, also when a call throws.
-    struct Finish {
-      World& w;
-      ~Finish() {
-        for (const InvokeKey& key : w.invokesDeferred_) {
-          if (w.invokeSlots_[key.slot].cancelled) {
-            w.FreeInvokeSlot(key.slot);
-            continue;
-          }
-          w.invokeHeap_.push_back(key);
-          std::push_heap(w.invokeHeap_.begin(), w.invokeHeap_.end(), LaterInvoke());
-        }
-        w.invokesDeferred_.clear();
-        w.runningInvokes_ = false;
-      }
-    } finish{*this};
-    const std::uint64_t firstNew = sequence_;
-    invokesDeferred_.clear();
-    while (!invokeHeap_.empty() && invokeHeap_.front().due <= time_.time + kTimeSlack) {
-      std::pop_heap(invokeHeap_.begin(), invokeHeap_.end(), LaterInvoke());
-      InvokeKey key = invokeHeap_.back();
-      invokeHeap_.pop_back();
-      InvokeEntry& e = invokeSlots_[key.slot];
-      if (e.cancelled) {
-        FreeInvokeSlot(key.slot);
-        continue;
-      }
-      if (key.seq >= firstNew) {
-        invokesDeferred_.push_back(key);
-        continue;
-      }
-      Component* c = static_cast<Component*>(e.life->object);
-      if (!c || c->destroying_) {
-        CancelEntry(e);
-        FreeInvokeSlot(key.slot);
-        continue;
-      }
-      // The call may schedule more (the slots may move) or cancel this one: what it
-      // needs is taken first, and the entry is not touched after it.
-      const MethodTable::Invoker* invoker = e.invoker;
-      if (!invoker)
-        DebugLog("No method '" + e.missing + "' on " + c->type().name + " of '" + c->gameObject().name() + "'");
-      if (e.repeating) {
-        // Back in the heap before the call, so the call can cancel it.
-        const double every = std::max(e.repeat, 1e-4f);
-        key.due += every;
-        if (key.due <= time_.time + kTimeSlack) key.due = time_.time + every;
-        invokeHeap_.push_back(key);
-        std::push_heap(invokeHeap_.begin(), invokeHeap_.end(), LaterInvoke());
-      } else {
-        CancelEntry(e);
-        FreeInvokeSlot(key.slot);
-      }
-      if (invoker && !c->destroying_) (*invoker)(*c, MessageArg{});
-    }
-  }
-
-  // Routines whose wait is over (not those that suspended during this frame).
-  const std::size_t n = routines_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    RoutineEntry& r = *routines_[i];
-    if (r.dead) continue;
-    Component* c = static_cast<Component*>(r.life->object);
-    if (!c || c->destroying_ || !c->gameObject().activeInHierarchy()) {
-      r.dead = true;
-      continue;
-    }
-    if (r.suspendedFrame >= time_.frameCount) continue;
-    const RoutineWait& w = r.handle.promise().wait;
-    bool ready = false;
-    switch (w.kind) {
-      case RoutineWait::Kind::None:
-      case RoutineWait::Kind::NextFrame: ready = true; break;
-      case RoutineWait::Kind::Scaled: ready = time_.time + kTimeSlack >= w.due; break;
-      case RoutineWait::Kind::Unscaled: ready = time_.unscaledTime + kTimeSlack >= w.due; break;
-      case RoutineWait::Kind::Until: ready = !w.predicate || w.predicate(); break;
-    }
-    if (ready) ResumeRoutine(*routines_[i]);
-  }
-  for (auto& r : routines_)
-    if (r->dead && r->handle) {
-      r->handle.destroy();
-      r->handle = {};
-    }
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& r) { return r->dead; }),
-                  routines_.end());
-}
-
-// ---- routine waits ---------------------------------------------------------------
-
-void Routine::WaitAwaiter::await_suspend(Handle h) noexcept { h.promise().wait = std::move(wait); }
-
-Routine::WaitAwaiter Routine::promise_type::await_transform(Seconds s) {
-  const double now = world ? world->time().time : 0;
-  return {{RoutineWait::Kind::Scaled, now + s.seconds, {}}};
-}
-
-Routine::WaitAwaiter Routine::promise_type::await_transform(SecondsRealtime s) {
-  const double now = world ? world->time().unscaledTime : 0;
-  return {{RoutineWait::Kind::Unscaled, now + s.seconds, {}}};
-}
-
-Routine::WaitAwaiter Routine::promise_type::await_transform(Routine child) {
-  if (!child || !world || !owner) return {{RoutineWait::Kind::NextFrame, 0, {}}};
-  std::shared_ptr<bool> done = child.finishedFlag();
-  world->StartChildRoutine(*owner, std::move(child));
-  return {{RoutineWait::Kind::Until, 0, [done] { return *done; }}};
-}
+int World::StartRoutine(Component& owner, Routine routine) { return routines_.Start(owner, std::move(routine)); }
+void World::StopRoutine(const Component& owner, int id) { routines_.Stop(owner, id); }
+void World::StopRoutines(const Component& owner) { routines_.StopAll(owner); }
+std::size_t World::routineCount() const { return routines_.count(); }
 
 }  // namespace bw

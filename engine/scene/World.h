@@ -1,5 +1,6 @@
 #pragma once
-// The world: every live object, the frame loop, delayed calls and timed routines.
+// The world: every live object and the frame loop; its delayed calls and timed destroys
+// (DelayedCalls) and its timed routines (Routines) are units of their own.
 //
 // One frame: input (systems' BeginFrame) -> pending Starts -> fixed steps of 0.02 s
 // through an accumulator (systems' FixedStep: physics and contacts, then FixedUpdate,
@@ -18,8 +19,10 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/base/Math.h"
+#include "engine/scene/DelayedCalls.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Routine.h"
+#include "engine/scene/Routines.h"
 #include "engine/time/Time.h"
 
 namespace bw {
@@ -127,7 +130,8 @@ class World {
   void AddSystem(FrameSystem* system);
   void RemoveSystem(FrameSystem* system);
 
-  // Delayed calls and routines (components call these through their own methods).
+  // Delayed calls and routines (components call these through their own methods); the
+  // delay counts in scaled time from now.
   void ScheduleInvoke(Component& owner, std::string_view method, float delay, float repeat, bool repeating);
   void CancelInvokes(const Component& owner, std::string_view method, bool all);
   bool HasInvoke(const Component& owner, std::string_view method, bool any) const;
@@ -160,11 +164,7 @@ class World {
  private:
   friend class GameObject;
   friend class Component;
-  friend struct Routine::promise_type;
 
-  struct InvokeEntry;
-  struct RoutineEntry;
-  struct TimedDestroy;
   // Components that get one frame call, in creation order. Entries removed while the
   // list is walked are left as holes (null) and swept afterwards. One switched on during
   // a walk is called in it when the walk has not passed its place yet (after the rest);
@@ -198,7 +198,6 @@ class World {
   };
 
   void WalkEnabled(const ComponentType& type, bool startedOnly, void (*call)(void*, Component*), void* fn);
-  void CancelEntry(InvokeEntry& e);
   void JoinFrameLists(Component& c);
   void LeaveFrameLists(Component& c);
   void Register(Component* c);
@@ -207,17 +206,13 @@ class World {
   void Deactivate(Component* c);        // OnDisable if it had OnEnable
   void RunPendingStarts();
   void RunFixedSteps();
-  void RunScheduler();
-  void RunTimedDestroys();
   void FlushDestroyed();
   void Bury(std::unique_ptr<GameObject> object);
   void MarkDestroying(GameObject& object);
   void FinishDestroy(GameObject& object);
   void FinishDestroy(Component& component);
-  int StartChildRoutine(Component& owner, Routine routine);
   GameObject* InstantiateAt(const GameObject& original, GameObject* parent, bool worldPositionStays,
                             const Vec3* position, const glm::quat* rotation);
-  bool ResumeRoutine(RoutineEntry& entry);
 
   EngineServices* services_;
   Time time_;
@@ -241,29 +236,10 @@ class World {
     std::unique_ptr<CallList> list;
   };
   std::vector<Tracked> tracked_;  // enabled components of the classes systems asked for
-  // Delayed calls: entries in reused slots, and a heap of (due, order, slot); cancelled
-  // ones leave when they come up. Nothing is allocated once the slots and the heap have
-  // grown to the most calls waiting at once.
-  struct InvokeKey {
-    double due;
-    std::uint64_t seq;
-    std::uint32_t slot;
-  };
-  std::uint32_t TakeInvokeSlot();
-  void FreeInvokeSlot(std::uint32_t slot);
-  std::vector<InvokeEntry> invokeSlots_;
-  std::vector<std::uint32_t> freeInvokeSlots_;
-  std::vector<InvokeKey> invokeHeap_;
-  std::vector<InvokeKey> invokesDeferred_;  // came up in the frame they were scheduled in
-  bool runningInvokes_ = false;
-  std::size_t liveInvokes_ = 0;
-  std::vector<std::unique_ptr<RoutineEntry>> routines_;
-  std::vector<TimedDestroy> timedDestroys_;  // a heap on (due, order)
+  DelayedCalls calls_;
+  Routines routines_{time_};
   std::vector<FrameSystem*> systems_;
-  std::vector<std::uint64_t> systemOrder_;  // when each system was added, for ties
-  std::uint64_t sequence_ = 0;
   std::uint64_t creations_ = 0;
-  int nextRoutineId_ = 1;
   bool destroyingWorld_ = false;
 };
 
