@@ -9,7 +9,7 @@
 #include "engine/device/Device.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
-#include "engine/services/ServiceFakes.h"
+#include "engine/services/fakes/ServiceFakes.h"
 #include "engine/services/Services.h"
 #include "tests/engine/content/ContentFixture.h"
 

@@ -14,7 +14,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/prefs/PrefStore.h"
-#include "engine/services/ServiceFakes.h"
+#include "engine/services/fakes/ServiceFakes.h"
 #include "engine/scene/World.h"
 #include "engine/time/Calendar.h"
 #include "engine/ui/Graphic.h"

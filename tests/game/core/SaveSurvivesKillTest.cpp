@@ -3,7 +3,7 @@
 
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
-#include "engine/services/ServiceFakes.h"
+#include "engine/services/fakes/ServiceFakes.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
 #include "tests/support/KilledChild.h"
