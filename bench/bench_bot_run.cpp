@@ -10,7 +10,7 @@
 #include "app/brindlewick/GameSession.cpp"
 #include "engine/base/Log.h"
 #include "engine/device/Application.h"
-#include "engine/services/ServiceFakes.h"
+#include "engine/services/fakes/ServiceFakes.h"
 #include "engine/web/FakeWebClient.h"
 #include "engine/base/Random.h"
 #include "engine/device/Device.h"

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/services/EnetRoomClient.h"
-#include "engine/services/RoomWire.h"
+#include "engine/services/rooms/EnetRoomClient.h"
+#include "engine/services/rooms/wire/RoomWire.h"
 #include "server/rooms/RoomRelay.h"
 
 namespace {

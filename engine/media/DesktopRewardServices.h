@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/services/DesktopNotifications.h"
+#include "engine/services/desktop/DesktopNotifications.h"
 #include "engine/media/FileVideoRecorder.h"
-#include "engine/services/HouseAdverts.h"
+#include "engine/services/desktop/HouseAdverts.h"
 
 namespace bw {
 

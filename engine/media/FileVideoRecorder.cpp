@@ -19,7 +19,7 @@
 #include "engine/image/Texture.h"
 #include "engine/media/VideoEncoder.h"
 #include "engine/media/VideoEncoderModule.h"
-#include "engine/services/DesktopSpawn.h"
+#include "engine/services/desktop/DesktopSpawn.h"
 
 namespace bw {
 namespace {

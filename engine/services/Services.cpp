@@ -1,7 +1,7 @@
 #include "engine/services/Services.h"
 
 #include "engine/scene/World.h"
-#include "engine/services/ServiceFakes.h"
+#include "engine/services/fakes/ServiceFakes.h"
 
 namespace bw {
 namespace {

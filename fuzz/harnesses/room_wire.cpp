@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/image/Texture.h"
-#include "engine/services/RoomWire.h"
+#include "engine/services/rooms/wire/RoomWire.h"
 #include "fuzz/FuzzSupport.h"
 #include "game/multiplayer/LiveFrames.h"
 

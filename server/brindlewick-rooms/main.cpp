@@ -6,7 +6,7 @@
 #include <csignal>
 #include <iostream>
 
-#include "engine/services/RoomWire.h"
+#include "engine/services/rooms/wire/RoomWire.h"
 #include "server/rooms/RoomRelay.h"
 
 namespace {

@@ -1,9 +1,10 @@
 #pragma once
-// The room relay: clients of the game meet here over ENet (UDP). It keeps a lobby per
-// game version, rooms with their properties, players in joining order with a master,
-// objects owned by players, and passes remote calls and streamed values on, stamped with
-// the sender. Everything a client sends goes over one reliable channel, so what one
-// sender sends arrives in the order sent.
+// The room relay: clients of the game meet here over ENet (UDP). The rooms themselves (a
+// lobby per game version, rooms with their properties, players in joining order with a
+// master, objects owned by players, remote calls and streamed values passed on, stamped
+// with the sender) are the room rules' (RoomRules), which the in-memory service of tests
+// shares; the relay carries their notes. Everything a client sends goes over one reliable
+// channel, so what one sender sends arrives in the order sent.
 //
 // The relay trusts no client: a message that does not decode, exceeds a cap, names a
 // target, room or object the sender has no part in, is dropped and counted.

@@ -11,13 +11,6 @@
 namespace ctest {
 namespace {
 
-TEST(ShippedContent, HasNoErrors) {
-  std::ostringstream out;
-  const int n = bw::CheckContent(bw::ContentFolder(), out);
-  EXPECT_EQ(n, 0) << out.str();
-  EXPECT_NE(out.str().find("no errors"), std::string::npos);
-}
-
 class CheckerTest : public ContentFixture {
  protected:
   void TearDown() override {

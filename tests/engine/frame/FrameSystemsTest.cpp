@@ -6,8 +6,8 @@
 #include "engine/input/InputSystem.h"
 #include "engine/scene/World.h"
 #include "engine/services/ServicePumpSystem.h"
-#include "engine/services/FakeAdverts.h"
-#include "engine/services/ServiceFakes.h"
+#include "engine/services/fakes/FakeAdverts.h"
+#include "engine/services/fakes/ServiceFakes.h"
 #include "engine/web/FakeWebClient.h"
 #include "engine/web/WebPollSystem.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/FakeAdverts.h"
+#include "engine/services/fakes/FakeAdverts.h"
 
 namespace bw {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
-#include "engine/services/DesktopNotifications.h"
+#include "engine/services/desktop/DesktopNotifications.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/FakeLocalNotifications.h"
+#include "engine/services/fakes/FakeLocalNotifications.h"
 
 namespace bw {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/services/FakeLocationService.h"
+#include "engine/services/fakes/FakeLocationService.h"
 
 namespace bw {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/services/ServiceFakes.h"
+#include "engine/services/fakes/ServiceFakes.h"
 #include <algorithm>
 #include <string>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/FakeSocialNetwork.h"
+#include "engine/services/fakes/FakeSocialNetwork.h"
 
 namespace bw {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/FakeVideoRecorder.h"
+#include "engine/services/fakes/FakeVideoRecorder.h"
 
 namespace bw {
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/World.h"
-#include "engine/services/FakeAdverts.h"
+#include "engine/services/fakes/FakeAdverts.h"
 #include "engine/services/ServicePumpSystem.h"
 #include "engine/services/Services.h"
 #include "engine/ui/Graphic.h"

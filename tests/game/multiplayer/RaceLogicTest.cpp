@@ -14,7 +14,7 @@
 #include "engine/ui/Text.h"
 #include "engine/image/Texture.h"
 #include "engine/scene/GameObject.h"
-#include "engine/services/FakeRoomClient.h"
+#include "engine/services/fakes/FakeRoomClient.h"
 #include "engine/ui/InputField.h"
 #include "engine/web/FakeWebClient.h"
 #include "engine/web/WebClient.h"

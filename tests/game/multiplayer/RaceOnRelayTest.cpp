@@ -12,7 +12,7 @@
 #include "engine/image/Sprite.h"
 #include "engine/image/Texture.h"
 #include "engine/scene/GameObject.h"
-#include "engine/services/EnetRoomClient.h"
+#include "engine/services/rooms/EnetRoomClient.h"
 #include "game/multiplayer/OnlineRaceRun.h"
 #include "server/rooms/RoomRelay.h"
 

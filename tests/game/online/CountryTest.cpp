@@ -8,7 +8,7 @@
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/World.h"
-#include "engine/services/FakeLocationService.h"
+#include "engine/services/fakes/FakeLocationService.h"
 #include "engine/services/Services.h"
 #include "engine/web/FakeWebClient.h"
 #include "game/core/Modules.h"

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/services/LocalSocialNetwork.h"
+#include "engine/services/desktop/LocalSocialNetwork.h"
 #include "game/online/FacebookController.h"
 #include "game/online/PageAchievement.h"
 #include "game/online/SocialBoxes.h"

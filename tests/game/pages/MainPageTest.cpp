@@ -10,7 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/World.h"
-#include "engine/services/ServiceFakes.h"
+#include "engine/services/fakes/ServiceFakes.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/web/FakeWebClient.h"

@@ -1,6 +1,6 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
-#include "engine/services/HouseAdverts.h"
+#include "engine/services/desktop/HouseAdverts.h"
 #include "engine/ui/UiSystem.h"
 #include "game/rewards/CooldownReward.h"
 #include "game/rewards/FreeRewardWait.h"

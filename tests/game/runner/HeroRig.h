@@ -15,7 +15,7 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/World.h"
-#include "engine/services/ServiceFakes.h"
+#include "engine/services/fakes/ServiceFakes.h"
 #include "engine/time/Time.h"
 #include "game/core/Modules.h"
 #include "game/core/PanelShowUseItem.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/services/EnetRoomClient.h"
+#include "engine/services/rooms/EnetRoomClient.h"
 
 namespace {
 

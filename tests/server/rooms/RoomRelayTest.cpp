@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/EnetRoomClient.h"
-#include "engine/services/RoomWire.h"
+#include "engine/services/rooms/EnetRoomClient.h"
+#include "engine/services/rooms/wire/RoomWire.h"
 #include "server/rooms/RoomRelay.h"
 
 namespace {
@@ -79,153 +79,21 @@ class RoomRelayTest : public ::testing::Test {
     if (!p.client.Connect(Settings(version))) return false;
     return PumpUntil([&] { return p.client.InLobby(); });
   }
-  // a creates a room of two named `name`, b joins it.
-  void Meet(Player& a, Player& b, const std::string& name = "R") {
-    ASSERT_TRUE(ConnectToLobby(a));
-    ASSERT_TRUE(ConnectToLobby(b));
-    ASSERT_TRUE(a.client.CreateRoom(name, Rooms(2)));
-    ASSERT_TRUE(PumpUntil([&] { return a.client.InRoom(); }));
-    ASSERT_TRUE(b.client.JoinRoom(name));
-    ASSERT_TRUE(PumpUntil([&] { return b.client.InRoom() && a.client.Players().size() == 2; }));
-  }
 
   std::unique_ptr<bw::rooms::RoomRelay> relay;
   std::vector<std::unique_ptr<Player>> players;
 };
 
-TEST_F(RoomRelayTest, PlayersMeetInARoomSeenFromTheLobbyAndTheMasterPassesOnWhenItLeaves) {
+// The room rules over the relay are in RoomServiceTest.cpp, beside the in-memory service;
+// here is what only the relay does: its operator's drop, and what it refuses on the wire.
+TEST_F(RoomRelayTest, DroppingAClientByNickNameFindsOnlyAGreetedOne) {
   Player& a = Add("Ann");
-  Player& b = Add("Bob");
-  Player& c = Add("Cid");
-  ASSERT_TRUE(ConnectToLobby(c));
-  Meet(a, b);
-  EXPECT_EQ(a.Count(RoomEventKind::CreatedRoom), 1);
-  EXPECT_EQ(b.Count(RoomEventKind::CreatedRoom), 0);
-  EXPECT_TRUE(a.client.IsMasterClient());
-  EXPECT_FALSE(b.client.IsMasterClient());
-  ASSERT_EQ(b.client.Players().size(), 2u);
-  EXPECT_EQ(b.client.Players()[0].nickName, "Ann");
-  EXPECT_EQ(b.client.Players()[1].nickName, "Bob");
-  EXPECT_TRUE(b.client.Players()[1].isLocal);
-
-  // The lobby's list follows the room: full, then closed, then gone from the list when hidden.
-  ASSERT_TRUE(PumpUntil([&] { return c.client.RoomList().size() == 1 && c.client.RoomList()[0].playerCount == 2; }));
-  EXPECT_EQ(c.client.RoomList()[0].maxPlayers, 2);
-  EXPECT_FALSE(c.client.JoinRoom("R") && PumpUntil([&] { return c.client.InRoom(); }, 300));
-  ASSERT_TRUE(PumpUntil([&] { return c.Count(RoomEventKind::JoinRoomFailed) == 1; }));
-  EXPECT_EQ(c.events.back().reason, bw::JoinFailReason::RoomFull);
-  ASSERT_TRUE(a.client.SetRoomOpen(false));
-  ASSERT_TRUE(PumpUntil([&] { return !c.client.RoomList().empty() && !c.client.RoomList()[0].isOpen; }));
-  ASSERT_TRUE(a.client.SetRoomVisible(false));
-  ASSERT_TRUE(PumpUntil([&] { return c.client.RoomList().empty(); }));
-
-  ASSERT_TRUE(a.client.LeaveRoom());
-  ASSERT_TRUE(PumpUntil([&] { return b.Count(RoomEventKind::MasterSwitched) == 1 && a.client.InLobby(); }));
-  EXPECT_TRUE(b.client.IsMasterClient());
-  EXPECT_EQ(b.client.Players().size(), 1u);
-  EXPECT_EQ(a.Count(RoomEventKind::LeftRoom), 1);
-}
-
-TEST_F(RoomRelayTest, CallsReachTheirTargetsInOrderStampedWithTheSender) {
-  Player& a = Add("Ann");
-  Player& b = Add("Bob");
-  Meet(a, b);
-  const int annId = a.client.LocalPlayerId();
-  const int bobId = b.client.LocalPlayerId();
-  for (int i = 0; i < 40; ++i) ASSERT_TRUE(b.client.SendRemoteCall(1, "Step", bw::RpcTarget::Others, {i}));
-  ASSERT_TRUE(b.client.SendRemoteCall(1, "ToMaster", bw::RpcTarget::Master, {std::string("hi")}));
-  ASSERT_TRUE(a.client.SendRemoteCall(1, "ToAll", bw::RpcTarget::All, {true, 2.5f, bw::NetBytes{1, 2, 3}}));
-  ASSERT_TRUE(PumpUntil([&] { return a.Calls().size() == 42 && b.Calls().size() == 1; }));
-  // Order holds per sender; Ann's own call may fall anywhere among Bob's.
-  std::vector<RoomEvent> fromBob, fromAnn;
-  for (const auto& e : a.Calls()) (e.senderId == bobId ? fromBob : fromAnn).push_back(e);
-  ASSERT_EQ(fromBob.size(), 41u);
-  for (int i = 0; i < 40; ++i) {
-    EXPECT_EQ(fromBob[i].method, "Step");
-    EXPECT_EQ(std::get<int>(fromBob[i].args.at(0)), i) << "calls from one sender keep their order";
-  }
-  EXPECT_EQ(fromBob[40].method, "ToMaster");
-  ASSERT_EQ(fromAnn.size(), 1u) << "the sender hears its own call to all";
-  EXPECT_EQ(fromAnn[0].method, "ToAll");
-  EXPECT_EQ(fromAnn[0].senderId, annId);
-  EXPECT_EQ(b.Calls()[0].method, "ToAll");
-  EXPECT_EQ(b.Calls()[0].args, (NetValues{true, 2.5f, bw::NetBytes{1, 2, 3}}));
-}
-
-TEST_F(RoomRelayTest, AnObjectArrivesBeforeTheCallsAfterItStreamsToTheOthersAndGoesWithItsOwner) {
-  Player& a = Add("Ann");
-  Player& b = Add("Bob");
-  Meet(a, b);
-  const int id = a.client.InstantiateObject("PreSyncServer", {0, 0, 0}, {0, 0, 0});
-  ASSERT_GT(id, 1000);
-  ASSERT_TRUE(a.client.SendRemoteCall(1, "SendSyncServer", bw::RpcTarget::Others));
-  bool objectSeenFirst = false;
-  auto watch = b.client.Subscribe([&](const RoomEvent& e) {
-    if (e.kind == RoomEventKind::RemoteCall) {
-      const auto objects = b.client.Objects();
-      objectSeenFirst = objects.size() == 1 && objects[0].prefabName == "PreSyncServer" && objects[0].id == id;
-    }
-  });
-  ASSERT_TRUE(PumpUntil([&] { return b.Calls().size() == 1; }));
-  EXPECT_TRUE(objectSeenFirst);
-
-  int ticks = 0;
-  std::vector<int> read;
-  a.client.SetStreamHandler(id, [&](bw::NetStream& s) {
-    if (ticks < 3) s.Write(++ticks);  // ticks after the third write nothing
-  });
-  b.client.SetStreamHandler(id, [&](bw::NetStream& s) {
-    while (auto v = s.Read()) read.push_back(std::get<int>(*v));
-  });
-  ASSERT_TRUE(PumpUntil([&] { return read.size() == 3; }));
-  EXPECT_EQ(read, (std::vector<int>{1, 2, 3}));
-
-  a.client.Disconnect();
-  ASSERT_TRUE(PumpUntil([&] { return b.Count(RoomEventKind::PlayerLeft) == 1; }));
-  EXPECT_EQ(b.Count(RoomEventKind::ObjectDestroyed), 1);
-  EXPECT_TRUE(b.client.Objects().empty());
-  EXPECT_TRUE(b.client.IsMasterClient());
-}
-
-TEST_F(RoomRelayTest, RandomJoinFindsOnlyOpenRoomsOfTheSameVersion) {
-  Player& a = Add("Ann");
-  Player& b = Add("Bob");
-  Player& old = Add("Old");
   ASSERT_TRUE(ConnectToLobby(a));
-  ASSERT_TRUE(ConnectToLobby(old, "v0.9"));
-  ASSERT_TRUE(ConnectToLobby(b));
-  ASSERT_TRUE(old.client.CreateRoom("", Rooms(2)));
-  ASSERT_TRUE(PumpUntil([&] { return old.client.InRoom(); }));
-  EXPECT_EQ(old.client.CurrentRoom()->name.rfind(bw::roomwire::kAutoRoomPrefix, 0), 0u);
-  ASSERT_TRUE(a.client.JoinRandomRoom());
-  ASSERT_TRUE(PumpUntil([&] { return a.Count(RoomEventKind::JoinRandomFailed) == 1; }));
-  EXPECT_TRUE(a.client.InLobby());
-  ASSERT_TRUE(a.client.CreateRoom("", Rooms(2)));
-  ASSERT_TRUE(PumpUntil([&] { return a.client.InRoom(); }));
-  ASSERT_TRUE(b.client.JoinRandomRoom());
-  ASSERT_TRUE(PumpUntil([&] { return b.client.InRoom(); }));
-  EXPECT_EQ(b.client.CurrentRoom()->name, a.client.CurrentRoom()->name);
-  EXPECT_NE(b.client.CurrentRoom()->name, old.client.CurrentRoom()->name);
-  // A second room of a taken name is refused, and the asker stays in the lobby.
-  Player& c = Add("Cid");
-  ASSERT_TRUE(ConnectToLobby(c));
-  ASSERT_TRUE(c.client.CreateRoom(a.client.CurrentRoom()->name, Rooms(2)));
-  ASSERT_TRUE(PumpUntil([&] { return c.Count(RoomEventKind::CreateRoomFailed) == 1; }));
-  EXPECT_EQ(c.events.back().reason, bw::JoinFailReason::NameTaken);
-  EXPECT_TRUE(c.client.InLobby());
-}
-
-TEST_F(RoomRelayTest, ALinkTheRelayEndsIsALostConnectionToItsOwnerAndALeaveToTheOthers) {
-  Player& a = Add("Ann");
-  Player& b = Add("Bob");
-  Meet(a, b);
-  ASSERT_TRUE(relay->DropClient("Bob"));
-  ASSERT_TRUE(PumpUntil([&] { return b.Count(RoomEventKind::Disconnected) == 1 && a.Count(RoomEventKind::PlayerLeft) == 1; }));
-  EXPECT_EQ(b.events.back().cause, bw::DisconnectCause::ServerClosed);
-  EXPECT_FALSE(b.client.IsConnected());
-  EXPECT_EQ(b.client.PingMs(), 0);
-  EXPECT_EQ(a.client.Players().size(), 1u);
   EXPECT_FALSE(relay->DropClient("Nobody"));
+  ASSERT_TRUE(relay->DropClient("Ann"));
+  ASSERT_TRUE(PumpUntil([&] { return a.Count(RoomEventKind::Disconnected) == 1; }));
+  EXPECT_EQ(a.events.back().cause, bw::DisconnectCause::ServerClosed);
+  EXPECT_EQ(relay->Stats().clients, 0u);
 }
 
 // A peer that speaks the wire by hand, to send what a well-behaved client never would.

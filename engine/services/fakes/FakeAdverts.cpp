@@ -1,4 +1,4 @@
-#include "engine/services/FakeAdverts.h"
+#include "engine/services/fakes/FakeAdverts.h"
 
 #include <utility>
 

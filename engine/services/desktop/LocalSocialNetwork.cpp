@@ -1,4 +1,4 @@
-#include "engine/services/LocalSocialNetwork.h"
+#include "engine/services/desktop/LocalSocialNetwork.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,26 +1,26 @@
 #pragma once
 // An in-memory room service for tests. Any number of FakeRoomClients share one
-// FakeRoomCloud: the cloud acts on a request at once, and what it has to tell a client
-// waits in that client's inbox until the client is pumped. So two players can meet,
-// trade remote calls and leave, each seeing only what its own pumps delivered.
+// FakeRoomCloud: the cloud acts on a request at once, under the same room rules as the
+// relay (RoomRules), and what it has to tell a client waits in that client's inbox until
+// the client is pumped. So two players can meet, trade remote calls and leave, each
+// seeing only what its own pumps delivered.
 //
 // The cloud must be created before its clients. A client destroyed while connected is
 // a lost connection to the others; a cloud destroyed first disconnects its clients.
-#include <deque>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/services/RoomClient.h"
-#include "engine/services/RoomObjects.h"
+#include "engine/services/rooms/RoomObjects.h"
+#include "engine/services/rooms/wire/RoomRules.h"
 
 namespace bw {
 
 class FakeRoomClient;
 
-class FakeRoomCloud {
+class FakeRoomCloud final : private RoomNoteSink {
  public:
   FakeRoomCloud() = default;
   ~FakeRoomCloud();
@@ -32,70 +32,24 @@ class FakeRoomCloud {
   // The link of `client` breaks: it hears Disconnected with `cause`, its room the leave.
   void DropClient(FakeRoomClient& client, DisconnectCause cause = DisconnectCause::Timeout);
   // Every room the cloud holds, all versions, in creation order (for tests).
-  std::vector<RoomInfo> Rooms() const;
-  std::size_t ConnectionCount() const { return connections_.size(); }
+  std::vector<RoomInfo> Rooms() const { return rules_.Rooms(); }
+  std::size_t ConnectionCount() const { return rules_.PeerCount(); }
 
  private:
   friend class FakeRoomClient;
-  struct Member {
-    FakeRoomClient* client = nullptr;
-    int id = 0;
-    std::string nickName;
-    NetProperties properties;
-    int objectsMade = 0;
-  };
-  struct Room {
-    std::string version;
-    RoomInfo info;  // playerCount kept in step with members
-    std::vector<Member> members;
-    int nextPlayerId = 1;
-    int masterId = 0;
-    std::vector<NetObject> objects;  // in creation order
-  };
-  struct Connection {
-    std::string version;
-    bool autoJoinLobby = true;
-    bool inLobby = false;
-    std::string nickName;
-    Room* room = nullptr;
-  };
 
-  // Requests of a client, acted on at once.
+  // A request of a client, acted on at once; the lobbies hear of it before it returns.
+  RoomVerdict Ask(FakeRoomClient& c, roomwire::Request request);
   void Connect(FakeRoomClient& c, const ConnectSettings& settings);
   void Disconnect(FakeRoomClient& c, DisconnectCause cause, bool tellClient);
-  void JoinLobby(FakeRoomClient& c);
-  void CreateRoom(FakeRoomClient& c, std::string_view name, const RoomOptions& options);
-  void JoinRoom(FakeRoomClient& c, std::string_view name);
-  void JoinRandomRoom(FakeRoomClient& c, const NetProperties& expected);
-  void LeaveRoom(FakeRoomClient& c);
-  void SetNickName(FakeRoomClient& c, std::string_view nickName);
-  void SetRoomProperties(FakeRoomClient& c, const NetProperties& properties);
-  void SetPlayerProperties(FakeRoomClient& c, const NetProperties& properties);
-  void SetRoomFlags(FakeRoomClient& c, std::optional<bool> open, std::optional<bool> visible);
-  void SendRemoteCall(FakeRoomClient& c, int viewId, std::string_view method, RpcTarget target,
-                      const NetValues& args);
-  int Instantiate(FakeRoomClient& c, NetObject object);
-  bool Destroy(FakeRoomClient& c, int objectId);
-  void Stream(FakeRoomClient& c, int objectId, NetValues values);
+  bool IsConnected(const FakeRoomClient& c) const;
 
-  Connection* Find(FakeRoomClient& c);
-  Room* FindRoom(const std::string& version, std::string_view name);
-  Member* FindMember(Room& room, FakeRoomClient& c);
-  void Enter(FakeRoomClient& c, Connection& conn, Room& room, bool created);
-  // Takes the member out; the others hear of its objects and of it; the room goes when empty.
-  void RemoveFromRoom(FakeRoomClient& c, Connection& conn);
-  void TellLobby(const std::string& version);
-  // An object event to every member of the room but `except`.
-  void TellOthersAbout(Room& room, const FakeRoomClient& except, RoomEventKind kind, const NetObject& object);
-  std::vector<RoomInfo> VisibleRooms(const std::string& version) const;
-  std::vector<NetPlayer> PlayersOf(const Room& room) const;
-  NetPlayer PlayerOf(const Room& room, const Member& m) const;
+  void Tell(RoomPeerId to, const roomwire::Note& note) override;
 
   bool reachable_ = true;
-  int roomsMade_ = 0;
-  std::vector<FakeRoomClient*> clients_;  // every client made on this cloud, connected or not
-  std::map<FakeRoomClient*, Connection> connections_;
-  std::deque<std::unique_ptr<Room>> rooms_;
+  RoomPeerId nextId_ = 1;
+  std::map<RoomPeerId, FakeRoomClient*> clients_;  // every client made on this cloud, connected or not
+  RoomRules rules_{*this};
 };
 
 class FakeRoomClient final : public RoomClient {
@@ -155,11 +109,14 @@ class FakeRoomClient final : public RoomClient {
 
   using Note = roomwire::Note;
   void Tell(Note note);
-  void TellStream(int objectId, NetValues values);
   void Apply(Note& note);
   bool CanAskForRoom() const;
+  // A request to the cloud while connected; false when there is no cloud or it refused.
+  bool Ask(roomwire::Request request);
 
   FakeRoomCloud* cloud_;  // null once the cloud is gone
+  RoomPeerId id_;         // the cloud's number for this client
+  int objectsMade_ = 0;   // in the current room
   CallLog calls_;
   DeliveryQueue inbox_;
   std::optional<ConnectSettings> settings_;

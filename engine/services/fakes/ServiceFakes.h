@@ -1,12 +1,12 @@
 #pragma once
 // A fresh set of fakes made current for the life of the object, the previous services
 // restored afterwards: each test starts from clean services and scripts them here.
-#include "engine/services/FakeAdverts.h"
-#include "engine/services/FakeLocalNotifications.h"
-#include "engine/services/FakeLocationService.h"
-#include "engine/services/FakeRoomClient.h"
-#include "engine/services/FakeSocialNetwork.h"
-#include "engine/services/FakeVideoRecorder.h"
+#include "engine/services/fakes/FakeAdverts.h"
+#include "engine/services/fakes/FakeLocalNotifications.h"
+#include "engine/services/fakes/FakeLocationService.h"
+#include "engine/services/fakes/FakeRoomClient.h"
+#include "engine/services/fakes/FakeSocialNetwork.h"
+#include "engine/services/fakes/FakeVideoRecorder.h"
 #include "engine/services/Services.h"
 
 namespace bw {

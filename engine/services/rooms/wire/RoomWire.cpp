@@ -1,4 +1,4 @@
-#include "engine/services/RoomWire.h"
+#include "engine/services/rooms/wire/RoomWire.h"
 
 #include <charconv>
 #include <cstring>

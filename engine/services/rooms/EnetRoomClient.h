@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/services/RoomClient.h"
-#include "engine/services/RoomObjects.h"
+#include "engine/services/rooms/RoomObjects.h"
 
 namespace bw {
 

@@ -1,4 +1,4 @@
-#include "engine/services/DesktopNotifications.h"
+#include "engine/services/desktop/DesktopNotifications.h"
 
 #include <algorithm>
 #include <memory>

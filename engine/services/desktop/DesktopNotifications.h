@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/DesktopSpawn.h"
+#include "engine/services/desktop/DesktopSpawn.h"
 #include "engine/services/LocalNotifications.h"
 
 namespace bw {

@@ -1,4 +1,4 @@
-#include "engine/services/RoomObjects.h"
+#include "engine/services/rooms/RoomObjects.h"
 
 namespace bw {
 

@@ -1,14 +1,10 @@
-#include "engine/services/RoomClient.h"
+#include "engine/services/rooms/wire/RoomTypes.h"
 
 #include <algorithm>
 
 #include "engine/base/Utf8.h"
 
 namespace bw {
-namespace {
-
-
-}  // namespace
 
 bool RoomIsFull(const RoomInfo& info) {
   const int limit = info.maxPlayers > 0 ? info.maxPlayers : kMaxRoomPlayers;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/services/RoomClient.h"
-#include "engine/services/RoomWire.h"
+#include "engine/services/rooms/wire/RoomWire.h"
 
 namespace bw {
 

@@ -1,4 +1,4 @@
-#include "engine/services/FakeVideoRecorder.h"
+#include "engine/services/fakes/FakeVideoRecorder.h"
 
 #include <utility>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/services/RoomClient.h"
+#include "engine/services/rooms/wire/RoomTypes.h"
 
 namespace bw::roomwire {
 

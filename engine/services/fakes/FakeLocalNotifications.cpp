@@ -1,4 +1,4 @@
-#include "engine/services/FakeLocalNotifications.h"
+#include "engine/services/fakes/FakeLocalNotifications.h"
 
 #include <algorithm>
 

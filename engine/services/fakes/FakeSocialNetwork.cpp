@@ -1,4 +1,4 @@
-#include "engine/services/FakeSocialNetwork.h"
+#include "engine/services/fakes/FakeSocialNetwork.h"
 
 #include <algorithm>
 #include <utility>

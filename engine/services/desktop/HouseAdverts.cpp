@@ -1,4 +1,4 @@
-#include "engine/services/HouseAdverts.h"
+#include "engine/services/desktop/HouseAdverts.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/services/FakeLocationService.h"
+#include "engine/services/fakes/FakeLocationService.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "engine/services/DesktopSpawn.h"
+#include "engine/services/desktop/DesktopSpawn.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

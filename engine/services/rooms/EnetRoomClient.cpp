@@ -1,9 +1,9 @@
-#include "engine/services/EnetRoomClient.h"
+#include "engine/services/rooms/EnetRoomClient.h"
 
 #include <enet/enet.h>
 
-#include "engine/services/EnetOnce.h"
-#include "engine/services/RoomWire.h"
+#include "engine/services/rooms/wire/EnetOnce.h"
+#include "engine/services/rooms/wire/RoomWire.h"
 
 namespace bw {
 namespace {
