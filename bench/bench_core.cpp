@@ -22,7 +22,7 @@ BW_REGISTER_COMPONENT(Spinner)
 
 // A track's worth of objects updating each frame.
 void BM_WorldTick(benchmark::State& state) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   for (int i = 0; i < state.range(0); ++i) world.CreateObject("o")->AddComponent<Spinner>();
   for (auto _ : state) world.Tick(1.0f / 60.0f);
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -9,7 +9,7 @@
 namespace {
 
 void BM_PhysicsStepMovingTrack(benchmark::State& state) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::PhysicsWorld physics(world);
   std::vector<bw::GameObject*> track;
   for (int i = 0; i < state.range(0); ++i) {
@@ -32,7 +32,7 @@ BENCHMARK(BM_PhysicsStepMovingTrack)->Arg(50)->Arg(300);
 // The same number of colliders as 60 chunks of five under two and three parent levels,
 // each chunk moved as one.
 void BM_PhysicsStepMovingChunks(benchmark::State& state) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::PhysicsWorld physics(world);
   auto* pool = world.CreateObject("pool");
   std::vector<bw::GameObject*> chunks;
@@ -64,7 +64,7 @@ void BM_PhysicsStepMovingChunks(benchmark::State& state) {
 BENCHMARK(BM_PhysicsStepMovingChunks);
 
 void BM_Raycast(benchmark::State& state) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::PhysicsWorld physics(world);
   for (int i = 0; i < 300; ++i) {
     auto* g = world.CreateObject("block");
@@ -78,7 +78,7 @@ BENCHMARK(BM_Raycast);
 
 // The ground ray of the hero over a track of 60 chunks of five.
 void BM_RaycastChunks(benchmark::State& state) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::PhysicsWorld physics(world);
   auto* pool = world.CreateObject("pool");
   for (int i = 0; i < 60; ++i) {

@@ -105,7 +105,7 @@ int CountObjects(const bw::GameObject& g) {
 void BM_PoolAcquireChunk(benchmark::State& state) {
   DataFolder data;
   data.Write("prefabs/chunks/A00.json", ChunkJson(state.range(0) != 0));
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   std::optional<bw::PhysicsWorld> physics;
   if (state.range(0) != 2) physics.emplace(world);
   bw::ContentLibrary library(world, data.path);
@@ -137,7 +137,7 @@ BENCHMARK(BM_PoolAcquireChunk)->Arg(1)->Arg(2)->Arg(0)->UseManualTime()->Unit(be
 void BM_PoolAcquireChunkThenRay(benchmark::State& state) {
   DataFolder data;
   data.Write("prefabs/chunks/A00.json", ChunkJson());
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::PhysicsWorld physics(world);
   bw::ContentLibrary library(world, data.path);
   bw::ObjectPool pool(library);
@@ -166,7 +166,7 @@ BENCHMARK(BM_PoolAcquireChunkThenRay)->UseManualTime()->Unit(benchmark::kMicrose
 void BM_PoolChunkCycleWithFrame(benchmark::State& state) {
   DataFolder data;
   data.Write("prefabs/chunks/A00.json", ChunkJson());
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::PhysicsWorld physics(world);
   bw::ContentLibrary library(world, data.path);
   bw::ObjectPool pool(library);
@@ -185,7 +185,7 @@ BENCHMARK(BM_PoolChunkCycleWithFrame)->Unit(benchmark::kMicrosecond);
 void BM_LoadSmallPrefab(benchmark::State& state) {
   DataFolder data;
   data.Write("prefabs/coin.json", kSmallPrefab);
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::PhysicsWorld physics(world);
   bw::ContentLibrary library(world, data.path);
   for (auto _ : state) {
@@ -201,7 +201,7 @@ BENCHMARK(BM_LoadSmallPrefab)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // One frame of a world of 1000 components, 100 of which override Update, with 100
 // delayed calls waiting (not yet due) and one due each frame.
 void BM_SchedulerFrame(benchmark::State& state) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   std::vector<BenchMover*> movers;
   for (int i = 0; i < 1000; ++i) {
     bw::GameObject* g = world.CreateObject("o");

@@ -113,7 +113,7 @@ class FenceLight final : public bw::Component {
 BW_DEFINE_COMPONENT_TYPE(FenceLight)
 
 struct Run {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::PhysicsWorld physics{world};
   bw::GameObject* track = nullptr;
   std::vector<bw::GameObject*> chunks;

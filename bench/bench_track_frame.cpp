@@ -49,7 +49,7 @@ void BM_TrackFrame(benchmark::State& state) {
   Modules::ResetToDefaults();
   bw::Random::Global().Seed(3);
   bw::SetCurrentRandom(&bw::Random::Global());
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::World::SetCurrent(&world);
   bw::PhysicsWorld physics(world);
   DefineGameLayers(&physics);

@@ -76,7 +76,7 @@ void CheckContent(const std::filesystem::path& dataFolder, ContentErrors& errors
   }
   World* previous = World::Current();
   {
-    World world;
+    World world{ProgramServices()};
     ContentLibrary library(world, dataFolder);
     ContentContext context{world, library, dataFolder, {}, {}};
 

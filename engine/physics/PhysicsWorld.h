@@ -3,7 +3,7 @@
 // itself as a frame system and removes itself when destroyed; destroy it before the
 // World):
 //
-//   bw::World world;
+//   bw::World world{bw::ProgramServices()};
 //   bw::PhysicsWorld physics(world);
 //
 // One fixed step:

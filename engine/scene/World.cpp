@@ -132,7 +132,6 @@ std::size_t World::fixedUpdateCount() const { return fixedUpdates_.size(); }
 std::size_t World::updateCount() const { return updates_.size(); }
 std::size_t World::lateUpdateCount() const { return lateUpdates_.size(); }
 
-World::World() : World(ProgramServices()) {}
 
 World::World(EngineServices& services) : services_(&services) { g_current = this; }
 

@@ -29,6 +29,8 @@ namespace bw {
 
 class World;
 struct EngineServices;
+// The process's own set (engine/services/Services.h).
+EngineServices& ProgramServices();
 
 // Where a system stands in the frame: at every stage (BeginFrame, FixedStep, ...)
 // systems are called in this order of phases, then by priority (lower first), then in
@@ -71,9 +73,9 @@ class FrameSystem {
 
 class World {
  public:
-  // Uses the program's services (ProgramServices()), as tests and tools do.
-  World();
-  // Uses these services (the program's own set, made by main); they must outlive it.
+  // Uses these services (the program's own set, made by main, or ProgramServices() where a
+  // test puts its fakes); they must outlive it. There is no default: a world always says
+  // whose services it uses.
   explicit World(EngineServices& services);
   ~World();
   World(const World&) = delete;

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   bw::AnimationSystem animation;  // outlives the world it is added to
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::Input input(480, 800);  // the interface reads the screen through it
   bw::SetCurrentInput(&input);
   bw::PhysicsWorld physics(world);

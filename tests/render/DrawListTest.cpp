@@ -30,7 +30,7 @@ struct DrawListTest : ::testing::Test {
     for (std::uint32_t i = from; i < to; ++i) z.push_back(list.models()[order.models[i]].model[3].z);
     return z;
   }
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::Camera* cam = world.CreateObject("cam")->AddComponent<bw::Camera>();
   std::shared_ptr<bw::Material> stone = bw::Material::Create("stone"), wood = bw::Material::Create("wood");
   std::shared_ptr<bw::Material> glass = [] {

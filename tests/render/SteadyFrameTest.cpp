@@ -48,7 +48,7 @@ TEST(SteadyFrameTest, ASceneThatDoesNotChangeDrawsWithoutAllocating) {
   bw::GlWindow window(o);
   bw::GlTextureCache textures;
   bw::SceneRenderer renderer(window.isES(), textures);
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::ParticleUpdateSystem particles;
   world.AddSystem(&particles);
   auto* cam = world.CreateObject("cam")->AddComponent<bw::Camera>();

@@ -57,7 +57,7 @@ class WindowInputTest : public ::testing::Test {
   }
 
   bw::Input input{480, 800};
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::InputSystem inputSystem{&input};
   std::unique_ptr<bw::GameWindow> window;
 };

@@ -95,7 +95,7 @@ class WindowTest : public ::testing::Test {
   }
 
   bw::Input input{480, 800};
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::InputSystem inputSystem{&input};
   bw::ParticleUpdateSystem particles;
   std::unique_ptr<bw::UiSystem> ui;

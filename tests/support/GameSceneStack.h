@@ -78,7 +78,7 @@ class GameSceneStack {
   bw::ScopedServiceFakes fakes;
   double now = 0;  // the web's clock
   bw::FakeWebClient web{[this] { return now; }};
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::Input input{480, 800};
   bw::InputSystem inputSystem{&input};
   bw::WebPollSystem webPoll{&web};

@@ -67,7 +67,7 @@ class AnimationTest : public ::testing::Test {
   }
 
   bw::AnimationSystem system;
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::GameObject* hero = nullptr;
   ClipListener* listener = nullptr;
   bw::Animation* anim = nullptr;

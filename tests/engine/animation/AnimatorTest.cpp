@@ -60,7 +60,7 @@ class AnimatorTest : public ::testing::Test {
   }
 
   bw::AnimationSystem system;
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::GameObject* box = nullptr;
   BoxHooks* hooks = nullptr;
 };

@@ -40,7 +40,7 @@ class AudioTest : public ::testing::Test {
   const bw::NullAudioDevice& device() { return static_cast<const bw::NullAudioDevice&>(system.device()); }
 
   bw::AudioSystem system;
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
 };
 
 TEST_F(AudioTest, ASourcePlaysForItsClipsLengthOverThePitchOnRealTime) {

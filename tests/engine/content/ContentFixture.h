@@ -69,7 +69,7 @@ class ContentFixture : public ::testing::Test {
   }
 
   bwtest::TempDir dir;
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::ContentLibrary library{world, dir.path()};
   bw::ContentErrors errors;
   bw::GameObject* holder = nullptr;

@@ -18,7 +18,7 @@ class ForgetfulSource : public bw::AudioSource {
 BW_DEFINE_COMPONENT_TYPE(ForgetfulSource)
 
 TEST(EngineHooksTest, ASubclassOverridingOnEnableAndOnDisableStillPlaysOnWakeAndStopsWhenSwitchedOff) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::GameObject* g = world.CreateObject("speaker");
   g->SetActive(false);
   auto* s = g->AddComponent<ForgetfulSource>();

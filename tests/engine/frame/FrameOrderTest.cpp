@@ -44,7 +44,7 @@ TEST(FrameCallsTest, AClassGetsOnlyTheFrameCallsItOrItsBasesOverride) {
   EXPECT_EQ(Ticker::StaticType().frameCalls, unsigned(bw::kUpdateCall));
   EXPECT_EQ(TickerChild::StaticType().frameCalls, unsigned(bw::kUpdateCall | bw::kLateUpdateCall));
 
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   for (int i = 0; i < 50; ++i) world.CreateObject("quiet")->AddComponent<Quiet>();
   auto* child = world.CreateObject("child")->AddComponent<TickerChild>();
   world.Tick(0.02f);
@@ -57,7 +57,7 @@ TEST(FrameCallsTest, AClassGetsOnlyTheFrameCallsItOrItsBasesOverride) {
 
 TEST(FrameCallsTest, TheListsFollowEnableDisableActivationAndDestroyInCreationOrder) {
   g_calls.clear();
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   std::vector<Ticker*> t;
   for (const char* name : {"a", "b", "c"}) {
     t.push_back(world.CreateObject(name)->AddComponent<Ticker>());
@@ -108,7 +108,7 @@ BW_DEFINE_COMPONENT_TYPE(Switcher)
 
 TEST(FrameCallsTest, ChangesDuringAWalkSkipTheRemovedAndLeaveNewcomersForTheirStart) {
   g_calls.clear();
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   auto* s = world.CreateObject("s")->AddComponent<Switcher>();
   auto* later = world.CreateObject("later")->AddComponent<Ticker>();
   later->label = "later";
@@ -131,7 +131,7 @@ TEST(FrameCallsTest, ChangesDuringAWalkSkipTheRemovedAndLeaveNewcomersForTheirSt
 }
 
 TEST(FrameCallsTest, ASystemsWalkOfAClassSeesOnlyItsEnabledComponentsAndSubclasses) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   auto* early = world.CreateObject("early")->AddComponent<Ticker>();  // enabled before the first walk
   auto* child = world.CreateObject("child")->AddComponent<TickerChild>();
   bw::GameObject* parked = world.CreateObject("parked");
@@ -177,7 +177,7 @@ TEST(FrameSystemOrderTest, SystemsRunByPhaseThenPriorityWhateverTheOrderTheyWere
   for (auto order : std::vector<std::vector<OrderedSystem*>>{{&render, &uiLate, &ui, &input, &web, &uiTie},
                                                                {&input, &ui, &uiTie, &web, &uiLate, &render},
                                                                {&ui, &uiTie, &uiLate, &render, &web, &input}}) {
-    bw::World world;
+    bw::World world{bw::ProgramServices()};
     for (auto* s : order) world.AddSystem(s);
     g_calls.clear();
     world.Tick(0.02f);
@@ -208,7 +208,7 @@ BW_DEFINE_COMPONENT_TYPE(Caller)
 
 TEST(DelayedCallTest, CallsFireInDueOrderThenInTheOrderTheyWereScheduled) {
   g_calls.clear();
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   auto* c = world.CreateObject("c")->AddComponent<Caller>();
   // Frames of 0.1 s: frame 1 ends at 0.1, frame 2 at 0.2, ...
   c->Invoke("B", 0.25f);
@@ -230,7 +230,7 @@ TEST(DelayedCallTest, CallsFireInDueOrderThenInTheOrderTheyWereScheduled) {
 }
 
 TEST(DelayedCallTest, ManyCancelledCallsDoNotPileUp) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   auto* c = world.CreateObject("c")->AddComponent<Caller>();
   for (int i = 0; i < 10000; ++i) {
     c->Invoke("A", 100);
@@ -248,7 +248,7 @@ TEST(DelayedCallTest, ReusedEntriesKeepTheirOwnOwnerAndMethod) {
   // Calls that finished, were cancelled or lost their owner leave their entries to new
   // ones; each new call must still answer for its own owner and method only.
   g_calls.clear();
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   auto* a = world.CreateObject("a")->AddComponent<Caller>();
   auto* b = world.CreateObject("b")->AddComponent<Caller>();
   auto* doomed = world.CreateObject("doomed")->AddComponent<Caller>();
@@ -299,7 +299,7 @@ class SelfStopper : public bw::Component {
 BW_DEFINE_COMPONENT_TYPE(SelfStopper)
 
 TEST(DelayedCallTest, ARepeatingCallCanStopItselfAndScheduleAnother) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   auto* s = world.CreateObject("s")->AddComponent<SelfStopper>();
   s->InvokeRepeating("Tick", 0.1f, 0.1f);
   for (int i = 0; i < 3; ++i) world.Tick(0.1f);
@@ -327,7 +327,7 @@ class Thrower : public bw::Component {
 BW_DEFINE_COMPONENT_TYPE(Thrower)
 
 TEST(DelayedCallTest, ACallThatThrowsLeavesTheOthersWaiting) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   auto* t = world.CreateObject("t")->AddComponent<Thrower>();
   t->Invoke("Boom", 0.1f);
   t->Invoke("After", 0.3f);
@@ -341,7 +341,7 @@ TEST(DelayedCallTest, ACallThatThrowsLeavesTheOthersWaiting) {
 }
 
 TEST(SmoothDeltaTimeTest, FollowsTheFrameTimeAndDampsAHitch) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   world.Tick(0.02f);
   EXPECT_FLOAT_EQ(world.time().smoothDeltaTime, 0.02f);
   for (int i = 0; i < 50; ++i) world.Tick(0.02f);

@@ -39,7 +39,7 @@ class Fetcher : public bw::Component {
 BW_REGISTER_COMPONENT(Fetcher)
 
 TEST(FrameSystemsTest, TheBackKeyIsSeenByUpdatesForExactlyOneFrame) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::Input input;
   bw::InputSystem inputSystem(&input);
   world.AddSystem(&inputSystem);
@@ -52,7 +52,7 @@ TEST(FrameSystemsTest, TheBackKeyIsSeenByUpdatesForExactlyOneFrame) {
 }
 
 TEST(FrameSystemsTest, ARoutineGetsItsWebAnswerInTheFrameThePollDeliversIt) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::FakeWebClient web([&world] { return world.time().unscaledTime; });
   web.Route("http://127.0.0.1:8765/GetMissions.php", bw::FakeWebClient::Answer::Text("1;2;3").After(0.1));
   bw::WebPollSystem poll(&web);
@@ -69,7 +69,7 @@ TEST(FrameSystemsTest, ARoutineGetsItsWebAnswerInTheFrameThePollDeliversIt) {
 
 TEST(FrameSystemsTest, ServiceEventsArriveOnlyThroughTheFrame) {
   bw::ScopedServiceFakes fakes;
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::ServicePumpSystem pump;
   world.AddSystem(&pump);
   int events = 0;

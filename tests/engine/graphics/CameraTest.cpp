@@ -14,7 +14,7 @@ using bw::Camera;
 using bw::Vec3;
 
 struct CameraFixture : ::testing::Test {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   Camera* cam = world.CreateObject("cam")->AddComponent<Camera>();
 };
 

@@ -30,7 +30,7 @@ struct ThreeRenderers : ::testing::Test {
       r->SetSharedMaterial(road);
     }
   }
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   std::shared_ptr<Material> road = Material::Create("road", Color{0.5f, 0.5f, 0.5f, 1});
   ModelRenderer* renderers[3] = {};
 };
@@ -207,7 +207,7 @@ TEST_F(MaterialContentTest, RenderersNamingTheSameMaterialShareIt) {
       {"name": "A", "components": [{"type": "ModelRenderer", "fields": {"material": "Material:road"}}]},
       {"name": "B", "components": [{"type": "ModelRenderer", "fields": {"material": "Material:road"}}]},
       {"name": "Fx", "components": [{"type": "ParticleSystem", "fields": {"material": "Material:spark"}}]}]})");
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::ContentLibrary library(world, dir.path());
   bw::ContentErrors errors;
   bw::GameObject* holder = world.CreateObject("holder");

@@ -20,7 +20,7 @@ struct Emitter : ::testing::Test {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) world.Tick(kFrame);
   }
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::ParticleUpdateSystem updater;
   ParticleSystem* ps = nullptr;
 };

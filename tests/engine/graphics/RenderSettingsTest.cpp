@@ -86,7 +86,7 @@ class LookContentTest : public ::testing::Test {
   }
   bwtest::TempDir dir;
   std::filesystem::path previous_;
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::ContentLibrary library{world, dir.path()};
   bw::ContentErrors errors;
 };
@@ -144,7 +144,7 @@ TEST_F(LookContentTest, WrongLookValuesAreContentErrors) {
 }
 
 TEST(RenderSettingsTest, TheLastEnabledSettingsWinAndNoneMeansDefaults) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   EXPECT_FALSE(RenderSettings::Current(world).fog);
   auto* a = world.CreateObject("a")->AddComponent<RenderSettings>();
   auto* b = world.CreateObject("b")->AddComponent<RenderSettings>();

@@ -8,7 +8,7 @@ namespace {
 
 struct TextMeasureTest : ::testing::Test {
   void TearDown() override { bw::SetTextMeasure({}); }
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::Text* text = world.CreateObject("t")->AddComponent<bw::Text>();
 };
 

@@ -85,7 +85,7 @@ class ModelRendererTest : public ::testing::Test {
  protected:
   void SetUp() override { world.AddSystem(&system); }
   bw::AnimationSystem system;
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
 };
 
 TEST_F(ModelRendererTest, MakesChildObjectsNamedAfterThePartsAndBoundsFollowTheObject) {

@@ -8,7 +8,7 @@ namespace {
 // their places along the row; the hero moves along the row by position.
 std::vector<std::string> RunTheRow() {
   Log().clear();
-  World world;
+  World world{ProgramServices()};
   PhysicsWorld physics(world);
   auto make = [&](const char* name, float x, bool trigger, bool stays) {
     GameObject* g = world.CreateObject(name);

@@ -89,7 +89,7 @@ class PhysicsTest : public ::testing::Test {
     return static_cast<int>(HeardBy(who, what).size());
   }
 
-  World world;
+  World world{ProgramServices()};
   PhysicsWorld physics{world};
 };
 

@@ -227,7 +227,7 @@ TEST_F(PhysicsTest, QueriesSeeTheLastStepUnlessSynced) {
 }
 
 TEST(PhysicsWorldSetUp, TakesInCollidersMadeBeforeItAndLetsGo) {
-  World world;
+  World world{ProgramServices()};
   GameObject* g = world.CreateObject("early");
   g->transform().SetPosition({0, 0, 5});
   g->AddComponent<BoxCollider>();

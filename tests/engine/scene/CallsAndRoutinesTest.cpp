@@ -49,7 +49,7 @@ class CallsTest : public ::testing::Test {
   void Frames(int n, float dt = 0.1f) {
     for (int i = 0; i < n; ++i) world.Tick(dt);
   }
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::GameObject* obj = nullptr;
   Caller* c = nullptr;
 };
@@ -167,7 +167,7 @@ class RoutineTest : public ::testing::Test {
   void Frames(int n, float dt = 0.1f) {
     for (int i = 0; i < n; ++i) world.Tick(dt);
   }
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   Runner* r = nullptr;
 };
 

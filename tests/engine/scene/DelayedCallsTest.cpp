@@ -58,7 +58,7 @@ class DelayedCallsTest : public ::testing::Test {
   }
   void SetUp() override { clerks = {Make("x"), Make("y")}; }
 
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::DelayedCalls calls;
   std::vector<std::string> log;
   std::vector<Clerk*> clerks;

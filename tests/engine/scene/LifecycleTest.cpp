@@ -49,7 +49,7 @@ class LifecycleTest : public ::testing::Test {
         out.push_back(l);
     return out;
   }
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
 };
 
 TEST_F(LifecycleTest, SceneBuildRunsEveryAwakeBeforeAnyStart) {
@@ -219,7 +219,7 @@ struct CountingSystem : bw::FrameSystem {
 TEST(FrameSystemTest, ASystemMayOutliveItsWorldAndLeavesWhenDestroyed) {
   auto outliving = std::make_unique<CountingSystem>();
   {
-    bw::World world;
+    bw::World world{bw::ProgramServices()};
     world.AddSystem(outliving.get());
     {
       CountingSystem shortLived;

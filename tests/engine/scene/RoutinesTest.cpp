@@ -73,7 +73,7 @@ class RoutinesTest : public ::testing::Test {
     time.time += dt * scale;
     routines.RunDue();
   }
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::Time time;
   bw::Routines routines{time};
   Owner* owner = nullptr;

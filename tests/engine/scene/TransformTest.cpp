@@ -19,7 +19,7 @@ void ExpectNear(const bw::Vec3& a, const bw::Vec3& b, const char* what) {
 
 class TransformTest : public ::testing::Test {
  protected:
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
 };
 
 TEST_F(TransformTest, EulerAnglesReadBackAsSet) {
@@ -235,7 +235,7 @@ class Waker : public bw::Component {
 BW_REGISTER_COMPONENT(Waker)
 
 TEST(InstantiateTest, ACopyWakesWhereItIsPlacedAndKeepsTheOriginalsWorldPlacement) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   auto* holder = world.CreateObject("holder");
   holder->transform().SetPosition({10, 0, 0});
   auto* original = world.CreateObject("coin", holder);

@@ -71,7 +71,7 @@ class HouseAdvertsTest : public ::testing::Test {
   }
 
   bw::Input input;
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::InputSystem inputSystem{&input};
   bw::UiSystem ui{world};
   double clock = 100;

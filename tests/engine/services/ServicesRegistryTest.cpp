@@ -122,7 +122,7 @@ TEST(ServicesRegistry, AWorldWithItsOwnServicesIsWhatTheAccessorsAndItsPumpReach
     EXPECT_EQ(missing.size(), 9u);
   }
   // A world made without a set shares the program's.
-  World plain;
+  World plain{ProgramServices()};
   EXPECT_EQ(&plain.services(), &ProgramServices());
   EXPECT_EQ(&CurrentAdverts(), &programAds);
   SetCurrentAdverts(nullptr);

@@ -74,7 +74,7 @@ class UiWorld {
     if (release) Up(to);
   }
 
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::UiSystem ui{world};
   bw::GameObject* canvasObject = nullptr;
   bw::Canvas* canvas = nullptr;

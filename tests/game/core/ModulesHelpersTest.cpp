@@ -37,7 +37,7 @@ TEST(ModulesHelpersTest, IntParseFastReadsDigitsAndNeverOverflowsUndefinedly) {
 }
 
 TEST(ModulesHelpersTest, SecondsToTimePerFrameCountsFixedStepsRoundedUp) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   for (auto [seconds, steps] : {std::pair{0, 0}, {1, 50}, {3, 150}, {10, 500}, {90, 4500}, {1000, 50000}, {-2, 0}}) {
     EXPECT_EQ(Modules::SecondsToTimePerFrame(seconds), steps) << seconds;
   }
@@ -50,7 +50,7 @@ class SceneHelpersTest : public ::testing::Test {
   bw::GameObject* Make(const std::string& name, bw::GameObject* parent = nullptr) {
     return world.CreateObject(name, parent);
   }
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
 };
 
 TEST_F(SceneHelpersTest, GetChildGameObjectSearchesDepthFirstInChildOrder) {

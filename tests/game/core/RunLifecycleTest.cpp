@@ -59,7 +59,7 @@ class RunLifecycleTest : public ::testing::Test {
   void Crash() { Modules::statusGame = StatusGame::over; }
 
   bw::ScopedServiceFakes fakes;
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   std::unique_ptr<bw::PrefStore> store;
   bw::FixedDevice device{"c0ffee123456", bw::SystemLanguage::English};
 };

@@ -112,7 +112,7 @@ class CountryDetection : public ::testing::Test {
   double now_ = 0;
   bw::FakeWebClient web_{[this] { return now_; }};
   bw::FakeLocationService location_;
-  bw::World world_;
+  bw::World world_{bw::ProgramServices()};
   std::vector<std::string> logLines_;
 };
 

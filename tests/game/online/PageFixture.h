@@ -109,7 +109,7 @@ class PageFixture : public ::testing::Test {
   bw::Input input_;
   bw::FakeAdverts adverts_;
   bw::FakeSocialNetwork social_;
-  bw::World world_;
+  bw::World world_{bw::ProgramServices()};
 };
 
 }  // namespace bwtest

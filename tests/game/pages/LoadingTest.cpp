@@ -92,7 +92,7 @@ TEST_F(LoadingTest, AFirstStartStampsTheFreeRewardsAndCountsOne) {
 }
 
 TEST(TextLoadingTest, ARestartWithinAQuarterSecondLeavesOnePendingUpdate) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   AllLanguages::EnsureLoaded();
   Modules::indexLanguage = 0;
   bw::GameObject* obj = world.CreateObject("Loading");
@@ -110,7 +110,7 @@ TEST(TextLoadingTest, ARestartWithinAQuarterSecondLeavesOnePendingUpdate) {
 }
 
 TEST(DebugControllerTest, KeepsTheLastThirtyLines) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::GameObject* obj = world.CreateObject("Debug");
   auto* label = obj->AddComponent<bw::Text>();
   auto* d = obj->AddComponent<DebugController>();

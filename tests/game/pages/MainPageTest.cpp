@@ -90,7 +90,7 @@ class MainPageTest : public ::testing::Test {
   }
 
   bw::ScopedServiceFakes fakes;
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::Input input{480, 800};
   std::unique_ptr<bw::PrefStore> store;
   PageMainGame* page = nullptr;
@@ -325,7 +325,7 @@ TEST_F(MainPageTest, TappingAnItemButtonPushesTheOtherKindOffTheScreen) {
 }
 
 TEST(EffectUpScoreTest, CountsInTenStepsAndNeverPastItsTarget) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::GameObject* obj = world.CreateObject("Score");
   auto* label = obj->AddComponent<bw::Text>();
   label->fontSize = 20;
@@ -349,7 +349,7 @@ TEST(EffectUpScoreTest, CountsInTenStepsAndNeverPastItsTarget) {
 }
 
 TEST(GradientTest, BlendsEndToStartAndAFlatQuadDoesNotDivideByZero) {
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   auto* g = world.CreateObject("G")->AddComponent<Gradient>();
   g->StartColor = {1, 1, 1, 1};
   g->EndColor = {1, 0, 0, 1};

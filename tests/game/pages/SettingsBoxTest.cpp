@@ -140,7 +140,7 @@ class SettingsBoxTest : public ::testing::Test {
   bw::FixedDevice device{"a1b2c3d4e5f6", bw::SystemLanguage::English};
   bw::Input input;
   bw::RecordingApplication app;
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::InputSystem inputSystem{&input};
   MessageSetting* setting = nullptr;
   MessageListLanguage* languages = nullptr;

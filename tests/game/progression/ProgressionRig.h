@@ -82,7 +82,7 @@ class Rig {
   bw::FixedDevice device{"progress0001", bw::SystemLanguage::English};
   bw::Input input{480, 800};
   bw::DateTime today{2026, 12, 24, 10, 0, 0};
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::FakeWebClient web{[this] { return world.time().unscaledTime; }};
   bw::WebPollSystem poll{&web};
   bw::AnimationSystem animation;

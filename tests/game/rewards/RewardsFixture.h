@@ -116,7 +116,7 @@ class RewardsFixture : public ::testing::Test {
   std::unique_ptr<bw::PrefStore> store;
   bw::FixedDevice device{"feedbeef0042", bw::SystemLanguage::English};
   bw::RecordingApplication app;
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   rewards::UtcSeconds now;
   std::optional<bw::DateTime> local;
   std::vector<std::string> log;

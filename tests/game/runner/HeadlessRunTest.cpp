@@ -135,7 +135,7 @@ class HeadlessRunTest : public ::testing::Test {
   std::unique_ptr<bw::PrefStore> store;
   bw::FixedDevice device{"runner0002", bw::SystemLanguage::English};
   bw::ScopedServiceFakes services;
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::PhysicsWorld physics{world};
   bw::AnimationSystem animation;
   std::unique_ptr<bw::ContentLibrary> library;

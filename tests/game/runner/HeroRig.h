@@ -223,7 +223,7 @@ class HeroRig {
     return nullptr;
   }
 
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::PhysicsWorld physics{world};
   bw::AnimationSystem animation;
   std::unique_ptr<bw::PrefStore> store;

@@ -147,7 +147,7 @@ class WorldFixture : public ::testing::Test {
   }
 
   std::unique_ptr<bw::PrefStore> store;
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   std::unique_ptr<bw::PhysicsWorld> physics;
   std::unique_ptr<bw::ContentLibrary> library;
   std::unique_ptr<bw::ObjectPool> objectPool;
