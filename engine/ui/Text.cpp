@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "engine/base/Percent.h"
+#include "engine/base/HexColour.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/UiFields.h"
 
@@ -20,21 +20,7 @@ constexpr std::pair<std::string_view, std::string_view> kColorNames[] = {
     {"teal", "008080"},      {"white", "ffffff"},  {"yellow", "ffff00"},
 };
 
-bool ParseHex(std::string_view hex, Color& out) {
-  const std::size_t n = hex.size();
-  if (n != 3 && n != 4 && n != 6 && n != 8) return false;
-  for (char c : hex)
-    if (HexDigit(c) < 0) return false;
-  const bool shortForm = n <= 4;
-  float channel[4] = {1, 1, 1, 1};
-  const std::size_t count = shortForm ? n : n / 2;
-  for (std::size_t i = 0; i < count; ++i) {
-    const int v = shortForm ? HexDigit(hex[i]) * 17 : HexDigit(hex[2 * i]) * 16 + HexDigit(hex[2 * i + 1]);
-    channel[i] = static_cast<float>(v) / 255.0f;
-  }
-  out = {channel[0], channel[1], channel[2], channel[3]};
-  return true;
-}
+bool ParseHex(std::string_view hex, Color& out) { return ParseHexColour(hex, out, true); }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

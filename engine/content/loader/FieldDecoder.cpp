@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <variant>
 
-#include "engine/base/Percent.h"
+#include "engine/base/HexColour.h"
 #include "engine/content/EnumNames.h"
 #include "engine/content/loader/ReferenceResolver.h"
 #include "engine/scene/Transform.h"
@@ -52,16 +52,7 @@ bool DecodeInt(const Json& v, int& out) {
 }
 
 bool DecodeHexColor(std::string_view s, Color& out) {
-  if (s.size() != 7 && s.size() != 9) return false;
-  if (s[0] != '#') return false;
-  float c[4] = {1, 1, 1, 1};
-  for (std::size_t i = 0; i * 2 + 1 < s.size(); ++i) {
-    const int hi = HexDigit(s[1 + i * 2]), lo = HexDigit(s[2 + i * 2]);
-    if (hi < 0 || lo < 0) return false;
-    c[i] = static_cast<float>(hi * 16 + lo) / 255.0f;
-  }
-  out = {c[0], c[1], c[2], c[3]};
-  return true;
+  return s.size() > 1 && s[0] == '#' && ParseHexColour(s.substr(1), out, false);
 }
 
 void FieldDecoder::ReadComponentFields(Component& c, const Json& v) {
