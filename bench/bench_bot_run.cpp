@@ -9,8 +9,9 @@
 // component (a pickup's panel and model are made when it is taken).
 // Targets: a median of at most 20 us per frame in a Release build (a whole headless run
 // at least 800 times faster than real time), and 0 allocations in a steady frame.
-// BW_ALLOC_TRACE=N prints the stack of the first N allocations of the steady frames (in
-// the first repetition) to stderr (names need a build with symbols; addr2line -Cfe bench_bot_run finds the rest).
+// BW_ALLOC_TRACE=N prints the stacks of the first N allocations of steady frames (in the
+// first repetition of BM_BotSteadyFrame) to stderr; addr2line -Cfe bench_bot_run names the
+// frames of a build with symbols (-g1 is enough).
 #include <benchmark/benchmark.h>
 
 #include <LinearMath/btAlignedAllocator.h>
@@ -40,20 +41,38 @@
 namespace {
 
 std::atomic<long long> g_allocations{0};
+// The trace: the stacks of one frame's allocations are kept (in fixed storage: keeping
+// them must not allocate) and printed once the frame turns out to be a steady one.
 std::atomic<long long> g_traceLeft{0};  // stacks still to print
 thread_local bool t_tracing = false;
+constexpr int kTraceDepth = 24;
+constexpr int kTracePerFrame = 64;
+struct Stack {
+  void* frames[kTraceDepth];
+  int depth;
+};
+Stack g_frameStacks[kTracePerFrame];
+std::atomic<int> g_frameStackCount{0};
 
 void Note() {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (g_traceLeft.load(std::memory_order_relaxed) <= 0 || t_tracing) return;
-  if (g_traceLeft.fetch_sub(1) <= 0) return;
+  const int i = g_frameStackCount.fetch_add(1);
+  if (i >= kTracePerFrame) return;
   t_tracing = true;  // backtrace may allocate the first time
-  void* frames[24];
-  const int n = backtrace(frames, 24);
-  static const char kLine[] = "---- allocation\n";
-  (void)!write(2, kLine, sizeof kLine - 1);
-  backtrace_symbols_fd(frames, n, 2);
+  g_frameStacks[i].depth = backtrace(g_frameStacks[i].frames, kTraceDepth);
   t_tracing = false;
+}
+
+// Prints the kept stacks when `print`, and starts the next frame's.
+void EndTraceFrame(bool print) {
+  const int n = std::min(g_frameStackCount.exchange(0), kTracePerFrame);
+  if (!print) return;
+  for (int i = 0; i < n && g_traceLeft.fetch_sub(1) > 0; ++i) {
+    static const char kLine[] = "---- allocation\n";
+    (void)!write(2, kLine, sizeof kLine - 1);
+    backtrace_symbols_fd(g_frameStacks[i].frames, g_frameStacks[i].depth, 2);
+  }
 }
 
 void* Counted(std::size_t n) {
@@ -168,7 +187,9 @@ struct Tally {
     ++frames;
     allocations += n;
     allocating += n != 0;
-    if (world.componentsMade() != made) return;
+    const bool steady = world.componentsMade() == made;
+    EndTraceFrame(steady);
+    if (!steady) return;
     ++steadyFrames;
     steadyAllocations += n;
     steadyAllocating += n != 0;
