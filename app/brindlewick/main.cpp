@@ -13,24 +13,18 @@
 #include <string>
 
 #include "app/brindlewick/HeadlessRun.h"
+#include "app/brindlewick/RunServices.h"
 #include "app/brindlewick/Windowed.h"
 #include "engine/base/Paths.h"
-#include "engine/content/ContentChecker.h"
 #include "engine/base/Random.h"
-#include "engine/device/Application.h"
+#include "engine/content/ContentChecker.h"
 #include "engine/device/Device.h"
-#include "engine/input/Input.h"
-#include "engine/prefs/PrefStore.h"
 #include "engine/services/Services.h"
 #ifdef BRINDLEWICK_RENDER
 #include "engine/media/DesktopRewardServices.h"
 #include "engine/render/GameWindow.h"
 #endif
-#include "engine/services/rooms/EnetRoomClient.h"
-#include "engine/services/desktop/LocalSocialNetwork.h"
 #include "engine/services/rooms/wire/RoomWire.h"
-#include "engine/services/fakes/ServiceFakes.h"
-#include "engine/web/CurlWebClient.h"
 #include "game/core/Modules.h"
 #include "game/localisation/AllLanguages.h"
 
@@ -52,37 +46,6 @@ void PrintSummary(std::ostream& out) {
       << "  new day:       " << (Modules::newMissions ? "yes" : "no") << "\n"
       << "  online name:   " << Modules::namePlayOnline << ", room " << Modules::nameRoomOnline << "\n";
 }
-
-// Every service the engine offers the game, made once for the run. Rooms go through our
-// room relay; the social network is the desktop one kept in a file of the user's data
-// folder. Adverts, recording, reminders and location have no real provider on this
-// machine: their stand-ins are chosen here, openly, rather than found as a fallback.
-struct RunServices {
-  RunServices(const std::filesystem::path& folder, const std::string& roomsHost, int roomsPort)
-      // The social file sits in the data folder (LocalSocialNetwork::DefaultFile() unless
-      // --data-dir moves the folder).
-      : device(folder), social(folder / "social.json"), room(roomsHost, roomsPort) {
-    try {
-      prefs = bw::OpenSqlitePrefStore(folder / "prefs.sqlite");
-    } catch (const std::exception& e) {
-      throw std::runtime_error(std::string("cannot start without a preference store: ") + e.what());
-    }
-    set = {prefs.get(), &device, &app, &input, &web, &bw::Random::Global(), &adverts, &social, &room,
-           &recorder, &notifications, &location};
-  }
-  bw::DesktopDevice device;
-  bw::DesktopApplication app;
-  std::unique_ptr<bw::PrefStore> prefs;
-  bw::Input input;
-  bw::CurlWebClient web;
-  bw::FakeAdverts adverts;
-  bw::LocalSocialNetwork social;
-  bw::EnetRoomClient room;
-  bw::FakeVideoRecorder recorder;
-  bw::FakeLocalNotifications notifications;
-  bw::FakeLocationService location;
-  bw::EngineServices set;
-};
 
 }  // namespace
 

@@ -293,7 +293,18 @@ void Animation::Advance(float dt) {
   SyncStates();
   Handle<Animation> self(this);
   const unsigned serial = playSerial_;
-  std::vector<std::string> ended;
+  // The names of the states that ended, reported after the pose is applied. The list is
+  // the spare one kept from the last frame (its names keep their storage too); it is
+  // handed back only if this animation is still there afterwards.
+  std::vector<std::string> ended = std::move(spareEnded_);
+  std::size_t endedCount = 0;
+  auto noteEnd = [&](const std::string& name) {
+    if (endedCount < ended.size())
+      ended[endedCount] = name;
+    else
+      ended.push_back(name);
+    ++endedCount;
+  };
   blender_.Clear();
   for (std::size_t i = 0; i < states_.size(); ++i) {
     AnimationState& s = *states_[i];
@@ -315,28 +326,33 @@ void Animation::Advance(float dt) {
     const float from = s.time;
     s.time += dt * s.speed;
     if (!FireEvents(s, from, s.time)) return;
-    if (playSerial_ != serial || !self) return;
+    if (!self) return;
+    if (playSerial_ != serial) {
+      spareEnded_ = std::move(ended);
+      return;
+    }
     const float len = s.length();
     const WrapMode wrap = s.effectiveWrap();
     const bool atEnd = s.speed >= 0 ? s.time >= len - kEndSlack : s.time <= kEndSlack;
     if (wrap == WrapMode::Once && atEnd) {
       // The last pose stays on the parts; the clip rewinds and stops.
       blender_.Add(*s.clip, s.speed >= 0 ? len : 0, s.weight);
-      ended.push_back(s.name);
+      noteEnd(s.name);
       StopState(s);
       continue;
     }
     if (wrap == WrapMode::ClampForever && atEnd && !s.reportedEnd_) {
       s.reportedEnd_ = true;
-      ended.push_back(s.name);
+      noteEnd(s.name);
     }
     blender_.Add(*s.clip, s.clip->LocalTime(s.time, wrap), s.weight);
   }
   if (!blender_.empty()) blender_.Apply(gameObject(), binder_);
-  for (auto& name : ended) {
-    ReportEnd(name);
+  for (std::size_t i = 0; i < endedCount; ++i) {
+    ReportEnd(ended[i]);
     if (!self || isDestroying()) return;
   }
+  spareEnded_ = std::move(ended);
 }
 
 void Animation::Sample() {

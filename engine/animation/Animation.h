@@ -109,6 +109,7 @@ class Animation : public Component {
   std::vector<std::unique_ptr<AnimationState>> states_;
   PartBinder binder_;
   PoseBlender blender_;
+  std::vector<std::string> spareEnded_;  // Advance's list of ended states, kept for the next
   unsigned playSerial_ = 0;  // bumped by every Play, CrossFade, Stop and Rewind
 };
 

@@ -4,6 +4,7 @@
 // so the timing is the same with or without speakers.
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 
 #include "engine/audio/AudioClip.h"
@@ -45,12 +46,15 @@ class NullAudioDevice final : public AudioDevice {
   void SetMasterVolume(float volume) override { master_ = volume; }
 
   // What would be heard, for tests and diagnostics.
-  const std::map<int, Voice>& voices() const { return voices_; }
+  const std::pmr::map<int, Voice>& voices() const { return voices_; }
   int startedCount() const { return next_ - 1; }
   float masterVolume() const { return master_; }
 
  private:
-  std::map<int, Voice> voices_;
+  // A stopped voice's entry is taken again by the next one started: sounds come and go
+  // every frame of a run without an allocation.
+  std::pmr::unsynchronized_pool_resource entries_;
+  std::pmr::map<int, Voice> voices_{&entries_};
   int next_ = 1;
   float master_ = 1;
 };

@@ -1,5 +1,7 @@
 #include "engine/audio/AudioSystem.h"
 
+#include <algorithm>
+
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 
@@ -26,7 +28,7 @@ void AudioSystem::Animate(World& world, float, float unscaledDt) {
 
 void AudioSystem::EndFrame(World& world) {
   device_->SetMasterVolume(AudioListener::volume);
-  for (auto& [id, live] : live_) live.seen = false;
+  for (Live& live : live_) live.seen = false;
   ForEachSource(world, [&](AudioSource& s) {
     const bool held = s.isPaused() || (AudioListener::pause && !s.ignoreListenerPause);
     for (const auto& v : s.voices()) {
@@ -36,28 +38,25 @@ void AudioSystem::EndFrame(World& world) {
       settings.loop = !v.oneShot && s.loop;
       settings.paused = held;
       settings.time = v.time;
-      auto it = live_.find(v.id);
+      auto it = std::find_if(live_.begin(), live_.end(), [&v](const Live& l) { return l.id == v.id; });
       if (it != live_.end()) {
-        it->second.seen = true;
-        device_->UpdateVoice(it->second.deviceVoice, settings);
+        it->seen = true;
+        device_->UpdateVoice(it->deviceVoice, settings);
       } else {
-        live_[v.id] = Live{device_->StartVoice(v.clip, settings), true};
+        live_.push_back(Live{v.id, device_->StartVoice(v.clip, settings), true});
       }
     }
   });
   // Voices whose source ended them, or went away, stop.
-  for (auto it = live_.begin(); it != live_.end();) {
-    if (!it->second.seen) {
-      if (it->second.deviceVoice > 0) device_->StopVoice(it->second.deviceVoice);
-      it = live_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  std::erase_if(live_, [this](const Live& l) {
+    if (l.seen) return false;
+    if (l.deviceVoice > 0) device_->StopVoice(l.deviceVoice);
+    return true;
+  });
 }
 
 void AudioSystem::StopAll() {
-  for (auto& [id, live] : live_)
+  for (const Live& live : live_)
     if (live.deviceVoice > 0) device_->StopVoice(live.deviceVoice);
   live_.clear();
 }

@@ -2,7 +2,7 @@
 // Advances every active audio source on real time (after the frame's updates) and,
 // at the end of the frame, tells the device which voices sound.
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/scene/World.h"
@@ -29,12 +29,14 @@ class AudioSystem : public FrameSystem {
 
  private:
   struct Live {
+    std::uint64_t id;  // the source's voice id
     int deviceVoice;
     bool seen;
   };
   NullAudioDevice null_;
   AudioDevice* device_;
-  std::unordered_map<std::uint64_t, Live> live_;  // by the source's voice id
+  // The few voices sounding, kept in a list that holds its storage.
+  std::vector<Live> live_;
 };
 
 }  // namespace bw

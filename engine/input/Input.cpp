@@ -244,9 +244,12 @@ void Input::BeginFrame() {
     f.lastFramePosition = f.touch.position;
   }
 
-  std::vector<Event> batch;
+  // The three lists pass their storage round, so a frame with input allocates nothing.
+  std::vector<Event> batch = std::move(spareBatch_);
+  batch.clear();
   batch.swap(queue_);
-  std::vector<Event> carried;
+  std::vector<Event> carried = std::move(spareCarried_);
+  carried.clear();
   // Once one event of a key, the mouse or a finger waits for the next frame, the ones
   // after it wait too, so each keeps its order.
   std::bitset<static_cast<std::size_t>(Key::Count)> keyWaits;
@@ -307,7 +310,10 @@ void Input::BeginFrame() {
       run(std::move(cancel));
     }
   }
-  queue_ = std::move(carried);
+  batch.clear();
+  queue_.swap(carried);  // queue_ was left empty: nothing queues while events apply
+  spareBatch_ = std::move(batch);
+  spareCarried_ = std::move(carried);
 
   touches_.clear();
   pointers_.clear();

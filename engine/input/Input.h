@@ -130,6 +130,7 @@ class Input {
   int FreeId() const;
 
   std::vector<Event> queue_;
+  std::vector<Event> spareBatch_, spareCarried_;  // storage BeginFrame takes turns with
   std::array<Switch, static_cast<std::size_t>(Key::Count)> keys_{};
   std::array<Switch, static_cast<std::size_t>(MouseButton::Count)> buttons_{};
   std::vector<Finger> fingers_;  // present this frame, ended ones included

@@ -180,6 +180,10 @@ struct PhysicsWorldImpl {
   };
   std::vector<GroupBox> groupBoxes;
   std::unordered_map<const GameObject*, StaticGroup*> groupOf;
+  // Groups gone with their last member, and their entries in groupOf, kept for the next
+  // group made: pooled chunks come and go under new anchors all through a run.
+  std::vector<std::unique_ptr<StaticGroup>> spareGroups;
+  std::vector<decltype(groupOf)::node_type> spareGroupEntries;
   std::vector<ColliderEntry*> pendingBodyCheck;
   std::unordered_set<const GameObject*> splitAnchors;
   // Groups a member joined since their last placement (outside a step): placed once

@@ -240,14 +240,30 @@ void PhysicsWorldImpl::JoinStatic(ColliderEntry& e, GameObject* anchor) {
     if (it != groupOf.end() && it->second->anchorHandle.get() == anchor) {
       g = it->second;
     } else {
-      auto made = std::make_unique<StaticGroup>();
+      std::unique_ptr<StaticGroup> made;
+      if (spareGroups.empty()) {
+        made = std::make_unique<StaticGroup>();
+      } else {
+        made = std::move(spareGroups.back());
+        spareGroups.pop_back();
+      }
       made->anchor = anchor;
       made->anchorHandle = anchor;
       made->index = groups.size();
       g = made.get();
       groups.push_back(std::move(made));
       groupBoxes.emplace_back();
-      groupOf[anchor] = g;
+      if (it != groupOf.end()) {
+        it->second = g;  // an entry left by an anchor destroyed at this address
+      } else if (spareGroupEntries.empty()) {
+        groupOf[anchor] = g;
+      } else {
+        auto entry = std::move(spareGroupEntries.back());
+        spareGroupEntries.pop_back();
+        entry.key() = anchor;
+        entry.mapped() = g;
+        groupOf.insert(std::move(entry));
+      }
     }
     e.group = g;
     ++g->refs;
@@ -303,14 +319,23 @@ void PhysicsWorldImpl::LeaveGroup(ColliderEntry& e, bool forget) {
   e.group = nullptr;
   if (--g->refs > 0) return;
   auto it = groupOf.find(g->anchor);
-  if (it != groupOf.end() && it->second == g) groupOf.erase(it);
+  if (it != groupOf.end() && it->second == g) spareGroupEntries.push_back(groupOf.extract(it));
   if (g->syncPending) std::erase(pendingGroups, g);
   const std::size_t i = g->index;
-  groups[i] = std::move(groups.back());
-  groups[i]->index = i;
+  std::unique_ptr<StaticGroup> gone = std::move(groups[i]);
+  if (i + 1 != groups.size()) {
+    groups[i] = std::move(groups.back());
+    groups[i]->index = i;
+  }
   groups.pop_back();
   groupBoxes[i] = groupBoxes.back();
   groupBoxes.pop_back();
+  // Kept as new, its member list keeping its storage.
+  std::vector<ColliderEntry*> members = std::move(gone->members);
+  *gone = StaticGroup();
+  members.clear();
+  gone->members = std::move(members);
+  spareGroups.push_back(std::move(gone));
 }
 
 void PhysicsWorldImpl::Leave(ColliderEntry& e, bool dropPairs) {

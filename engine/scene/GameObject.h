@@ -66,9 +66,15 @@ class GameObject final : public Object {
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
-    for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) out.push_back(t);
+    ForEachComponent<T>([&out](T& t) { out.push_back(&t); });
     return out;
+  }
+  // f(T&) for each component of the class (or a subclass), as GetComponents lists them but
+  // with no list made. Components f adds are visited too.
+  template <class T, class F>
+  void ForEachComponent(F&& f) const {
+    for (std::size_t i = 0; i < components_.size(); ++i)
+      if (auto* t = dynamic_cast<T*>(components_[i].get()); t && !components_[i]->destroying_) f(*t);
   }
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
@@ -78,10 +84,20 @@ class GameObject final : public Object {
       if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
     return nullptr;
   }
+  // The first component of the class, here or below (depth first, as
+  // GetComponentsInChildren lists them), that `match` accepts.
+  template <class T, class P>
+  T* FindComponentInChildren(P&& match, bool includeInactive = false) const {
+    if (includeInactive || activeInHierarchy_)
+      for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_ && match(*t)) return t;
+    for (auto& ch : children_)
+      if (auto* t = ch->FindComponentInChildren<T>(match, includeInactive)) return t;
+    return nullptr;
+  }
   template <class T>
   void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
-    if (includeInactive || activeInHierarchy_)
-      for (auto* t : GetComponents<T>()) out.push_back(t);
+    if (includeInactive || activeInHierarchy_) ForEachComponent<T>([&out](T& t) { out.push_back(&t); });
     for (auto& ch : children_) ch->GetComponentsInChildren<T>(out, includeInactive);
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }

@@ -50,10 +50,11 @@ void World::CallList::Sweep() {
     std::erase_if(items_, [](const Item& i) { return i.c == nullptr; });
     holes_ = false;
   }
-  auto waiting = std::move(waiting_);
-  waiting_.clear();
-  for (auto& w : waiting)
+  // Not walking now, so these go into the list itself and the waiting list is not
+  // touched (it keeps its storage).
+  for (auto& w : waiting_)
     if (w.c) Add(w.c);
+  waiting_.clear();
 }
 
 template <class F>
@@ -255,18 +256,7 @@ void World::Destroy(GameObject* object, float delaySeconds) {
     return;
   }
   // Routines and calls of the object stop now; callbacks come at the end of the frame.
-  std::vector<Component*> all;
-  std::vector<GameObject*> stack{object};
-  while (!stack.empty()) {
-    GameObject* g = stack.back();
-    stack.pop_back();
-    for (auto& c : g->components_) all.push_back(c.get());
-    for (auto& ch : g->children_) stack.push_back(ch.get());
-  }
-  for (Component* c : all) {
-    StopRoutines(*c);
-    CancelInvokes(*c, {}, true);
-  }
+  StopCallsBelow(*object);
   Bury(object->DetachFromParent());
   MarkDestroying(*object);
 }
@@ -281,6 +271,14 @@ void World::Destroy(Component* component, float delaySeconds) {
   CancelInvokes(*component, {}, true);
   component->destroying_ = true;
   destroyedComponents_.push_back(component);
+}
+
+void World::StopCallsBelow(GameObject& object) {
+  for (auto& c : object.components_) {
+    StopRoutines(*c);
+    CancelInvokes(*c, {}, true);
+  }
+  for (auto& ch : object.children_) StopCallsBelow(*ch);
 }
 
 void World::FinishDestroy(Component& c) {
@@ -319,10 +317,14 @@ void World::DestroyImmediate(Component* component) {
 }
 
 void World::FlushDestroyed() {
+  // The lists being flushed take the spare storage (a flush inside a callback finds none
+  // and makes its own), so callbacks that destroy more fill the emptied ones.
+  std::vector<Component*> comps = std::move(spareComponents_);
+  std::vector<std::unique_ptr<GameObject>> dead = std::move(spareGraveyard_);
   // Callbacks may destroy more; repeat until nothing is left.
   for (int guard = 0; guard < 64 && (!graveyard_.empty() || !destroyedComponents_.empty()); ++guard) {
-    auto comps = std::move(destroyedComponents_);
-    destroyedComponents_.clear();
+    comps.clear();
+    comps.swap(destroyedComponents_);
     for (Component* c : comps) {
       GameObject* owner = c->owner_;
       if (owner->destroying_) continue;  // goes with its object
@@ -331,11 +333,14 @@ void World::FlushDestroyed() {
       auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; });
       if (it != list.end()) list.erase(it);
     }
-    auto dead = std::move(graveyard_);
-    graveyard_.clear();
+    dead.clear();
+    dead.swap(graveyard_);
     for (auto& g : dead) FinishDestroy(*g);
     dead.clear();
   }
+  comps.clear();
+  spareComponents_ = std::move(comps);
+  spareGraveyard_ = std::move(dead);
   if (componentsHaveHoles_) {
     components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
     for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->registryIndex_ = i;
@@ -365,6 +370,13 @@ GameObject* FindIn(GameObject& g, std::string_view name) {
     if (auto* f = FindIn(*c, name)) return f;
   return nullptr;
 }
+GameObject* FindTagIn(GameObject& g, std::string_view tag) {
+  if (!g.activeInHierarchy()) return nullptr;
+  if (g.tag() == tag) return &g;
+  for (auto& c : g.children())
+    if (auto* f = FindTagIn(*c, tag)) return f;
+  return nullptr;
+}
 void CollectTag(GameObject& g, std::string_view tag, std::vector<GameObject*>& out) {
   if (!g.activeInHierarchy()) return;
   if (g.tag() == tag) out.push_back(&g);
@@ -379,8 +391,9 @@ GameObject* World::Find(std::string_view name) const {
 }
 
 GameObject* World::FindWithTag(std::string_view tag) const {
-  auto all = FindGameObjectsWithTag(tag);
-  return all.empty() ? nullptr : all.front();
+  for (auto& r : roots_)
+    if (auto* f = FindTagIn(*r, tag)) return f;
+  return nullptr;
 }
 
 std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) const {

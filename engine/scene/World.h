@@ -145,6 +145,8 @@ class World {
 
   // Every component in creation order (null where one was removed this frame).
   const std::vector<Component*>& components() const { return components_; }
+  // How many components this world has made so far (a count that only grows).
+  std::uint64_t componentsMade() const { return creations_; }
   // How many components get each frame call now (enabled, active, class overrides it).
   std::size_t fixedUpdateCount() const;
   std::size_t updateCount() const;
@@ -211,6 +213,7 @@ class World {
   void FlushDestroyed();
   void Bury(std::unique_ptr<GameObject> object);
   void MarkDestroying(GameObject& object);
+  void StopCallsBelow(GameObject& object);  // routines and delayed calls of its components
   void FinishDestroy(GameObject& object);
   void FinishDestroy(Component& component);
   GameObject* InstantiateAt(const GameObject& original, GameObject* parent, bool worldPositionStays,
@@ -223,6 +226,9 @@ class World {
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<std::unique_ptr<GameObject>> graveyard_;
   std::vector<Component*> destroyedComponents_;
+  // Storage the end-of-frame flush swaps in, so a frame that destroys allocates nothing.
+  std::vector<std::unique_ptr<GameObject>> spareGraveyard_;
+  std::vector<Component*> spareComponents_;
   std::vector<Component*> components_;
   bool componentsHaveHoles_ = false;
   // Components waiting for Start: queued when enabled in an active object (before their

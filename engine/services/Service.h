@@ -100,6 +100,7 @@ class DeliveryQueue {
  public:
   void Post(std::function<void()> work) { queue_.push_back(std::move(work)); }
   void Run() {
+    if (queue_.empty()) return;  // a deque allocates as it is made: none on an idle pump
     std::deque<std::function<void()>> batch;
     batch.swap(queue_);
     while (!batch.empty()) {

@@ -69,13 +69,13 @@ GroupState GroupStateOf(const GameObject& object) {
   GroupState s;
   for (const GameObject* o = &object; o; o = o->parent()) {
     bool stop = false;
-    for (auto* g : o->GetComponents<CanvasGroup>()) {
-      if (!g->isActiveAndEnabled()) continue;
-      s.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
-      s.interactable = s.interactable && g->interactable;
-      s.blocksRaycasts = s.blocksRaycasts && g->blocksRaycasts;
-      stop = stop || g->ignoreParentGroups;
-    }
+    o->ForEachComponent<CanvasGroup>([&](CanvasGroup& g) {
+      if (!g.isActiveAndEnabled()) return;
+      s.alpha *= std::clamp(g.alpha, 0.0f, 1.0f);
+      s.interactable = s.interactable && g.interactable;
+      s.blocksRaycasts = s.blocksRaycasts && g.blocksRaycasts;
+      stop = stop || g.ignoreParentGroups;
+    });
     if (stop) break;
   }
   return s;

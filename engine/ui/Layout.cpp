@@ -12,9 +12,11 @@ namespace {
 
 template <class T>
 T* LiveComponent(const GameObject& o) {
-  for (T* c : o.GetComponents<T>())
-    if (c->isActiveAndEnabled()) return c;
-  return nullptr;
+  T* live = nullptr;
+  o.ForEachComponent<T>([&live](T& c) {
+    if (!live && c.isActiveAndEnabled()) live = &c;
+  });
+  return live;
 }
 
 float CurrentSize(const GameObject& o, int axis) {
@@ -169,10 +171,12 @@ float MinSizeOf(const GameObject& object, int axis) { return SizeOf(object, axis
 
 void LayoutNow(GameObject& root) {
   if (!root.activeInHierarchy()) return;
-  for (auto* f : root.GetComponents<ContentSizeFitter>())
-    if (f->isActiveAndEnabled()) f->Fit();
-  for (auto* g : root.GetComponents<LayoutGroup>())
-    if (g->isActiveAndEnabled()) g->Arrange();
+  root.ForEachComponent<ContentSizeFitter>([](ContentSizeFitter& f) {
+    if (f.isActiveAndEnabled()) f.Fit();
+  });
+  root.ForEachComponent<LayoutGroup>([](LayoutGroup& g) {
+    if (g.isActiveAndEnabled()) g.Arrange();
+  });
   for (std::size_t i = 0; i < root.children().size(); ++i) LayoutNow(*root.children()[i]);
 }
 

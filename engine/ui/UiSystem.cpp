@@ -27,26 +27,40 @@ GameObject* HandlerObject(GameObject* from) {
 }
 
 // Every live handler on the object. Handles are taken first, so a handler may
-// destroy or add components as it runs.
+// destroy or add components as it runs; the usual few are kept without a list.
 template <class I, class F>
 void Send(GameObject* o, F&& call) {
   if (!o) return;
-  std::vector<Handle<Component>> targets;
-  for (auto& c : o->components())
-    if (dynamic_cast<I*>(c.get()) && c->isActiveAndEnabled()) targets.emplace_back(c.get());
-  for (auto& h : targets) {
+  constexpr std::size_t kFew = 8;
+  Handle<Component> few[kFew];
+  std::vector<Handle<Component>> more;
+  std::size_t n = 0;
+  for (auto& c : o->components()) {
+    if (!dynamic_cast<I*>(c.get()) || !c->isActiveAndEnabled()) continue;
+    if (n < kFew)
+      few[n] = c.get();
+    else
+      more.emplace_back(c.get());
+    ++n;
+  }
+  auto deliver = [&call](const Handle<Component>& h) {
     Component* c = h.get();
     if (c && c->isActiveAndEnabled()) call(*dynamic_cast<I*>(c));
-  }
+  };
+  for (std::size_t i = 0; i < std::min(n, kFew); ++i) deliver(few[i]);
+  for (auto& h : more) deliver(h);
 }
 
 void CollectCanvases(GameObject& o, std::vector<Canvas*>& out) {
   if (!o.activeInHierarchy()) return;
-  for (auto* c : o.GetComponents<Canvas>())
-    if (c->isActiveAndEnabled() && c->isRootCanvas()) {
-      out.push_back(c);
-      return;  // what is below belongs to this canvas
-    }
+  Canvas* root = nullptr;
+  o.ForEachComponent<Canvas>([&root](Canvas& c) {
+    if (!root && c.isActiveAndEnabled() && c.isRootCanvas()) root = &c;
+  });
+  if (root) {
+    out.push_back(root);
+    return;  // what is below belongs to this canvas
+  }
   for (auto& child : o.children()) CollectCanvases(*child, out);
 }
 
@@ -56,20 +70,20 @@ UiRect ToScreen(const UiGeometry& g, float k) {
 }
 
 bool HasMask(const GameObject& o) {
-  for (auto* m : o.GetComponents<RectMask>())
-    if (m->isActiveAndEnabled()) return true;
-  return false;
+  bool mask = false;
+  o.ForEachComponent<RectMask>([&mask](RectMask& m) { mask = mask || m.isActiveAndEnabled(); });
+  return mask;
 }
 
 // Whether the object's own groups let hits through, given what its parents allow.
 bool BlocksHere(const GameObject& o, bool parentBlocks) {
   bool blocks = parentBlocks;
-  for (auto* g : o.GetComponents<CanvasGroup>()) {
-    if (!g->isActiveAndEnabled()) continue;
-    if (g->ignoreParentGroups) blocks = true;
-  }
-  for (auto* g : o.GetComponents<CanvasGroup>())
-    if (g->isActiveAndEnabled() && !g->blocksRaycasts) blocks = false;
+  o.ForEachComponent<CanvasGroup>([&blocks](CanvasGroup& g) {
+    if (g.isActiveAndEnabled() && g.ignoreParentGroups) blocks = true;
+  });
+  o.ForEachComponent<CanvasGroup>([&blocks](CanvasGroup& g) {
+    if (g.isActiveAndEnabled() && !g.blocksRaycasts) blocks = false;
+  });
   return blocks;
 }
 
@@ -85,11 +99,13 @@ bool HitWalk(const GameObject& o, const UiGeometry& g, float k, Vec2 screen, boo
     if (HitWalk(*children[i], PlaceChild(g, *children[i]), k, screen, blocks, out, firstOnly) && firstOnly)
       return true;
   if (!blocks || !rect.Contains(screen)) return false;
-  for (auto* graphic : o.GetComponents<Graphic>()) {
-    if (!graphic->isActiveAndEnabled() || !graphic->raycastTarget) continue;
-    out.push_back(graphic);
-    if (firstOnly) return true;
-  }
+  bool found = false;
+  o.ForEachComponent<Graphic>([&](Graphic& graphic) {
+    if ((found && firstOnly) || !graphic.isActiveAndEnabled() || !graphic.raycastTarget) return;
+    out.push_back(&graphic);
+    found = true;
+  });
+  if (found && firstOnly) return true;
   return !out.empty() && firstOnly;
 }
 
@@ -97,13 +113,13 @@ void DrawWalk(const GameObject& o, const UiGeometry& g, float k, bool clipped, U
               std::vector<UiDrawItem>& out) {
   if (!o.activeInHierarchy() || o.isDestroying()) return;
   const UiRect rect = ToScreen(g, k);
-  for (auto* graphic : o.GetComponents<Graphic>()) {
-    if (!graphic->isActiveAndEnabled()) continue;
-    const Color c = graphic->DrawColor();
-    if (c.a <= 0) continue;
-    if (clipped && (clip.width <= 0 || clip.height <= 0 || !clip.Overlaps(rect))) continue;
-    out.push_back({graphic, rect, c, clipped, clipped ? clip : UiRect{}});
-  }
+  o.ForEachComponent<Graphic>([&](Graphic& graphic) {
+    if (!graphic.isActiveAndEnabled()) return;
+    const Color c = graphic.DrawColor();
+    if (c.a <= 0) return;
+    if (clipped && (clip.width <= 0 || clip.height <= 0 || !clip.Overlaps(rect))) return;
+    out.push_back({&graphic, rect, c, clipped, clipped ? clip : UiRect{}});
+  });
   if (HasMask(o)) {
     clip = clipped ? clip.Intersect(rect) : rect;
     clipped = true;
@@ -154,14 +170,24 @@ void UiSystem::SetSelected(GameObject* object) {
 
 std::vector<Canvas*> UiSystem::Canvases() const {
   std::vector<Canvas*> out;
-  for (auto& root : world_->roots()) CollectCanvases(*root, out);
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  SortedCanvases(out);
   return out;
 }
 
+void UiSystem::SortedCanvases(std::vector<Canvas*>& out) const {
+  out.clear();
+  for (auto& root : world_->roots()) CollectCanvases(*root, out);
+  // Insertion sort: stable, in place (stable_sort takes a buffer), and the list is short.
+  for (std::size_t i = 1; i < out.size(); ++i)
+    for (std::size_t j = i; j > 0 && out[j]->sortingOrder < out[j - 1]->sortingOrder; --j) std::swap(out[j], out[j - 1]);
+}
+
 Graphic* UiSystem::Raycast(Vec2 screen) const {
-  std::vector<Graphic*> hits;
-  const auto canvases = Canvases();
+  // Raycasts make no calls out, so one pair of lists serves them all.
+  std::vector<Graphic*>& hits = rayHits_;
+  std::vector<Canvas*>& canvases = rayCanvases_;
+  hits.clear();
+  SortedCanvases(canvases);
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
     Canvas& c = **it;
     if (HitWalk(c.gameObject(), CanvasGeometry(c), c.scaleFactor(), screen, true, hits, true)) break;
@@ -186,7 +212,11 @@ bool UiSystem::IsPointerCaptured(int pointerId) const {
 }
 
 void UiSystem::LayoutNow() {
-  for (Canvas* c : Canvases()) ::bw::LayoutNow(c->gameObject());
+  // Layout can call out (a fitter, a group); its list is taken for the while.
+  std::vector<Canvas*> canvases = std::move(layoutCanvases_);
+  SortedCanvases(canvases);
+  for (Canvas* c : canvases) ::bw::LayoutNow(c->gameObject());
+  layoutCanvases_ = std::move(canvases);
 }
 
 std::vector<UiDrawItem> UiSystem::DrawList() const {
@@ -332,9 +362,13 @@ void UiSystem::BeginFrame(World& world) {
   if (&world != world_) return;
   ReadInput();
   LayoutNow();
-  auto events = std::move(queue_);
-  queue_.clear();
+  // Events queued by the handlers wait for the next frame; the spare storage comes along.
+  std::vector<QueuedEvent> events = std::move(spareEvents_);
+  events.clear();
+  events.swap(queue_);
   for (const QueuedEvent& q : events) ProcessEvent(q);
+  events.clear();
+  spareEvents_ = std::move(events);
   for (std::size_t i = 0; i < pointers_.size(); ++i) {
     Pointer& p = pointers_[i];
     if (p.down && !p.pressedThisFrame && p.press.get()) {

@@ -111,6 +111,7 @@ class UiSystem final : public FrameSystem {
   };
 
   void ReadInput();
+  void SortedCanvases(std::vector<Canvas*>& out) const;
   void ProcessEvent(const QueuedEvent& e);
   void Press(Pointer& p, Vec2 at);
   void Move(Pointer& p, Vec2 at);
@@ -121,6 +122,11 @@ class UiSystem final : public FrameSystem {
   World* world_;
   Input* input_ = nullptr;
   std::vector<QueuedEvent> queue_;
+  // Storage kept from frame to frame, so a frame with input allocates nothing.
+  std::vector<QueuedEvent> spareEvents_;
+  std::vector<Canvas*> layoutCanvases_;
+  mutable std::vector<Canvas*> rayCanvases_;
+  mutable std::vector<Graphic*> rayHits_;
   std::vector<Pointer> pointers_;
   Handle<GameObject> selected_;
   std::vector<UiDrawItem> drawList_;

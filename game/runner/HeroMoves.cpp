@@ -300,12 +300,8 @@ void HeroController::RiseStep() {
 
 bool HeroController::AnyPanelShows(TypeItems codeItem) const {
   bw::GameObject* contain = Modules::containMesItems.get();
-  if (!contain) return false;
-  std::vector<PanelShowUseItem*> panels;
-  contain->GetComponentsInChildren(panels, true);
-  for (auto* p : panels)
-    if (p->codeItemNow == codeItem) return true;
-  return false;
+  return contain && contain->FindComponentInChildren<PanelShowUseItem>(
+                        [codeItem](const PanelShowUseItem& p) { return p.codeItemNow == codeItem; }, true);
 }
 
 void HeroController::SetFallJumpHero() {

@@ -190,5 +190,37 @@ TEST_F(PhysicsTest, ABodyDestroyedLeavesItsCollidersStatic) {
   EXPECT_EQ(box->attachedRigidbody(), nullptr);
 }
 
+// A group gone with its last collider is kept for the next one made: nothing of the old
+// anchor's placement, members or entry may show through.
+TEST_F(PhysicsTest, TheNextGroupMadeAfterOneWentHasNothingOfTheOld) {
+  GameObject* old = world.CreateObject("old chunk");
+  old->transform().SetPosition({0, 0, 5});
+  old->transform().SetLocalScale({3, 3, 3});
+  Box("old wall", {0, 0, 5}, {1, 1, 1}, old);
+  Box("old post", {2, 0, 5}, {1, 1, 1}, old);
+  Step();
+  ASSERT_EQ(physics.Raycast({0, 0, 0}, {0, 0, 1})->gameObject->name(), "old wall");
+  world.Destroy(old);
+  Step();
+
+  GameObject* next = world.CreateObject("next chunk");
+  next->transform().SetPosition({0, 0, 20});
+  next->transform().SetEulerAngles({0, 90, 0});
+  BoxCollider* wall = Box("next wall", {0, 0, 20}, {1, 1, 4}, next);  // 4 deep along x once turned
+  BoxCollider* probe = Box("probe", {1.8f, 0, 20}, {0.4f, 0.4f, 0.4f});
+  Body(probe, false)->isKinematic = true;
+  Step();
+  EXPECT_FALSE(physics.Raycast({2, 0, 0}, {0, 0, 1}, 10)) << "the old post is gone";
+  auto hit = physics.Raycast({0, 0, 0}, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->gameObject->name(), "next wall");
+  EXPECT_NEAR(hit->point.z, 19.5f, 1e-4f) << "placed by its own anchor, unscaled";
+  EXPECT_EQ(Count("probe", "CollisionEnter"), 1) << "the turned wall reaches the probe";
+  next->transform().SetPosition({0, 0, 30});
+  Step();
+  EXPECT_NEAR(physics.Raycast({0, 0, 0}, {0, 0, 1})->point.z, 29.5f, 1e-4f) << "and moves with it";
+  EXPECT_TRUE(wall->Contains({0, 0, 30}));
+}
+
 }  // namespace
 }  // namespace bw::test
