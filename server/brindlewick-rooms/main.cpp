@@ -1,6 +1,6 @@
 // brindlewick-rooms: the room relay of online races.
 //   brindlewick-rooms [--listen HOST:PORT] [--timeout-ms N] [--log-level LEVEL]
-//                     [--status-every SECONDS] [--version]
+//                     [--status-every SECONDS] [--socket-buffer-mib N] [--version]
 // Prints "listening on HOST:PORT" once the socket is bound (port 0 picks a free one); the
 // log (levelled lines, a status line a minute) goes to stderr.
 #include <CLI/CLI.hpp>
@@ -26,11 +26,15 @@ int main(int argc, char** argv) {
   std::uint32_t timeoutMs = 0;
   std::string logLevel = "info";
   long statusEvery = 60;
+  std::size_t bufferMib = 16;
   app.add_option("--listen", listen, "Address to listen on, HOST:PORT (default: the loopback)");
   app.add_option("--timeout-ms", timeoutMs, "Drop a peer silent for this long (default: the transport's own)");
   app.add_option("--log-level", logLevel, "debug, info, warn, error or off (default: info)");
   app.add_option("--status-every", statusEvery, "Seconds between status lines in the log; 0: none (default: 60)")
       ->check(CLI::NonNegativeNumber);
+  app.add_option("--socket-buffer-mib", bufferMib,
+                 "The socket's kernel buffers each way, in MiB; 0: the transport's 256 KiB (default: 16)")
+      ->check(CLI::Range(0, 1024));
   CLI11_PARSE(app, argc, argv);
 
   bw::levellog::Level level;
@@ -49,6 +53,7 @@ int main(int argc, char** argv) {
   options.port = static_cast<std::uint16_t>(port);
   options.peerTimeoutMs = timeoutMs;
   options.statusEvery = std::chrono::seconds(statusEvery);
+  options.socketBufferBytes = bufferMib << 20;
   bw::rooms::RoomRelay relay(options);
   if (!relay.Start()) {
     BW_LOG_ERROR("%s", relay.Error().c_str());

@@ -11,6 +11,7 @@
 
 #include "engine/base/LevelLog.h"
 #include "engine/services/rooms/wire/EnetOnce.h"
+#include "engine/services/rooms/wire/EnetSocket.h"
 #include "engine/services/rooms/wire/RoomRules.h"
 #include "engine/services/rooms/wire/RoomWire.h"
 
@@ -173,6 +174,19 @@ bool RoomRelay::Start() {
   if (!impl_->host) {
     error_ = "cannot listen on " + impl_->options.host + ":" + std::to_string(impl_->options.port);
     return false;
+  }
+  const std::size_t want = impl_->options.socketBufferBytes;
+  if (want > 0) {
+    const SocketBuffers got = GrowSocketBuffers(impl_->host->socket, want);
+    receiveBuffer_ = got.receive;
+    // The kernel reports twice what it grants (its bookkeeping is counted in); less than
+    // asked means the system's cap held it back.
+    if (got.receive < want)
+      BW_LOG_WARN("socket receive buffer %zu KiB, less than the %zu KiB asked: bursts may be dropped "
+                  "(raise net.core.rmem_max, or run with CAP_NET_ADMIN)",
+                  got.receive / 1024, want / 1024);
+    else
+      BW_LOG_DEBUG("socket buffers: receive %zu KiB, send %zu KiB", got.receive / 1024, got.send / 1024);
   }
   return true;
 }

@@ -22,6 +22,10 @@ struct RelayOptions {
   std::size_t maxClients = 4095;
   // A peer that answers nothing for this long is dropped (ENet's own timeout otherwise).
   std::uint32_t peerTimeoutMs = 0;
+  // The socket's kernel buffers, each way; 0 keeps ENet's 256 KiB. Every player's stream
+  // tick can land at once: 2,000 players of 2 KiB streams are 4 MiB in a few milliseconds,
+  // and what the receive buffer cannot hold the kernel drops.
+  std::size_t socketBufferBytes = 16u << 20;
   // A status line (rooms, players, messages since the last one) this often; 0: never.
   std::chrono::seconds statusEvery{60};
   // The clock of the status line; empty: the steady clock. Tests give their own.
@@ -50,6 +54,8 @@ class RoomRelay {
   bool Start();
   const std::string& Error() const { return error_; }
   std::uint16_t Port() const;
+  // The socket's buffers as the kernel reports them, once started.
+  std::size_t ReceiveBufferBytes() const { return receiveBuffer_; }
   // Handles what arrived, waiting at most timeoutMs for the first message, then sends;
   // writes the status line when one is due.
   void Pump(std::uint32_t timeoutMs = 0);
@@ -62,6 +68,7 @@ class RoomRelay {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string error_;
+  std::size_t receiveBuffer_ = 0;
 };
 
 }  // namespace bw::rooms

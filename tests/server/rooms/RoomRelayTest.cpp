@@ -2,7 +2,9 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -140,6 +142,23 @@ TEST_F(RoomRelayTest, WritesAStatusLineEveryMinuteOfItsClock) {
   EXPECT_EQ(lines[1], "status rooms=1 players=1 clients=2 received=" + std::to_string(second.received - first.received) +
                           " sent=" + std::to_string(second.sent - first.sent) + " refused=0 seconds=75");
   EXPECT_GE(second.received - first.received, 6u) << "five calls and the leave";
+}
+
+// ENet's own 256 KiB socket buffers overflow when many players' stream ticks land at
+// once; the relay asks for more, up to the system's cap unless it may pass it.
+TEST(RoomRelaySocketTest, AsksForTheSocketBuffersItIsTold) {
+  std::size_t cap = 0;
+  std::ifstream("/proc/sys/net/core/rmem_max") >> cap;
+  if (cap == 0) GTEST_SKIP() << "no /proc/sys/net/core/rmem_max";
+  bw::rooms::RelayOptions options;
+  options.socketBufferBytes = 4u << 20;
+  bw::rooms::RoomRelay relay(options);
+  ASSERT_TRUE(relay.Start()) << relay.Error();
+  EXPECT_GE(relay.ReceiveBufferBytes(), std::min(options.socketBufferBytes, cap));
+  options.socketBufferBytes = 0;  // ENet's own: nothing asked, nothing measured
+  bw::rooms::RoomRelay plain(options);
+  ASSERT_TRUE(plain.Start()) << plain.Error();
+  EXPECT_EQ(plain.ReceiveBufferBytes(), 0u);
 }
 
 // A peer that speaks the wire by hand, to send what a well-behaved client never would.
