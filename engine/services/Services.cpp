@@ -1,7 +1,6 @@
 #include "engine/services/Services.h"
 
 #include "engine/scene/World.h"
-#include "engine/services/fakes/ServiceFakes.h"
 
 namespace bw {
 namespace {
@@ -75,29 +74,5 @@ void SetCurrentLocationService(LocationService* service) { CurrentServices().loc
 void SetCurrentRandom(Random* random) { CurrentServices().random = random; }
 
 void PumpAllServices() { CurrentServices().PumpOutsideServices(); }
-
-ScopedServiceFakes::ScopedServiceFakes()
-    : previousAdverts_(CurrentServices().adverts),
-      previousSocial_(CurrentServices().social),
-      previousRoom_(CurrentServices().room),
-      previousRecorder_(CurrentServices().recorder),
-      previousNotifications_(CurrentServices().notifications),
-      previousLocation_(CurrentServices().location) {
-  SetCurrentAdverts(&adverts);
-  SetCurrentSocialNetwork(&social);
-  SetCurrentRoomClient(&room);
-  SetCurrentVideoRecorder(&recorder);
-  SetCurrentLocalNotifications(&notifications);
-  SetCurrentLocationService(&location);
-}
-
-ScopedServiceFakes::~ScopedServiceFakes() {
-  SetCurrentAdverts(previousAdverts_);
-  SetCurrentSocialNetwork(previousSocial_);
-  SetCurrentRoomClient(previousRoom_);
-  SetCurrentVideoRecorder(previousRecorder_);
-  SetCurrentLocalNotifications(previousNotifications_);
-  SetCurrentLocationService(previousLocation_);
-}
 
 }  // namespace bw

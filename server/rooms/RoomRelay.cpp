@@ -3,11 +3,15 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/base/LevelLog.h"
 #include "engine/services/rooms/wire/EnetOnce.h"
+#include "engine/services/rooms/wire/EnetSocket.h"
 #include "engine/services/rooms/wire/RoomRules.h"
 #include "engine/services/rooms/wire/RoomWire.h"
 
@@ -15,6 +19,27 @@ namespace bw::rooms {
 namespace {
 
 using roomwire::Note;
+using Clock = std::chrono::steady_clock;
+
+// "127.0.0.1:5055", for the log.
+std::string AddressOf(const ENetPeer* peer) {
+  char ip[64] = "?";
+  enet_address_get_host_ip(&peer->address, ip, sizeof ip);
+  return std::string(ip) + ":" + std::to_string(peer->address.port);
+}
+
+// One line an operator can read or parse: the counts now, the messages since `before`.
+std::string StatusLine(const RelayStats& now, const RelayStats& before, std::chrono::seconds over) {
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "status rooms=%zu players=%zu clients=%zu received=%llu sent=%llu refused=%llu seconds=%lld",
+                now.rooms, now.players, now.clients,
+                static_cast<unsigned long long>(now.received - before.received),
+                static_cast<unsigned long long>(now.sent - before.sent),
+                static_cast<unsigned long long>(now.refused - before.refused),
+                static_cast<long long>(over.count()));
+  return line;
+}
 
 }  // namespace
 
@@ -27,6 +52,36 @@ struct RoomRelay::Impl final : RoomNoteSink {
   std::unordered_map<RoomPeerId, ENetPeer*> peers;
   RoomPeerId nextId = 1;
   RelayStats stats;
+  // The status line: when and with what counts the last one was written.
+  std::optional<Clock::time_point> statusAt;
+  RelayStats statusStats;
+
+  Clock::time_point Now() const { return options.clock ? options.clock() : Clock::now(); }
+  RelayStats Snapshot() const {
+    RelayStats s = stats;
+    s.clients = ids.size();
+    s.rooms = rules.RoomCount();
+    s.players = rules.PlayerCount();
+    return s;
+  }
+  void MaybeWriteStatus() {
+    if (options.statusEvery.count() <= 0) return;
+    const Clock::time_point now = Now();
+    if (!statusAt) {
+      statusAt = now;
+      return;
+    }
+    if (now - *statusAt < options.statusEvery) return;
+    const RelayStats current = Snapshot();
+    const auto over = std::chrono::duration_cast<std::chrono::seconds>(now - *statusAt);
+    const std::string line = StatusLine(current, statusStats, over);
+    if (options.statusSink)
+      options.statusSink(line);
+    else
+      BW_LOG_INFO("%s", line.c_str());
+    statusAt = now;
+    statusStats = current;
+  }
 
   void SendBytes(ENetPeer* peer, const std::vector<std::uint8_t>& bytes) {
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
@@ -55,23 +110,33 @@ struct RoomRelay::Impl final : RoomNoteSink {
     ids[peer] = id;
     peers[id] = peer;
     if (options.peerTimeoutMs) enet_peer_timeout(peer, 0, options.peerTimeoutMs, options.peerTimeoutMs);
+    BW_LOG_DEBUG("client %llu connected from %s", static_cast<unsigned long long>(id), AddressOf(peer).c_str());
   }
 
   void Handle(ENetPeer* peer, const ENetPacket& packet) {
     ++stats.received;
     auto it = ids.find(peer);
     if (it == ids.end()) return;
+    const auto id = static_cast<unsigned long long>(it->second);
     auto request = roomwire::DecodeRequest(packet.data, packet.dataLength);
     if (!request) {
       ++stats.refused;
+      BW_LOG_DEBUG("client %llu: refused a message of %zu bytes that does not decode", id, packet.dataLength);
       return;
     }
-    const bool hello = request->kind == roomwire::RequestKind::Hello;
-    if (rules.Handle(it->second, std::move(*request)) == RoomVerdict::Done) return;
+    const auto kind = request->kind;
+    if (rules.Handle(it->second, std::move(*request)) == RoomVerdict::Done) {
+      if (kind == roomwire::RequestKind::Hello)
+        BW_LOG_DEBUG("client %llu greeted as \"%s\"", id, rules.NickNameOf(it->second).c_str());
+      return;
+    }
     ++stats.refused;
+    BW_LOG_DEBUG("client %llu: refused a request of kind %d", id, static_cast<int>(kind));
     // A peer that cannot greet properly (another protocol, a bad name) is sent away.
-    if (hello && !rules.IsKnown(it->second))
+    if (kind == roomwire::RequestKind::Hello && !rules.IsKnown(it->second)) {
+      BW_LOG_INFO("client %llu from %s: refused its hello, sent away", id, AddressOf(peer).c_str());
       enet_peer_disconnect(peer, static_cast<enet_uint32>(DisconnectCause::ServerClosed));
+    }
   }
 
   void Gone(ENetPeer* peer) {
@@ -81,6 +146,7 @@ struct RoomRelay::Impl final : RoomNoteSink {
     ids.erase(it);
     peers.erase(id);
     rules.Drop(id);
+    BW_LOG_DEBUG("client %llu gone", static_cast<unsigned long long>(id));
   }
 };
 
@@ -109,6 +175,19 @@ bool RoomRelay::Start() {
     error_ = "cannot listen on " + impl_->options.host + ":" + std::to_string(impl_->options.port);
     return false;
   }
+  const std::size_t want = impl_->options.socketBufferBytes;
+  if (want > 0) {
+    const SocketBuffers got = GrowSocketBuffers(impl_->host->socket, want);
+    receiveBuffer_ = got.receive;
+    // The kernel reports twice what it grants (its bookkeeping is counted in); less than
+    // asked means the system's cap held it back.
+    if (got.receive < want)
+      BW_LOG_WARN("socket receive buffer %zu KiB, less than the %zu KiB asked: bursts may be dropped "
+                  "(raise net.core.rmem_max, or run with CAP_NET_ADMIN)",
+                  got.receive / 1024, want / 1024);
+    else
+      BW_LOG_DEBUG("socket buffers: receive %zu KiB, send %zu KiB", got.receive / 1024, got.send / 1024);
+  }
   return true;
 }
 
@@ -133,14 +212,10 @@ void RoomRelay::Pump(std::uint32_t timeoutMs) {
   }
   d.rules.FlushLobbies();
   enet_host_flush(d.host);
+  d.MaybeWriteStatus();
 }
 
-RelayStats RoomRelay::Stats() const {
-  RelayStats s = impl_->stats;
-  s.clients = impl_->ids.size();
-  s.rooms = impl_->rules.RoomCount();
-  return s;
-}
+RelayStats RoomRelay::Stats() const { return impl_->Snapshot(); }
 
 bool RoomRelay::DropClient(const std::string& nickName) {
   const auto id = impl_->rules.FindByNickName(nickName);

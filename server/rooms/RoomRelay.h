@@ -8,7 +8,9 @@
 //
 // The relay trusts no client: a message that does not decode, exceeds a cap, names a
 // target, room or object the sender has no part in, is dropped and counted.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,11 +22,22 @@ struct RelayOptions {
   std::size_t maxClients = 4095;
   // A peer that answers nothing for this long is dropped (ENet's own timeout otherwise).
   std::uint32_t peerTimeoutMs = 0;
+  // The socket's kernel buffers, each way; 0 keeps ENet's 256 KiB. Every player's stream
+  // tick can land at once: 2,000 players of 2 KiB streams are 4 MiB in a few milliseconds,
+  // and what the receive buffer cannot hold the kernel drops.
+  std::size_t socketBufferBytes = 16u << 20;
+  // A status line (rooms, players, messages since the last one) this often; 0: never.
+  std::chrono::seconds statusEvery{60};
+  // The clock of the status line; empty: the steady clock. Tests give their own.
+  std::function<std::chrono::steady_clock::time_point()> clock;
+  // Where the status line goes; empty: the log, at level info.
+  std::function<void(const std::string&)> statusSink;
 };
 
 struct RelayStats {
-  std::size_t clients = 0;
+  std::size_t clients = 0;  // connected, greeted or not
   std::size_t rooms = 0;
+  std::size_t players = 0;  // clients in a room
   std::uint64_t received = 0;  // messages taken
   std::uint64_t refused = 0;   // messages dropped as malformed or not allowed
   std::uint64_t sent = 0;
@@ -41,7 +54,10 @@ class RoomRelay {
   bool Start();
   const std::string& Error() const { return error_; }
   std::uint16_t Port() const;
-  // Handles what arrived, waiting at most timeoutMs for the first message, then sends.
+  // The socket's buffers as the kernel reports them, once started.
+  std::size_t ReceiveBufferBytes() const { return receiveBuffer_; }
+  // Handles what arrived, waiting at most timeoutMs for the first message, then sends;
+  // writes the status line when one is due.
   void Pump(std::uint32_t timeoutMs = 0);
   RelayStats Stats() const;
   // Ends the connection of the player of that nick name (operator's tool, and tests of a
@@ -52,6 +68,7 @@ class RoomRelay {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string error_;
+  std::size_t receiveBuffer_ = 0;
 };
 
 }  // namespace bw::rooms

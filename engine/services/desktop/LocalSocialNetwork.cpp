@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/base/Log.h"
+#include "engine/base/Split.h"
 #include "engine/device/Device.h"
 #include "engine/image/ImageCodec.h"
 
@@ -114,7 +115,7 @@ struct LocalSocialNetwork::Impl {
     if (ec) DebugLog("Social graph: cannot replace " + file.string() + ": " + ec.message());
   }
 
-  const Person* Find(const std::string& id) const {
+  const Person* Find(std::string_view id) const {
     if (user && (id == user->id || id == "me")) return &*user;
     for (const auto& f : friends) {
       if (f.id == id) return &f;
@@ -144,9 +145,7 @@ struct LocalSocialNetwork::Impl {
   GraphResponse Answer(const GraphRequest& r) {
     if (!IsValidGraphPath(r.path)) return {"invalid path", {}, {}};
     if (!loggedIn || !user) return {"not logged in", {}, {}};
-    std::vector<std::string> parts;
-    std::stringstream ss(r.path.substr(1));
-    for (std::string part; std::getline(ss, part, '/');) parts.push_back(part);
+    const auto parts = Split(std::string_view(r.path).substr(1), '/');
     auto param = [&](const std::string& name) -> std::string {
       for (const auto& [k, v] : r.params) {
         if (k == name) return v;

@@ -16,9 +16,10 @@ namespace fs = std::filesystem;
 
 const fs::path kSource = BW_TEST_SOURCE_DIR;
 
-// The project headers a source text includes, in order ("game/core/Modules.h").
+// The project headers a source text includes, in order ("game/core/Modules.h"); the
+// project names its own in quotes, the system's and libraries' in angle brackets.
 std::vector<std::string> ProjectIncludes(std::istream& in) {
-  static const std::regex include(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
+  static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
   std::vector<std::string> out;
   for (std::string line; std::getline(in, line);) {
     std::smatch m;
@@ -58,9 +59,9 @@ std::string Lines(const std::vector<std::string>& lines) {
 TEST(EngineIncludes, TheScanSeesIncludesAndTellsTheGameFromTheEngine) {
   std::istringstream text("#include <vector>\n  #  include \"game/core/Modules.h\"\n// #include \"app/x.h\"\n");
   const auto found = ProjectIncludes(text);
-  ASSERT_EQ(found.size(), 2u);
-  EXPECT_FALSE(OutsideTheEngine(found[0]));
-  EXPECT_TRUE(OutsideTheEngine(found[1]));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0], "game/core/Modules.h");
+  EXPECT_TRUE(OutsideTheEngine(found[0]));
   EXPECT_FALSE(OutsideTheEngine("engine/scene/World.h"));
 }
 
@@ -74,8 +75,7 @@ TEST(EngineIncludes, TheRoomWireIncludesOnlyEngineBaseAndItself) {
   const fs::path wire = kSource / "engine/services/rooms/wire";
   ASSERT_TRUE(fs::is_directory(wire));
   const auto bad = Offenders(wire, [](const std::string& inc) {
-    const bool project = inc.find('/') != std::string::npos && !StartsWith(inc, "glm/") && !StartsWith(inc, "enet/");
-    return !project || StartsWith(inc, "engine/base/") || StartsWith(inc, "engine/services/rooms/wire/");
+    return StartsWith(inc, "engine/base/") || StartsWith(inc, "engine/services/rooms/wire/");
   });
   EXPECT_TRUE(bad.empty()) << Lines(bad);
 }

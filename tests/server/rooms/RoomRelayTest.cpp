@@ -2,6 +2,9 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,6 +97,68 @@ TEST_F(RoomRelayTest, DroppingAClientByNickNameFindsOnlyAGreetedOne) {
   ASSERT_TRUE(PumpUntil([&] { return a.Count(RoomEventKind::Disconnected) == 1; }));
   EXPECT_EQ(a.events.back().cause, bw::DisconnectCause::ServerClosed);
   EXPECT_EQ(relay->Stats().clients, 0u);
+}
+
+// The status line comes once a minute on the relay's clock, with what is there now and
+// the messages since the line before.
+TEST_F(RoomRelayTest, WritesAStatusLineEveryMinuteOfItsClock) {
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  std::vector<std::string> lines;
+  bw::rooms::RelayOptions options;
+  options.clock = [&] { return now; };
+  options.statusSink = [&](const std::string& line) { lines.push_back(line); };
+  relay = std::make_unique<bw::rooms::RoomRelay>(options);
+  ASSERT_TRUE(relay->Start());
+  Player& a = Add("Ann");
+  Player& b = Add("Bob");
+  ASSERT_TRUE(ConnectToLobby(a));
+  ASSERT_TRUE(ConnectToLobby(b));
+  ASSERT_TRUE(a.client.CreateRoom("R", Rooms(2)));
+  ASSERT_TRUE(PumpUntil([&] { return a.client.InRoom(); }));
+  ASSERT_TRUE(b.client.JoinRoom("R"));
+  ASSERT_TRUE(PumpUntil([&] { return a.client.Players().size() == 2; }));
+  EXPECT_TRUE(lines.empty()) << "no minute has passed";
+
+  now += std::chrono::seconds(59);
+  Pump();
+  EXPECT_TRUE(lines.empty());
+  now += std::chrono::seconds(1);
+  Pump();
+  ASSERT_EQ(lines.size(), 1u);
+  const auto first = relay->Stats();
+  EXPECT_EQ(lines[0], "status rooms=1 players=2 clients=2 received=" + std::to_string(first.received) +
+                          " sent=" + std::to_string(first.sent) + " refused=0 seconds=60");
+  Pump();
+  EXPECT_EQ(lines.size(), 1u) << "one line a minute";
+
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(a.client.SendRemoteCall(1, "Step", bw::RpcTarget::All, {i}));
+  ASSERT_TRUE(PumpUntil([&] { return b.Calls().size() == 5 && a.Calls().size() == 5; }));
+  ASSERT_TRUE(b.client.LeaveRoom());
+  ASSERT_TRUE(PumpUntil([&] { return b.client.InLobby() && a.client.Players().size() == 1; }));
+  const auto second = relay->Stats();
+  now += std::chrono::seconds(75);
+  Pump();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "status rooms=1 players=1 clients=2 received=" + std::to_string(second.received - first.received) +
+                          " sent=" + std::to_string(second.sent - first.sent) + " refused=0 seconds=75");
+  EXPECT_GE(second.received - first.received, 6u) << "five calls and the leave";
+}
+
+// ENet's own 256 KiB socket buffers overflow when many players' stream ticks land at
+// once; the relay asks for more, up to the system's cap unless it may pass it.
+TEST(RoomRelaySocketTest, AsksForTheSocketBuffersItIsTold) {
+  std::size_t cap = 0;
+  std::ifstream("/proc/sys/net/core/rmem_max") >> cap;
+  if (cap == 0) GTEST_SKIP() << "no /proc/sys/net/core/rmem_max";
+  bw::rooms::RelayOptions options;
+  options.socketBufferBytes = 4u << 20;
+  bw::rooms::RoomRelay relay(options);
+  ASSERT_TRUE(relay.Start()) << relay.Error();
+  EXPECT_GE(relay.ReceiveBufferBytes(), std::min(options.socketBufferBytes, cap));
+  options.socketBufferBytes = 0;  // ENet's own: nothing asked, nothing measured
+  bw::rooms::RoomRelay plain(options);
+  ASSERT_TRUE(plain.Start()) << plain.Error();
+  EXPECT_EQ(plain.ReceiveBufferBytes(), 0u);
 }
 
 // A peer that speaks the wire by hand, to send what a well-behaved client never would.

@@ -62,6 +62,11 @@ std::optional<RoomPeerId> RoomRules::FindByNickName(std::string_view nickName) c
   return std::nullopt;
 }
 
+std::string RoomRules::NickNameOf(RoomPeerId peer) const {
+  auto it = peers_.find(peer);
+  return it == peers_.end() ? std::string() : it->second.nickName;
+}
+
 std::vector<RoomInfo> RoomRules::Rooms() const {
   std::vector<RoomInfo> out;
   out.reserve(rooms_.size());

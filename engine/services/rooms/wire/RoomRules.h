@@ -61,6 +61,8 @@ class RoomRules {
 
   bool IsKnown(RoomPeerId peer) const;
   std::optional<RoomPeerId> FindByNickName(std::string_view nickName) const;
+  // Empty for a peer not known.
+  std::string NickNameOf(RoomPeerId peer) const;
   std::size_t PeerCount() const { return peers_.size(); }
   std::size_t RoomCount() const { return rooms_.size(); }
   // Peers in a room.
