@@ -146,7 +146,9 @@ int main(int argc, char** argv) {
 
     AllLanguages::EnsureLoaded();
     Modules::ApplySettings();
-    Modules::LoadDataSave();
+    // The saved state is read once a start: by the Loading scene when the game is played
+    // (a second read on the same day would find no new day and clear its flags), here only
+    // for the summary.
     int code = 0;
     const bool played = bot || !play.replay.empty();
     play.seed = seed ? seed : 1;
@@ -170,6 +172,7 @@ int main(int argc, char** argv) {
       if (!headless)
         std::cerr << (WindowedBuilt() ? "No display to open a window on; running headless.\n"
                                       : "Built without the window (-DBRINDLEWICK_RENDER=ON); running headless.\n");
+      Modules::LoadDataSave();
       PrintSummary(std::cout);
     }
     bw::ProgramServices() = {};
