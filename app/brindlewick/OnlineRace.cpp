@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -14,6 +16,8 @@
 #include "engine/base/Random.h"
 #include "engine/scene/World.h"
 #include "game/core/Modules.h"
+#include "game/core/RunLinks.h"
+#include "game/runner/HeroController.h"
 #include "game/multiplayer/OnlineRaceRun.h"
 #include "game/pages/PageMainGame.h"
 
@@ -67,12 +71,19 @@ int RunOnlineRace(const HeadlessOptions& options, const bw::EngineServices& serv
   // with a crash (or the other player's), so letting go is how a player gives up.
   const long long playFrames = static_cast<long long>(std::llround(options.seconds / GameSession::kFrame));
   const long long giveUpFrames = playFrames + static_cast<long long>(std::llround(kLetGoSeconds / GameSession::kFrame));
+  const bool trace = std::getenv("BRINDLEWICK_BOT_TRACE") != nullptr;
+  StatusGame lastStatus = Modules::statusGame;
+  bool wasRacing = false, wasOnline = false;
   for (long long frame = 0;; ++frame) {
     const bool racing = startFrame >= 0;
+    // The other player plays in real time, so this one does too, racing included: one
+    // frame per 60th of a second. Flat out, the winner would be whoever crashes first in
+    // wall time, not in game time.
+    nextFrame += frameTime;
+    // A frame that took too long is not made up for by a burst of frames.
+    if (Clock::now() - nextFrame > 15 * frameTime) nextFrame = Clock::now();
+    std::this_thread::sleep_until(nextFrame);
     if (!racing) {
-      // The other player answers in real time: one frame per 60th of a second.
-      nextFrame += frameTime;
-      std::this_thread::sleep_until(nextFrame);
       if (std::chrono::duration<double>(Clock::now() - wallStart).count() > kMatchmakingSeconds) {
         out << "brindlewick: no race within " << kMatchmakingSeconds << " s\n";
         return 5;
@@ -94,6 +105,15 @@ int RunOnlineRace(const HeadlessOptions& options, const bw::EngineServices& serv
       if (frame - startFrame < playFrames) bot.Think(frame, false);
     }
     session.Step();
+    if (trace && (Modules::statusGame != lastStatus || racing != wasRacing || Modules::startViewOnline != wasOnline)) {
+      const HeroController* hero = RunLinks::Hero();
+      std::cerr << "frame " << frame << " status " << static_cast<int>(Modules::statusGame) << " racing " << racing
+                << " online " << Modules::startViewOnline << " y " << (hero ? hero->transform().position().y : 0)
+                << "\n";
+      lastStatus = Modules::statusGame;
+      wasRacing = racing;
+      wasOnline = Modules::startViewOnline;
+    }
     const OnlineRaceRun::Outcome outcome = OnlineRaceRun::Result();
     if (outcome != OnlineRaceRun::Outcome::None) {
       const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();

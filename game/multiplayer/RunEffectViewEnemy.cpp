@@ -1,5 +1,7 @@
 #include "game/multiplayer/RunEffectViewEnemy.h"
 
+#include <utility>
+
 #include "engine/audio/AudioClip.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/GameObject.h"
@@ -33,7 +35,15 @@ void RunEffectViewEnemy::RegisterMethods(bw::MethodBinder<RunEffectViewEnemy>& m
   m.Add("HideEffect", &RunEffectViewEnemy::HideEffect);
 }
 
+void RunEffectViewEnemy::BeginRace() {
+  ResetView();
+  pageResetDue_ = true;
+}
+
 void RunEffectViewEnemy::ResetView() {
+  // The main page resets the panel a second or more into the run: a race decided before
+  // then (the opponent out at once) keeps its result, or the run would never end.
+  if (std::exchange(pageResetDue_, false) && statusRun && !effectEnded_) return;
   if (avatarEnemy) avatarEnemy->sprite = Modules::fbEnemyAvatar ? Modules::fbEnemyAvatar : Modules::iconAvatarNull;
   RunLinks::ResetTrigger(&gameObject(), "TriWin");
   RunLinks::ResetTrigger(&gameObject(), "TriLose");
