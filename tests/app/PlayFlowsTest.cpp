@@ -1,0 +1,262 @@
+// The flows around a run, played on the shipped scenes by taps on their buttons: offers
+// across a new day, recording and sharing a run, quitting, the rivals of the run; and
+// through the program: quitting from a replayed tap, and replay files cut short.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/device/Application.h"
+#include "engine/services/FakeVideoRecorder.h"
+#include "engine/web/FakeWebClient.h"
+#include "game/core/Modules.h"
+#include "game/core/SaveLoadData.h"
+#include "game/localisation/AllLanguages.h"
+#include "tests/support/FlowsPlay.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+const std::string kHost = "http://offers.test";
+const std::string kMission = "7;2026-12-24;2;3;0;250";
+const std::string kChallenge = "3;2026-12-24;RUN;1;2,5";
+
+class FlowsTest : public bwtest::FlowsPlay {
+ protected:
+  void SetUp() override {
+    web.RouteIgnoringQuery(kHost + "/GetMissions.php", bw::FakeWebClient::Answer::Text(kMission + "\r\n"));
+    web.RouteIgnoringQuery(kHost + "/GetChallenge.php", bw::FakeWebClient::Answer::Text(kChallenge));
+    bw::SetApp(&app);
+  }
+  void TearDown() override { bw::SetApp(nullptr); }
+  bw::RecordingApplication app;
+};
+
+// ---- missions and the challenge across a new day -------------------------------------
+
+struct DayCase {
+  const char* what;
+  const char* oldDay;  // "SaveOldDay" of the last start
+  bool taken;          // yesterday's finished offers, sent again, are taken
+};
+
+class NewDayTest : public FlowsTest, public ::testing::WithParamInterface<DayCase> {
+ protected:
+  void BeforeLoading() override {
+    FlowsTest::BeforeLoading();
+    // Both offers were finished at the last start; the service sends the same ones again.
+    SaveLoadData::SaveData("SaveDataMissionsOld", kMission, true);
+    SaveLoadData::SaveData("SaveDataChallengeOld", kChallenge, true);
+    SaveLoadData::SaveData("SaveOldDay", GetParam().oldDay, true);
+  }
+};
+
+TEST_P(NewDayTest, YesterdaysFinishedOffersAreTakenAgainOnlyOnANewDay) {
+  StartGame(kHost);
+  ASSERT_TRUE(AtMenu());
+  const DayCase& c = GetParam();
+  EXPECT_EQ(Modules::dataMissionsUse, c.taken ? kMission : "") << c.what;
+  EXPECT_EQ(Modules::dataChallengeUse, c.taken ? kChallenge : "") << c.what;
+  Tap("ContainMainGame/UIMenu/ButtonMissions");
+  EXPECT_EQ(Shown(At("Boxes/MissionsBox/ParentContent")), c.taken) << c.what;
+  Tap("Boxes/MissionsBox/ButtonClose");
+  Tap("ContainMainGame/UIMenu/ButtonChallenge");
+  EXPECT_EQ(Shown(At("Boxes/ChallengeBox/ParentContent")), c.taken) << c.what;
+  Tap("Boxes/ChallengeBox/ButtonClose");
+  EXPECT_TRUE(AtMenu());
+  EXPECT_EQ(SaveLoadData::LoadData("SaveOldDay", true), "24;12;2026");
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, NewDayTest,
+                         ::testing::Values(DayCase{"a new day", "23;12;2026", true},
+                                           DayCase{"the same day", "24;12;2026", false}));
+
+// ---- recording and sharing a run ------------------------------------------------------
+
+class ShareTest : public FlowsTest {
+ protected:
+  void BeforeLoading() override {
+    FlowsTest::BeforeLoading();
+    SaveLoadData::SaveData("SaveScore", "4321", true);
+  }
+  void StartRun() {
+    Tap("ContainMainGame/UIMenu/ButtonPlay", 1);
+    for (int i = 0; i < 60 * 10 && Modules::statusGame != StatusGame::play; ++i) Frame();
+    ASSERT_EQ(Modules::statusGame, StatusGame::play);
+    Frames(60);
+  }
+  bw::FakeVideoRecorder& recorder() { return fakes.recorder; }
+};
+
+TEST_F(ShareTest, ARecordedRunIsSharedFromThePauseBoxWithTheBestScoreAndTheTakeStopped) {
+  recorder().ReportReady(true);
+  StartGame(kHost);
+  ASSERT_TRUE(AtMenu());
+  const std::string upload = "ContainMainGame/UIMenu/ButtonUploadVideo";
+  EXPECT_FALSE(Pressable(upload)) << "nothing recorded yet";
+  Tap("ContainMainGame/UIMenu/ButtonRecord");
+  ASSERT_TRUE(recorder().IsRecording());
+  EXPECT_TRUE(Pressable(upload)) << "a take waits to be shared";
+  StartRun();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(Pressable("ContainMainGame/UIPlay/ButtonStopRecord")) << "the run can stop the take";
+  Modules::scorePlayer = 99;  // this run's score is not what is shared
+  Tap("ContainMainGame/UIPlay/ButtonPause");
+  const std::string share = "Boxes/MesPauseGame/Window/ButShareVideo";
+  ASSERT_TRUE(Shown(At("Boxes/MesPauseGame")));
+  ASSERT_TRUE(Pressable(share)) << "the pause box offers the video";
+  Tap(share);
+  ASSERT_EQ(recorder().Shares().size(), 1u);
+  EXPECT_EQ(recorder().Shares()[0].score.value_or(-1), 4321.0) << "the best score goes with the video";
+  EXPECT_EQ(recorder().Shares()[0].title, AllLanguages::notifiTitle[Modules::indexLanguage]);
+  EXPECT_FALSE(recorder().IsRecording()) << "the share stops the take first";
+  EXPECT_FALSE(Pressable(share)) << "a shared video is not offered twice";
+  EXPECT_EQ(page->statusRecord, 0);
+}
+
+TEST_F(ShareTest, WithoutARecorderReadyNothingRecordsAndNoBoxOffersAShare) {
+  StartGame(kHost);
+  ASSERT_TRUE(AtMenu());
+  Tap("ContainMainGame/UIMenu/ButtonRecord");
+  EXPECT_FALSE(recorder().IsRecording());
+  EXPECT_EQ(page->statusRecord, 0);
+  EXPECT_FALSE(Pressable("ContainMainGame/UIMenu/ButtonUploadVideo"));
+  StartRun();
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(Shown(At("ContainMainGame/UIPlay/ButtonStopRecord")));
+  Tap("ContainMainGame/UIPlay/ButtonPause");
+  ASSERT_TRUE(Shown(At("Boxes/MesPauseGame")));
+  EXPECT_FALSE(Pressable("Boxes/MesPauseGame/Window/ButShareVideo"));
+  EXPECT_TRUE(recorder().Shares().empty());
+}
+
+// ---- rivals above 32 bits --------------------------------------------------------------
+
+TEST_F(FlowsTest, RivalsScoresAboveThirtyTwoBitsAreKept) {
+  web.RouteIgnoringQuery(kHost + "/PostScoreKx.php", bw::FakeWebClient::Answer::Text("Done"));
+  web.RouteIgnoringQuery(kHost + "/GetScoreCountryKx.php",
+                         bw::FakeWebClient::Answer::Text("Far;Null;5000000000\nNear;Null;2147483648\n"));
+  StartGame(kHost);
+  ASSERT_TRUE(AtMenu());
+  Frames(120);
+  ASSERT_EQ(Modules::fbNameEnemy, (std::vector<std::string>{"Far", "Near"}));
+  EXPECT_FLOAT_EQ(Modules::fbHighScore[0], 5e9f);
+  EXPECT_FLOAT_EQ(Modules::fbHighScore[1], 2147483648.0f);
+}
+
+// ---- quitting ---------------------------------------------------------------------------
+
+TEST_F(FlowsTest, QuitGameInTheSettingsBoxAsksTheProgramToEnd) {
+  StartGame(kHost);
+  ASSERT_TRUE(AtMenu());
+  Tap("ContainMainGame/UIMenu/ButtonSetting");
+  ASSERT_TRUE(Shown(At("Boxes/MesSetting")));
+  EXPECT_FALSE(app.QuitRequested());
+  Tap("Boxes/MesSetting/ButtonQuitGame");
+  EXPECT_TRUE(app.QuitRequested());
+}
+
+// Where the settings button and its box's quit button are, for a replayed tap.
+struct QuitTaps {
+  bw::Vec2 setting, quit;
+};
+
+class QuitPlaces : public FlowsTest {
+ public:
+  void TestBody() override {}
+  QuitTaps Find() {
+    SetUp();
+    StartGame(kHost);
+    QuitTaps t{Centre("ContainMainGame/UIMenu/ButtonSetting"), {}};
+    Tap("ContainMainGame/UIMenu/ButtonSetting");
+    t.quit = Centre("Boxes/MesSetting/ButtonQuitGame");
+    TearDown();
+    return t;
+  }
+};
+
+// A recording's header with the given events, taken from a real recording.
+std::string WithEvents(const std::filesystem::path& rec, long long frames, const std::string& events) {
+  std::ifstream in(rec);
+  std::ostringstream out;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string key = line.substr(0, line.find(' '));
+    if (key == "event" || key == "result" || key == "saved" || key == "end") continue;
+    out << (key == "frames" ? "frames " + std::to_string(frames) : line) << "\n";
+  }
+  return out.str() + events;
+}
+
+std::string TapAt(long long frame, bw::Vec2 p) {
+  std::ostringstream s;
+  s << "event " << frame << " 0 5 " << p.x << " " << p.y << "\n"
+    << "event " << frame + 2 << " 2 5 " << p.x << " " << p.y << "\n";
+  return s.str();
+}
+
+class ProgramFlows : public ::testing::Test {
+ protected:
+  // A short headless run of the built-in player, recorded.
+  std::filesystem::path Recorded() {
+    const auto rec = dir / "run.rec";
+    std::string out;
+    EXPECT_EQ(bwtest::RunGameProgram("--headless --bot --runs 1 --seconds 3 --data-dir \"" + (dir / "home").string() +
+                                         "\" --record \"" + rec.string() + "\"",
+                                     &out),
+              0)
+        << out;
+    return rec;
+  }
+  int Replay(const std::string& text, std::string* out) {
+    const auto file = dir / "play.rec";
+    std::ofstream(file) << text;
+    return bwtest::RunGameProgram("--headless --replay \"" + file.string() + "\"", out);
+  }
+  bwtest::TempDir dir;
+};
+
+TEST_F(ProgramFlows, ATapOnQuitGameEndsTheProgram) {
+  QuitTaps taps;
+  {
+    QuitPlaces places;
+    taps = places.Find();
+  }
+  ASSERT_GT(taps.quit.x, 0) << "no quit button";
+  const auto rec = Recorded();
+  // The menu is up well before frame 600; the settings box opens, then QUIT GAME.
+  const std::string text = WithEvents(rec, 3000, TapAt(600, taps.setting) + TapAt(700, taps.quit) + "end\n");
+  std::string out;
+  EXPECT_EQ(Replay(text, &out), 0) << out;
+  EXPECT_NE(out.find("quit at frame 703"), std::string::npos) << out;
+}
+
+TEST_F(ProgramFlows, AReplayFileCutShortOrOnlyItsHeaderIsRefusedAsIncomplete) {
+  const auto rec = Recorded();
+  std::ifstream in(rec);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 200u);
+  const std::string header = WithEvents(rec, 180, "");
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"only its header", header},
+      {"cut short", whole.substr(0, whole.size() - 40)},
+      {"cut inside its header", whole.substr(0, whole.find("seconds"))},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_NE(Replay(c.text, &out), 0) << c.what << "\n" << out;
+    EXPECT_NE(out.find("incomplete recording"), std::string::npos) << c.what << "\n" << out;
+  }
+  std::string out;
+  EXPECT_EQ(Replay(whole, &out), 0) << out;
+  EXPECT_NE(out.find("matches"), std::string::npos) << out;
+}
+
+}  // namespace
