@@ -37,10 +37,10 @@ bool MenuShown() {
          page->containUIMenu && page->containUIMenu->activeInHierarchy();
 }
 
-std::string ResultLine(OnlineRaceRun::Outcome outcome, long long startFrame, long long frame, double wall) {
+std::string ResultLine(const char* result, long long startFrame, long long frame, double wall) {
   std::ostringstream s;
   s << std::fixed << std::setprecision(3);
-  s << "{\"result\": \"" << OnlineRaceRun::ResultName(outcome) << "\", \"score\": " << std::llround(Modules::scorePlayer)
+  s << "{\"result\": \"" << result << "\", \"score\": " << std::llround(Modules::scorePlayer)
     << ", \"coins\": " << Modules::coinPlayer << ", \"frames\": " << (startFrame >= 0 ? frame - startFrame : 0)
     << ", \"simulated_seconds\": "
     << (startFrame >= 0 ? static_cast<double>(frame - startFrame) * GameSession::kFrame : 0.0)
@@ -117,10 +117,17 @@ int RunOnlineRace(const HeadlessOptions& options, const bw::EngineServices& serv
     const OnlineRaceRun::Outcome outcome = OnlineRaceRun::Result();
     if (outcome != OnlineRaceRun::Outcome::None) {
       const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
-      out << ResultLine(outcome, startFrame, frame + 1, wall) << "\n" << std::flush;
+      out << ResultLine(OnlineRaceRun::ResultName(outcome), startFrame, frame + 1, wall) << "\n" << std::flush;
       OnlineRaceRun::Finish();
       // One more frame lets the banking and the menu's return run.
       session.Step();
+      return 0;
+    }
+    if (racing && Modules::gameOverHandled && !Modules::startViewOnline) {
+      // The hero left the track: that ends the run the ordinary way, with no race result
+      // on this side (the other player is given the win).
+      const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+      out << ResultLine("left the track", startFrame, frame + 1, wall) << "\n" << std::flush;
       return 0;
     }
   }

@@ -2,13 +2,18 @@
 // across a new day, recording and sharing a run, quitting, the rivals of the run; and
 // through the program: quitting from a replayed tap, and replay files cut short.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "engine/device/Application.h"
+#include "engine/device/Device.h"
+#include "engine/prefs/PrefStore.h"
 #include "engine/services/FakeVideoRecorder.h"
 #include "engine/web/FakeWebClient.h"
 #include "game/core/Modules.h"
@@ -257,6 +262,52 @@ TEST_F(ProgramFlows, AReplayFileCutShortOrOnlyItsHeaderIsRefusedAsIncomplete) {
   std::string out;
   EXPECT_EQ(Replay(whole, &out), 0) << out;
   EXPECT_NE(out.find("matches"), std::string::npos) << out;
+}
+
+// The program on a data folder whose last start was an earlier day, with yesterday's
+// finished offers sent again by a service on loopback: the start-up takes them, and so
+// keeps them saved (a second read of the saved state on the same day refused them).
+TEST_F(ProgramFlows, ANewDaysStartTakesYesterdaysFinishedOffersAgain) {
+  const auto folder = dir / "home";
+  auto withStore = [&](const std::function<void()>& work) {
+    bw::DesktopDevice device(folder);
+    bw::SetCurrentDevice(&device);
+    auto store = bw::OpenSqlitePrefStore(folder / "prefs.sqlite");
+    bw::SetPrefs(store.get());
+    SaveLoadData::khoaBiMat = SaveLoadData::KeyForDevice(device.UniqueIdentifier());
+    work();
+    bw::SetPrefs(nullptr);
+    bw::SetCurrentDevice(nullptr);
+  };
+  std::filesystem::create_directories(folder);
+  withStore([] {
+    SaveLoadData::SaveData("SaveGameGuide", "NO", true);
+    SaveLoadData::SaveData("SaveOldDay", "1;1;2000", true);
+    SaveLoadData::SaveData("SaveDataMissionsOld", kMission, true);
+    SaveLoadData::SaveData("SaveDataChallengeOld", kChallenge, true);
+  });
+  httplib::Server service;
+  auto answer = [](const std::string& text) {
+    return [text](const httplib::Request&, httplib::Response& r) { r.set_content(text, "text/plain"); };
+  };
+  service.Post("/GetMissions.php", answer(kMission));
+  service.Post("/GetChallenge.php", answer(kChallenge));
+  const int port = service.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { service.listen_after_bind(); });
+  std::string out;
+  const int code = bwtest::RunGameProgram("--headless --bot --runs 1 --seconds 6 --data-dir \"" + folder.string() + "\"",
+                                          &out, "BRINDLEWICK_HOST=http://127.0.0.1:" + std::to_string(port));
+  service.stop();
+  serving.join();
+  ASSERT_EQ(code, 0) << out;
+  std::string missions, challenge;
+  withStore([&] {
+    missions = SaveLoadData::LoadData("SaveDataMissions", true);
+    challenge = SaveLoadData::LoadData("SaveDataChallenge", true);
+  });
+  EXPECT_EQ(missions, kMission) << out;
+  EXPECT_EQ(challenge, kChallenge) << out;
 }
 
 }  // namespace
