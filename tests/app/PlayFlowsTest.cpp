@@ -14,7 +14,10 @@
 #include "engine/device/Application.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/services/FakeRoomClient.h"
 #include "engine/services/FakeVideoRecorder.h"
+#include "engine/ui/Text.h"
+#include "game/runner/HeroController.h"
 #include "engine/web/FakeWebClient.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
@@ -150,6 +153,101 @@ TEST_F(FlowsTest, RivalsScoresAboveThirtyTwoBitsAreKept) {
   ASSERT_EQ(Modules::fbNameEnemy, (std::vector<std::string>{"Far", "Near"}));
   EXPECT_FLOAT_EQ(Modules::fbHighScore[0], 5e9f);
   EXPECT_FLOAT_EQ(Modules::fbHighScore[1], 2147483648.0f);
+}
+
+// ---- an online race decided early, on the shipped scenes ------------------------------
+
+// The other player is a scripted master on the same in-memory room service: it makes the
+// room, answers the join, runs its half of the hand-shake and leaves when told to.
+class ScriptedMaster {
+ public:
+  explicit ScriptedMaster(bw::FakeRoomCloud& cloud) : client(cloud) {
+    events = client.Subscribe([this](const bw::RoomEvent& e) { OnEvent(e); });
+    client.SetNickName("Rival");
+    bw::ConnectSettings s;
+    s.appVersion = "v1.0";
+    client.Connect(s);
+  }
+  void Pump() {
+    client.Pump();
+    if (client.InLobby() && !asked) {
+      asked = true;
+      bw::RoomOptions o;
+      o.maxPlayers = 2;
+      client.CreateRoom("", o);
+    }
+  }
+  void OnEvent(const bw::RoomEvent& e) {
+    if (e.kind != bw::RoomEventKind::RemoteCall) return;
+    if (e.method == "AskJoinRoom") {
+      client.SendRemoteCall(1, "SendJoinRoom", bw::RpcTarget::Others, {std::string("Rival;") + std::get<std::string>(e.args[0])});
+    } else if (e.method == "SendNullAvatar" || e.method == "SendSyncAvatar") {
+      client.SetRoomOpen(false);
+      client.InstantiateObject("PreSyncServer", bw::Vec3(0.0f), bw::Vec3(0.0f), 0);
+      client.SendRemoteCall(1, "SendSyncServer", bw::RpcTarget::Others);
+    } else if (e.method == "SendSyncClient") {
+      client.SendRemoteCall(1, "SendStartGame", bw::RpcTarget::All);
+    }
+  }
+  bw::FakeRoomClient client;
+  bw::Subscription events;
+  bool asked = false;
+};
+
+class EarlyRaceTest : public FlowsTest {
+ protected:
+  // Frames with the master's turn in each.
+  void Play(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      master.Pump();
+      Frame();
+    }
+  }
+  void RaceStarted() {
+    StartGame(kHost);
+    ASSERT_TRUE(AtMenu());
+    Play(10);
+    ASSERT_TRUE(master.client.InRoom());
+    Tap("ContainMainGame/UIMenu/ButtonOnline", 1);
+    for (int i = 0; i < 60 * 20 && Modules::statusGame != StatusGame::play; ++i) Play(1);
+    ASSERT_EQ(Modules::statusGame, StatusGame::play);
+    ASSERT_TRUE(Modules::startViewOnline);
+  }
+  // The result box comes and its button leads back to the menu.
+  void ExpectResultThenMenu(const char* result) {
+    for (int i = 0; i < 60 * 10 && !Shown(At("Boxes/ResultOnlineBox")); ++i) Play(1);
+    ASSERT_TRUE(Shown(At("Boxes/ResultOnlineBox"))) << "no result box: the game is stuck";
+    EXPECT_EQ(At("ContainMainGame/UIPlay/PanelViewEnemy/TextMessage")->GetComponent<bw::Text>()->text, result);
+    EXPECT_FALSE(Modules::startViewOnline);
+    Tap("Boxes/ResultOnlineBox/ButtonOkay", 120);
+    EXPECT_TRUE(AtMenu());
+  }
+  ScriptedMaster master{fakes.cloud};
+};
+
+// The main page resets the opponent panel a second into the run (with rivals loaded; up
+// to six without): a win that came before must still end the race.
+TEST_F(EarlyRaceTest, AWinBeforeThePanelsResetStillEndsTheRaceWithItsResult) {
+  web.RouteIgnoringQuery(kHost + "/PostScoreKx.php", bw::FakeWebClient::Answer::Text("Done"));
+  web.RouteIgnoringQuery(kHost + "/GetScoreCountryKx.php", bw::FakeWebClient::Answer::Text("Ace;Null;900\n"));
+  RaceStarted();
+  if (HasFatalFailure()) return;
+  ASSERT_FALSE(Modules::fbHighScore.empty());
+  Play(30);
+  master.client.LeaveRoom();
+  ExpectResultThenMenu("YOU\nWIN");
+  EXPECT_EQ(Modules::totalWin, 1);
+}
+
+// A crash before the page has put the opponent panel up still shows the loss.
+TEST_F(EarlyRaceTest, ACrashBeforeTheOpponentPanelIsUpShowsTheLoss) {
+  RaceStarted();
+  if (HasFatalFailure()) return;
+  Play(10);
+  auto* hero = Modules::mainCharacter->GetComponent<HeroController>();
+  hero->ColliderWithBarrier(TypeFalling::front);  // what running into a barrier does
+  ExpectResultThenMenu("YOU\nLOSE");
+  EXPECT_EQ(Modules::loseNow, 1);
 }
 
 // ---- quitting ---------------------------------------------------------------------------
