@@ -115,7 +115,7 @@ struct CleanRoom {
 
 int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& programServices, std::ostream& out,
                 const PlayFront* front) {
-  if (options.online) return RunOnlineRace(options, programServices, out);
+  if (options.online) return RunOnlineRace(options, programServices, out, front);
   bw::EngineServices services = programServices;
   Recording recording;
   const bool replaying = !options.replay.empty();

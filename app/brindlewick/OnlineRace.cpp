@@ -50,12 +50,23 @@ std::string ResultLine(const char* result, long long startFrame, long long frame
 
 }  // namespace
 
-int RunOnlineRace(const HeadlessOptions& options, const bw::EngineServices& services, std::ostream& out) {
+int RunOnlineRace(const HeadlessOptions& options, const bw::EngineServices& services, std::ostream& out,
+                  const PlayFront* front) {
   bw::Random::Global().Seed(options.seed);
   Modules::ResetToDefaults();
   Modules::ApplySettings();
 
-  GameSession session(services);
+  GameSession session(services, front ? front->session : SessionOptions{});
+  std::unique_ptr<FrameDriver> driver;
+  if (front && !(driver = front->open(session))) return 1;
+  // One frame, shown when there is a window; false once the window is closed.
+  auto step = [&] {
+    if (!driver) {
+      session.Step();
+      return true;
+    }
+    return driver->Step(session);
+  };
   if (!session.Start()) {
     out << "brindlewick: the Loading scene cannot be loaded\n";
     return 1;
@@ -104,7 +115,10 @@ int RunOnlineRace(const HeadlessOptions& options, const bw::EngineServices& serv
       if (!racing) startFrame = frame;
       if (frame - startFrame < playFrames) bot.Think(frame, false);
     }
-    session.Step();
+    if (!step() || session.QuitAsked()) {
+      out << "brindlewick: the race was left before its end\n";
+      return driver ? driver->Finish() : 0;
+    }
     if (trace && (Modules::statusGame != lastStatus || racing != wasRacing || Modules::startViewOnline != wasOnline)) {
       const HeroController* hero = RunLinks::Hero();
       std::cerr << "frame " << frame << " status " << static_cast<int>(Modules::statusGame) << " racing " << racing
@@ -118,6 +132,12 @@ int RunOnlineRace(const HeadlessOptions& options, const bw::EngineServices& serv
     if (outcome != OnlineRaceRun::Outcome::None) {
       const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
       out << ResultLine(OnlineRaceRun::ResultName(outcome), startFrame, frame + 1, wall) << "\n" << std::flush;
+      if (driver) {
+        // A person sees the result box and taps its button; the window stays until closed.
+        while (step() && !session.QuitAsked() && OnlineRaceRun::Result() != OnlineRaceRun::Outcome::None) {
+        }
+        return driver->Finish();
+      }
       OnlineRaceRun::Finish();
       // One more frame lets the banking and the menu's return run.
       session.Step();
@@ -128,7 +148,7 @@ int RunOnlineRace(const HeadlessOptions& options, const bw::EngineServices& serv
       // on this side (the other player is given the win).
       const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
       out << ResultLine("left the track", startFrame, frame + 1, wall) << "\n" << std::flush;
-      return 0;
+      return driver ? driver->Finish() : 0;
     }
   }
 }

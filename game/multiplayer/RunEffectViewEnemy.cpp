@@ -142,7 +142,10 @@ void RunEffectViewEnemy::HideEffect() {
   Modules::startViewOnline = false;
 }
 
-void MessageResultOnline::Fields(bw::FieldVisitor& v) { v("textButOkay", textButOkay); }
+void MessageResultOnline::Fields(bw::FieldVisitor& v) {
+  v("textButOkay", textButOkay);
+  v("textResult", textResult);
+}
 
 void MessageResultOnline::RegisterMethods(bw::MethodBinder<MessageResultOnline>& m) {
   m.Add("ShowMessageBox", &MessageResultOnline::ShowMessageBox);
@@ -150,7 +153,20 @@ void MessageResultOnline::RegisterMethods(bw::MethodBinder<MessageResultOnline>&
   m.Add("ButtonOkayClick", &MessageResultOnline::ButtonOkayClick);
 }
 
-void MessageResultOnline::ShowMessageBox() { UpdateLanguages(); }
+void MessageResultOnline::ShowMessageBox() {
+  UpdateLanguages();
+  // The box covers the opponent panel that showed the outcome: it says it again.
+  bw::GameObject* panelObject = Modules::panelViewEnemy.get();
+  auto* panel = panelObject ? panelObject->GetComponent<RunEffectViewEnemy>() : nullptr;
+  if (bw::Text* t = textResult.get(); t && panel) {
+    std::string text = panel->mesWin ? "YOU WIN" : "YOU LOSE";
+    if (panel->mesWin && !panel->stringTitle.empty() && panel->bonusCoins > 0)
+      text += "\n" + panel->stringTitle + "\n+" + std::to_string(panel->bonusCoins);
+    if (auto font = UiHelpers::FontA()) t->font = font;
+    t->SetPlainText(text);
+    t->color = panel->mesWin ? panel->colorWin : panel->colorLose;
+  }
+}
 
 void MessageResultOnline::UpdateLanguages() {
   UiHelpers::SetTextFontA(textButOkay.get(), AllLanguages::playBonusButton[Modules::indexLanguage]);

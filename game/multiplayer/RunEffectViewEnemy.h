@@ -53,6 +53,7 @@ class MessageResultOnline : public bw::Component {
   BW_COMPONENT(MessageResultOnline, bw::Component)
  public:
   bw::Handle<bw::Text> textButOkay;
+  bw::Handle<bw::Text> textResult;  // the race's outcome, and a milestone's bonus
 
   void Fields(bw::FieldVisitor& v) override;
   static void RegisterMethods(bw::MethodBinder<MessageResultOnline>& m);

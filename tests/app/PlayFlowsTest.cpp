@@ -218,6 +218,10 @@ class EarlyRaceTest : public FlowsTest {
     for (int i = 0; i < 60 * 10 && !Shown(At("Boxes/ResultOnlineBox")); ++i) Play(1);
     ASSERT_TRUE(Shown(At("Boxes/ResultOnlineBox"))) << "no result box: the game is stuck";
     EXPECT_EQ(At("ContainMainGame/UIPlay/PanelViewEnemy/TextMessage")->GetComponent<bw::Text>()->text, result);
+    std::string said = result;
+    said.replace(said.find('\n'), 1, " ");
+    EXPECT_EQ(At("Boxes/ResultOnlineBox/TextResult")->GetComponent<bw::Text>()->text.substr(0, said.size()), said)
+        << "the box says how the race ended";
     EXPECT_FALSE(Modules::startViewOnline);
     Tap("Boxes/ResultOnlineBox/ButtonOkay", 120);
     EXPECT_TRUE(AtMenu());
