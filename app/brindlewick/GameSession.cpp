@@ -5,10 +5,12 @@
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/ObjectPool.h"
 #include "engine/content/SceneManager.h"
+#include "engine/device/Application.h"
 #include "engine/graphics/ParticleSystem.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/prefs/PrefStore.h"
 #include "engine/scene/World.h"
 #include "engine/services/ServicePumpSystem.h"
 #include "engine/ui/UiSystem.h"
@@ -86,4 +88,12 @@ bool GameSession::Start(const std::string& scene, bw::ContentErrors* errors) {
 void GameSession::Step() {
   world_->Tick(kFrame);
   ++frame_;
+}
+
+bool GameSession::QuitAsked() {
+  if (!services_.app || !services_.app->QuitRequested()) return false;
+  // Every saved value is written when it changes; this makes the last of them durable.
+  if (!quitFlushed_ && services_.prefs) services_.prefs->Flush();
+  quitFlushed_ = true;
+  return true;
 }

@@ -48,6 +48,9 @@ class GameSession {
   bool Start(const std::string& scene = "Loading", bw::ContentErrors* errors = nullptr);
   void Step();
   long long frame() const { return frame_; }
+  // The player asked to quit ("QUIT GAME"): the saved state is flushed and the program's
+  // loop ends. True from then on.
+  bool QuitAsked();
 
   bw::World& world() { return *world_; }
   bw::Input& input() { return *input_; }
@@ -72,4 +75,5 @@ class GameSession {
   std::unique_ptr<bw::ObjectPool> pool_;
   std::unique_ptr<bw::SceneManager> scenes_;
   long long frame_ = 0;
+  bool quitFlushed_ = false;
 };

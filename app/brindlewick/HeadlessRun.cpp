@@ -115,7 +115,7 @@ struct CleanRoom {
 
 int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& programServices, std::ostream& out,
                 const PlayFront* front) {
-  if (options.online) return RunOnlineRace(options, programServices, out);
+  if (options.online) return RunOnlineRace(options, programServices, out, front);
   bw::EngineServices services = programServices;
   Recording recording;
   const bool replaying = !options.replay.empty();
@@ -162,6 +162,7 @@ int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& progra
   std::vector<std::string> results;
   long long frame = 0;
   bool stopped = false;  // the window closed, or its frames were done, before the end
+  bool quit = false;     // the player quit the game
   const bool trace = std::getenv("BRINDLEWICK_BOT_TRACE") != nullptr;
   for (; frame < limit; ++frame) {
     const bool wantMore = recording.runs <= 0 || runsDone < recording.runs;
@@ -177,6 +178,11 @@ int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& progra
       session.Step();
     } else if (!driver->Step(session)) {
       stopped = true;
+      break;
+    }
+    if (session.QuitAsked()) {
+      quit = true;
+      ++frame;
       break;
     }
     if (trace && frame % 300 == 0) {
@@ -209,6 +215,11 @@ int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& progra
   }
 
   const int shown = driver ? driver->Finish() : 0;
+  if (quit) {
+    out << "quit at frame " << frame << "\n";
+    if (recording_) out << "not recorded: the game was quit\n";
+    return shown;
+  }
   if (stopped) {
     if (replaying) out << "replay: " << options.replay << " stopped at frame " << frame << " of " << limit << "\n";
     if (recording_) out << "not recorded: the run was cut short\n";

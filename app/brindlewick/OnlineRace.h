@@ -5,6 +5,7 @@
 #include <iosfwd>
 
 struct HeadlessOptions;
+struct PlayFront;
 
 namespace bw {
 struct EngineServices;
@@ -12,5 +13,7 @@ struct EngineServices;
 
 // The player plays `options.seconds` of the race and then lets go of the controls.
 // Returns the program's exit code: 0 with a result, 5 when no race started within a
-// minute of wall time or it did not end after the player let go.
-int RunOnlineRace(const HeadlessOptions& options, const bw::EngineServices& services, std::ostream& out);
+// minute of wall time or it did not end after the player let go. With a front (the
+// window), the race is shown there.
+int RunOnlineRace(const HeadlessOptions& options, const bw::EngineServices& services, std::ostream& out,
+                  const PlayFront* front = nullptr);

@@ -12,6 +12,8 @@
 
 namespace {
 constexpr const char* kMagic = "brindlewick-recording 1";
+// The last line of a whole recording: a file without it was cut short.
+constexpr const char* kEnd = "end";
 
 struct Fnv {
   std::uint64_t h = 1469598103934665603ull;
@@ -72,6 +74,7 @@ void WriteRecording(const std::string& file, const Recording& r) {
         << e.position.x << " " << e.position.y << "\n";
   for (const std::string& line : r.results) out << "result " << line << "\n";
   for (const auto& [k, v] : r.saved) out << "saved " << k << " " << v << "\n";
+  out << kEnd << "\n";
   if (!out) throw std::runtime_error("cannot write " + file);
 }
 
@@ -86,11 +89,32 @@ Recording ReadRecording(const std::string& file) {
   };
   if (!std::getline(in, line) || line != kMagic) fail("not a recording");
   ++number;
+  // Each line of the header once, before any event.
+  const std::vector<std::string> header{"seed", "content", "code", "date", "seconds", "runs", "frames"};
+  std::vector<bool> seen(header.size(), false);
+  bool ended = false;
   while (std::getline(in, line)) {
     ++number;
+    if (ended) fail("entries after the end of the recording");
     std::istringstream s(line);
     std::string key;
     s >> key;
+    const auto h = std::find(header.begin(), header.end(), key);
+    if (h != header.end()) {
+      const auto i = static_cast<std::size_t>(h - header.begin());
+      if (seen[i]) fail("a second '" + key + "' line");
+      if (!r.events.empty() || !r.results.empty() || !r.saved.empty()) fail("'" + key + "' after the input");
+      seen[i] = true;
+    } else if (key != kEnd && key != "event" && key != "result" && key != "saved") {
+      fail("unknown entry '" + key + "'");
+    } else if (key != kEnd && std::find(seen.begin(), seen.end(), false) != seen.end()) {
+      fail("incomplete recording: its header lacks '" +
+           header[static_cast<std::size_t>(std::find(seen.begin(), seen.end(), false) - seen.begin())] + "'");
+    }
+    if (key == kEnd) {
+      ended = true;
+      continue;
+    }
     if (key == "seed") s >> r.seed;
     else if (key == "content") s >> r.contentDigest;
     else if (key == "code") s >> r.codeDigest;
@@ -104,6 +128,8 @@ Recording ReadRecording(const std::string& file) {
       s >> e.frame >> action >> e.finger >> e.position.x >> e.position.y;
       if (action < 0 || action > 3) fail("bad touch action");
       e.action = static_cast<bw::TouchAction>(action);
+      if (!s.fail() && (e.frame < 0 || e.frame >= r.frames)) fail("an event outside the recording's frames");
+      if (!s.fail() && !r.events.empty() && e.frame < r.events.back().frame) fail("events out of order");
       r.events.push_back(e);
     } else if (key == "result") {
       // The rest of the line after the key: a bare or indented "result" has no fixed offset.
@@ -125,5 +151,11 @@ Recording ReadRecording(const std::string& file) {
     }
     if (s.fail()) fail("bad value");
   }
+  if (!ended) {
+    for (std::size_t i = 0; i < header.size(); ++i)
+      if (!seen[i]) fail("incomplete recording: only part of its header (no '" + header[i] + "')");
+    fail("incomplete recording: cut short (no '" + std::string(kEnd) + "' line)");
+  }
+  if (std::find(seen.begin(), seen.end(), false) != seen.end()) fail("incomplete recording: its header is not whole");
   return r;
 }

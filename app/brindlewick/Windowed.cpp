@@ -17,6 +17,7 @@
 #include "engine/render/OpenAlDevice.h"
 #include "engine/scene/World.h"
 #include "engine/time/Time.h"
+#include "game/core/Modules.h"
 #include "game/pages/PageMainGame.h"
 
 namespace {
@@ -140,6 +141,8 @@ int RunWindowed(const WindowedOptions& o, const bw::EngineServices& services, co
   std::unique_ptr<WindowDriver> window = WindowDriver::Open(game, o);
   if (!window) return 1;
   const std::string first = o.scene.empty() ? "Loading" : o.scene;
+  // The Loading scene reads the saved state; a scene shown without it reads it here.
+  if (first != "Loading") Modules::LoadDataSave();
   bw::ContentErrors errors;
   if (!game.Start(first, &errors)) {
     std::cerr << "brindlewick: the scene \"" << first << "\" does not load\n";
@@ -148,7 +151,7 @@ int RunWindowed(const WindowedOptions& o, const bw::EngineServices& services, co
   }
   const bool fixed = FixedStep(o);
   bw::RealFrameClock real;
-  while (window->Frame(fixed ? GameSession::kFrame : real.NextDelta())) {
+  while (!game.QuitAsked() && window->Frame(fixed ? GameSession::kFrame : real.NextDelta())) {
   }
   return window->Finish();
 }

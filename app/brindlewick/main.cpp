@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   app.add_option("--replay", play.replay, "Play a recorded run back and check that it ends the same");
   std::string rooms = std::string(bw::roomwire::kDefaultRelayHost) + ":" + std::to_string(bw::roomwire::kDefaultRelayPort);
   app.add_option("--rooms", rooms, "Room relay of online races, HOST:PORT")->capture_default_str();
-  app.add_flag("--online", play.online, "With --headless --bot: race another player through the room relay");
+  app.add_flag("--online", play.online, "With --bot: race another player through the room relay (headless, or shown in the window)");
   WindowedOptions windowed;
   app.add_option("--scene", windowed.scene, "Scene the window shows instead of the game's start-up");
   app.add_option("--screenshot", windowed.screenshot, "Draw --frames frames in a hidden window and write the last as PNG");
@@ -109,7 +109,9 @@ int main(int argc, char** argv) {
 
     AllLanguages::EnsureLoaded();
     Modules::ApplySettings();
-    Modules::LoadDataSave();
+    // The saved state is read once a start: by the Loading scene when the game is played
+    // (a second read on the same day would find no new day and clear its flags), here only
+    // for the summary.
     int code = 0;
     const bool played = bot || !play.replay.empty();
     play.seed = seed ? seed : 1;
@@ -133,6 +135,7 @@ int main(int argc, char** argv) {
       if (!headless)
         std::cerr << (WindowedBuilt() ? "No display to open a window on; running headless.\n"
                                       : "Built without the window (-DBRINDLEWICK_RENDER=ON); running headless.\n");
+      Modules::LoadDataSave();
       PrintSummary(std::cout);
     }
     bw::ProgramServices() = {};

@@ -374,6 +374,8 @@ class Modules {
   static void BonusMissionsChallenge(int indexBonus, const std::string& title, int valueBonus, bw::Vec3 pointShow);
   static void RewardKeysSkis();
   static void SetAllowHoverbike(bool valueSet);
+  // A video-share button: enabled while a recorded run waits to be uploaded.
+  static void SetStatusButShareVideo(bw::GameObject* objButton);
 
   // ---- banners and effects (ModulesBanners.cpp) ----
   static void ShowMessageBonusRoad(int typeMessage);

@@ -92,3 +92,8 @@ void Modules::SetAllowHoverbike(bool valueSet) {
   allowUseHoverbike = valueSet;
   RunLinks::LockHeadStartButtons(containButtonBuy.get(), !valueSet);
 }
+
+void Modules::SetStatusButShareVideo(bw::GameObject* objButton) {
+  if (!objButton) return;
+  objButton->SendMessage(RunLinks::VideoAvailable() ? "Enable" : "Disable");
+}

@@ -17,6 +17,7 @@
 #include "game/pages/MessageSaveMe.h"
 #include "game/pages/PageMainGame.h"
 #include "game/rewards/ADSController.h"
+#include "game/rewards/Recorder.h"
 #include "game/runner/EnemyController.h"
 #include "game/runner/HeroController.h"
 #include "game/runner/RunnerCalls.h"
@@ -233,6 +234,8 @@ void ShowInterstitial() {
 void ShowInterstitialPreload() {
   if (ADSController* ads = ADSController::Instance) ads->RequestInterstitial(false);
 }
+
+bool VideoAvailable() { return Recorder::Instance && Recorder::Instance->isAvailableVideo; }
 
 std::string SkisId(bw::GameObject* board) {
   if (!board) return {};

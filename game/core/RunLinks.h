@@ -46,6 +46,8 @@ void ResetRaisedItems();
 void RestartRivalsLoader();
 void ShowInterstitial();
 void ShowInterstitialPreload();
+// A run video is recorded and not yet uploaded (false without a recorder).
+bool VideoAvailable();
 // The id of a hoverboard template ("" when it has none).
 std::string SkisId(bw::GameObject* board);
 // The back key (Escape) went down this frame.

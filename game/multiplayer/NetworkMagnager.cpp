@@ -41,6 +41,19 @@ RunEffectViewEnemy* EnemyPanel() {
   bw::GameObject* panel = Modules::panelViewEnemy.get();
   return panel ? panel->GetComponent<RunEffectViewEnemy>() : nullptr;
 }
+
+// The race's result, on the opponent panel: shown first if the main page has not put it
+// up yet (it does so a few seconds into the run), since its effect's end brings the
+// result box and a hidden panel would never end it.
+void ShowRaceResult(bool gameWin) {
+  RunEffectViewEnemy* panel = EnemyPanel();
+  if (!panel || panel->statusRun) return;
+  if (!panel->gameObject().activeInHierarchy()) {
+    Modules::SetShown(Modules::panelHighScoreNow.get(), false);
+    panel->gameObject().SetActive(true);
+  }
+  if (panel->gameObject().activeInHierarchy()) panel->StartView(gameWin);
+}
 }  // namespace
 
 void NetworkMagnager::Fields(bw::FieldVisitor& v) {
@@ -182,9 +195,7 @@ void NetworkMagnager::OnJoined() {
 
 void NetworkMagnager::OnOtherLeft() {
   bw::DebugLog("dis room");
-  if (Modules::startViewOnline) {
-    if (auto* panel = EnemyPanel()) panel->StartView(true);
-  }
+  if (Modules::startViewOnline) ShowRaceResult(true);
   CancelRoom();
 }
 
@@ -314,6 +325,7 @@ void NetworkMagnager::SendStartGame(const bw::RoomEvent& e) {
   if (cameraRender) cameraRender->gameObject().SetActive(true);
   Modules::startViewOnline = true;
   leavingAfterCrash_ = false;
+  if (auto* panel = EnemyPanel()) panel->BeginRace();
   RunLinks::MainPageClickPlay(false);
   HideFindBox();
 }
@@ -366,10 +378,7 @@ void NetworkMagnager::ResetRoom() {
   copies_.clear();
   if (cameraRender) cameraRender->gameObject().SetActive(false);
   Modules::listNamePlayer = {};
-  if (Modules::startViewOnline) {
-    RunEffectViewEnemy* panel = EnemyPanel();
-    if (panel && panel->gameObject().activeInHierarchy()) panel->StartView(false);
-  }
+  if (Modules::startViewOnline) ShowRaceResult(false);
   RunLinks::MainPageShowPauseButton();
   HideFindBox();
   ClearRoomState();

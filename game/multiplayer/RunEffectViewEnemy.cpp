@@ -1,5 +1,7 @@
 #include "game/multiplayer/RunEffectViewEnemy.h"
 
+#include <utility>
+
 #include "engine/audio/AudioClip.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/GameObject.h"
@@ -33,7 +35,15 @@ void RunEffectViewEnemy::RegisterMethods(bw::MethodBinder<RunEffectViewEnemy>& m
   m.Add("HideEffect", &RunEffectViewEnemy::HideEffect);
 }
 
+void RunEffectViewEnemy::BeginRace() {
+  ResetView();
+  pageResetDue_ = true;
+}
+
 void RunEffectViewEnemy::ResetView() {
+  // The main page resets the panel a second or more into the run: a race decided before
+  // then (the opponent out at once) keeps its result, or the run would never end.
+  if (std::exchange(pageResetDue_, false) && statusRun && !effectEnded_) return;
   if (avatarEnemy) avatarEnemy->sprite = Modules::fbEnemyAvatar ? Modules::fbEnemyAvatar : Modules::iconAvatarNull;
   RunLinks::ResetTrigger(&gameObject(), "TriWin");
   RunLinks::ResetTrigger(&gameObject(), "TriLose");
@@ -132,7 +142,10 @@ void RunEffectViewEnemy::HideEffect() {
   Modules::startViewOnline = false;
 }
 
-void MessageResultOnline::Fields(bw::FieldVisitor& v) { v("textButOkay", textButOkay); }
+void MessageResultOnline::Fields(bw::FieldVisitor& v) {
+  v("textButOkay", textButOkay);
+  v("textResult", textResult);
+}
 
 void MessageResultOnline::RegisterMethods(bw::MethodBinder<MessageResultOnline>& m) {
   m.Add("ShowMessageBox", &MessageResultOnline::ShowMessageBox);
@@ -140,7 +153,20 @@ void MessageResultOnline::RegisterMethods(bw::MethodBinder<MessageResultOnline>&
   m.Add("ButtonOkayClick", &MessageResultOnline::ButtonOkayClick);
 }
 
-void MessageResultOnline::ShowMessageBox() { UpdateLanguages(); }
+void MessageResultOnline::ShowMessageBox() {
+  UpdateLanguages();
+  // The box covers the opponent panel that showed the outcome: it says it again.
+  bw::GameObject* panelObject = Modules::panelViewEnemy.get();
+  auto* panel = panelObject ? panelObject->GetComponent<RunEffectViewEnemy>() : nullptr;
+  if (bw::Text* t = textResult.get(); t && panel) {
+    std::string text = panel->mesWin ? "YOU WIN" : "YOU LOSE";
+    if (panel->mesWin && !panel->stringTitle.empty() && panel->bonusCoins > 0)
+      text += "\n" + panel->stringTitle + "\n+" + std::to_string(panel->bonusCoins);
+    if (auto font = UiHelpers::FontA()) t->font = font;
+    t->SetPlainText(text);
+    t->color = panel->mesWin ? panel->colorWin : panel->colorLose;
+  }
+}
 
 void MessageResultOnline::UpdateLanguages() {
   UiHelpers::SetTextFontA(textButOkay.get(), AllLanguages::playBonusButton[Modules::indexLanguage]);

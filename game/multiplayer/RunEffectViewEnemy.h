@@ -38,17 +38,22 @@ class RunEffectViewEnemy : public bw::Component {
   static void RegisterMethods(bw::MethodBinder<RunEffectViewEnemy>& m);
 
   void ResetView();
+  // The race starts: the panel is reset now, and the main page's own reset a little later
+  // leaves a result that came in between.
+  void BeginRace();
   void StartView(bool gameWin);
   void HideEffect();
 
  private:
   bool effectEnded_ = true;
+  bool pageResetDue_ = false;  // the main page's reset of this race is still to come
 };
 
 class MessageResultOnline : public bw::Component {
   BW_COMPONENT(MessageResultOnline, bw::Component)
  public:
   bw::Handle<bw::Text> textButOkay;
+  bw::Handle<bw::Text> textResult;  // the race's outcome, and a milestone's bonus
 
   void Fields(bw::FieldVisitor& v) override;
   static void RegisterMethods(bw::MethodBinder<MessageResultOnline>& m);

@@ -78,8 +78,8 @@ std::optional<std::vector<BoardRow>> ParseBoard(std::string_view answer) {
   return rows;
 }
 
-std::optional<int> ParseWholeNumber(std::string_view text) {
-  int value = 0;
+std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
+  std::int64_t value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
   return value;

@@ -1,6 +1,7 @@
 #pragma once
 // The wire format of the leaderboard service: the forms the game posts and how it
 // reads the answers. No state and no web calls here; LeaderboardClient sends them.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,15 +59,15 @@ std::optional<std::vector<BoardRow>> ParseBoard(std::string_view answer);
 struct Rival {
   std::string name;
   std::string avatar;
-  int score = 0;
+  std::int64_t score = 0;  // the service keeps scores past 2^31
 };
 
 // The rows whose score, a whole number, is at least `ownBest`, in answer order. Rows
 // whose score is not a whole number are skipped.
 std::vector<Rival> ExtractRivals(std::string_view answer, float ownBest);
 
-// A whole decimal number, optionally negative, that fits an int.
-std::optional<int> ParseWholeNumber(std::string_view text);
+// A whole decimal number, optionally negative, that fits 64 bits.
+std::optional<std::int64_t> ParseWholeNumber(std::string_view text);
 
 // Picture addresses worth fetching: http:// or https:// (any case), not "Null".
 bool IsPictureAddress(std::string_view address);

@@ -32,7 +32,7 @@ void MessagePauseGame::RegisterMethods(bw::MethodBinder<MessagePauseGame>& m) {
 }
 
 void MessagePauseGame::ShowMessageBox() {
-  if (butShareVideo) butShareVideo->SendMessage("Disable");
+  Modules::SetStatusButShareVideo(butShareVideo.get());
   UpdateLanguages();
   resuming_ = false;
   // Pausing stops the clock only; the run keeps its state (play, a flight...).

@@ -33,7 +33,7 @@ void MessageSaveMe::RegisterMethods(bw::MethodBinder<MessageSaveMe>& m) {
 }
 
 void MessageSaveMe::StartShowMessage() {
-  if (butShareVideo) butShareVideo->SendMessage("Disable");
+  Modules::SetStatusButShareVideo(butShareVideo.get());
   const int lang = Modules::indexLanguage;
   UiHelpers::SetTextFontA(textSaveMe.get(), AllLanguages::playSaveMe[lang]);
   UiHelpers::SetTextFontA(textButUpVideo.get(), AllLanguages::menuUpVideo[lang]);

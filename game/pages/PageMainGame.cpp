@@ -155,6 +155,7 @@ void PageMainGame::RegisterMethods(bw::MethodBinder<PageMainGame>& m) {
   m.Add("ButtonInviteFacebook", &PageMainGame::ButtonInviteFacebook);
   m.Add("ButtonRecord", &PageMainGame::ButtonRecord);
   m.Add("ButtonStopRecord", &PageMainGame::ButtonStopRecord);
+  m.Add("ButtonUploadVideo", &PageMainGame::ButtonUploadVideo);
   m.Add("ShowRateBox", &PageMainGame::ShowRateBox);
   m.Add("ReCreateButtonItemBuys", &PageMainGame::ReCreateButtonItemBuys);
   m.Add("EffectAddSkisKeys", &PageMainGame::EffectAddSkisKeys);

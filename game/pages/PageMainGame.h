@@ -115,6 +115,8 @@ class PageMainGame : public bw::Component {
   void ButtonRecord();
   void ButtonStopRecord();
   void ButtonUploadVideo(bw::GameObject* myButton);
+  // The upload button of the menu and the stop button of the run, after a change.
+  void ShowRecordButtons();
   void ShowRateBox();
 
   // In-run item buttons.

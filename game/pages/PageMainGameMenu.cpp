@@ -16,6 +16,7 @@
 #include "game/core/RunLinks.h"
 #include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"
+#include "game/rewards/Recorder.h"
 #include "game/online/SocialBoxes.h"
 #include "game/pages/ButtonItemBuy.h"
 #include "game/pages/PageMainGame.h"
@@ -121,45 +122,55 @@ void PageMainGame::ShowRateBox() {
 
 // ---- recording -------------------------------------------------------------------
 
+// Through the run recorder, which knows whether this device can record at all.
 void PageMainGame::ButtonRecord() {
-  bw::VideoRecorder& rec = bw::CurrentVideoRecorder();
+  Recorder* rec = Recorder::Instance;
+  if (!rec) return;
   bool ok = false;
   int next = statusRecord;
   if (statusRecord == 0) {
-    ok = rec.StartRecording();
+    ok = rec->StartRecord();
     next = 1;
   } else if (statusRecord == 1) {
-    ok = rec.PauseRecording();
+    ok = rec->PauseRecord();
     next = 2;
   } else {
-    ok = rec.ResumeRecording();
+    ok = rec->ResumeRecord();
     next = 1;
   }
-  if (!ok) return;
-  statusRecord = next;
-  if (imgRecordIcon) imgRecordIcon->color = next == 1 ? colorRecordStart : colorRecordStop;
-}
-
-void PageMainGame::ButtonStopRecord() {
-  bw::VideoRecorder& rec = bw::CurrentVideoRecorder();
-  if (!rec.IsRecording()) return;
-  if (!rec.StopRecording()) return;
-  statusRecord = 0;
-  if (imgRecordIcon) imgRecordIcon->color = colorRecordStop;
-}
-
-void PageMainGame::ButtonUploadVideo(bw::GameObject* myButton) {
-  bw::VideoRecorder& rec = bw::CurrentVideoRecorder();
-  if (rec.HasRecording()) {
-    bw::VideoMetadata meta;
-    meta.title = AllLanguages::gameName;
-    meta.score = static_cast<double>(Modules::scorePlayer);
-    if (rec.Share(meta)) {
-      statusRecord = 0;
-      if (imgRecordIcon) imgRecordIcon->color = colorRecordStop;
-    }
+  if (ok) {
+    statusRecord = next;
+    if (imgRecordIcon) imgRecordIcon->color = next == 1 ? colorRecordStart : colorRecordStop;
   }
+  ShowRecordButtons();
+}
+
+// Also at the page's reset and when the run stops, which is when the menu's upload
+// button shows again: it follows the recorder here.
+void PageMainGame::ButtonStopRecord() {
+  if (Recorder* rec = Recorder::Instance; rec && rec->StopRecord()) {
+    statusRecord = 0;
+    if (imgRecordIcon) imgRecordIcon->color = colorRecordStop;
+  }
+  ShowRecordButtons();
+}
+
+// The share stops a take still running, and carries the best score.
+void PageMainGame::ButtonUploadVideo(bw::GameObject* myButton) {
+  Recorder* rec = Recorder::Instance;
+  if (rec && rec->isAvailableVideo && rec->ShareRecord()) {
+    statusRecord = 0;
+    if (imgRecordIcon) imgRecordIcon->color = colorRecordStop;
+  }
+  ShowRecordButtons();
   if (myButton) myButton->SendMessage("Disable");
+}
+
+// The menu's upload button follows the recorder; the run's stop button shows while a
+// take is on.
+void PageMainGame::ShowRecordButtons() {
+  Modules::SetStatusButShareVideo(containUIMenu ? containUIMenu->FindChild("ButtonUploadVideo") : nullptr);
+  Modules::SetShown(containUIPlay ? containUIPlay->FindChild("ButtonStopRecord") : nullptr, statusRecord != 0);
 }
 
 // ---- in-run item buttons ----------------------------------------------------------

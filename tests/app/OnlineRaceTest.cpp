@@ -228,6 +228,51 @@ TEST(OnlineRaceTest, TwoPlayersRaceThroughTheRelayOneWinsOneLoses) {
   }
 }
 
+// The master is killed once both race: the other player is given the win, shows its
+// result and ends, within the relay's time to notice the lost link.
+TEST(OnlineRaceTest, WhenTheMasterIsKilledMidRaceTheOtherWinsAndEnds) {
+  if (RelayProgram().empty()) GTEST_SKIP() << "built without the room relay";
+  bwtest::TempDir dir;
+  const fs::path content = dir / "content";
+  fs::copy(fs::path(BW_TEST_SOURCE_DIR) / "data", content, fs::copy_options::recursive);
+  SpliceRaceObjects(content);
+  if (HasFatalFailure()) return;
+  Program relay(RelayProgram().string(), {"--listen", "127.0.0.1:0"});
+  const auto deadline = Clock::now() + std::chrono::seconds(150);
+  while (relay.text.find('\n') == std::string::npos && !relay.Poll(50) && Clock::now() < deadline) {
+  }
+  ASSERT_EQ(relay.text.rfind("listening on 127.0.0.1:", 0), 0u) << relay.text;
+  const std::string address = relay.text.substr(std::string("listening on ").size(),
+                                                relay.text.find('\n') - std::string("listening on ").size());
+  std::vector<std::unique_ptr<Program>> players;
+  for (int i = 0; i < 2; ++i) {
+    const fs::path folder = dir / (i ? "two" : "one");
+    fs::create_directories(folder);
+    players.push_back(std::make_unique<Program>(
+        BW_TEST_APP, std::vector<std::string>{"--headless", "--bot", "--online", "--rooms", address, "--seed",
+                                              std::to_string(42 - 35 * i), "--data-dir", folder.string(), "--content",
+                                              content.string(), "--seconds", "600"}));
+    if (i == 0) {
+      while (players[0]->text.find("cretate") == std::string::npos && !players[0]->Poll(20) && Clock::now() < deadline) {
+      }
+      ASSERT_NE(players[0]->text.find("cretate"), std::string::npos) << players[0]->text;
+    }
+  }
+  // Both race once the second has been given the list; two seconds in, the master goes.
+  while (players[1]->text.find("join room") == std::string::npos && !players[1]->Poll(20) && Clock::now() < deadline) {
+  }
+  const auto raced = Clock::now() + std::chrono::seconds(8);
+  while (Clock::now() < raced && !players[0]->Poll(20) && !players[1]->Poll(0)) {
+  }
+  ASSERT_FALSE(players[0]->done || players[1]->done) << players[0]->text << "\n---\n" << players[1]->text;
+  kill(players[0]->pid, SIGKILL);
+  while (!players[1]->Poll(50) && Clock::now() < deadline) {
+  }
+  ASSERT_TRUE(players[1]->done) << "no result after the master was killed:\n" << players[1]->text;
+  EXPECT_TRUE(WIFEXITED(players[1]->status) && WEXITSTATUS(players[1]->status) == 0) << players[1]->text;
+  EXPECT_EQ(ResultOf(players[1]->text), "win") << players[1]->text;
+}
+
 TEST(OnlineRaceTest, ASceneWithoutARoomManagerRefusesTheRace) {
   bwtest::TempDir dir;
   const fs::path content = dir / "content";

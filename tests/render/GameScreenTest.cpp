@@ -136,7 +136,7 @@ std::string CutRecording(const std::filesystem::path& rec, long long before, lon
     std::string key;
     long long frame = 0;
     words >> key;
-    if (key == "result" || key == "saved") continue;
+    if (key == "result" || key == "saved" || key == "end") continue;
     if (key == "frames") line = "frames " + std::to_string(frames);
     if (key == "event" && (words >> frame) && frame >= before) continue;
     cut << line << "\n";
@@ -188,7 +188,7 @@ TEST_F(WindowGame, ATapOnPauseOpensThePauseBox) {
   constexpr int kTapAt = 900;  // well into the run: the start and the guide are over
   // The button's centre, in game pixels from the bottom-left.
   const auto tapped = dir / "tapped.rec";
-  std::ofstream(tapped) << CutRecording(rec, kTapAt, kTapAt + 300) << Tap(kTapAt, 435, 755);
+  std::ofstream(tapped) << CutRecording(rec, kTapAt, kTapAt + 300) << Tap(kTapAt, 435, 755) << "end\n";
 
   const Shot s = Screen("en_US.UTF-8", "--replay \"" + tapped.string() + "\"", kTapAt + 60, "pause");
   ASSERT_TRUE(s.t);
@@ -211,7 +211,7 @@ TEST_F(WindowGame, ATapOnRecordWritesTheWindowToAVideo) {
   // recording would end.
   constexpr int kTapAt = 300;
   const auto tapped = dir / "record.rec";
-  std::ofstream(tapped) << CutRecording(rec, 0, kTapAt + 1000) << Tap(kTapAt, 40, 760);
+  std::ofstream(tapped) << CutRecording(rec, 0, kTapAt + 1000) << Tap(kTapAt, 40, 760) << "end\n";
 
   const Shot s = Screen("en_US.UTF-8", "--replay \"" + tapped.string() + "\"", kTapAt + 120, "record");
   ASSERT_TRUE(s.t);
