@@ -230,6 +230,7 @@ LocalSocialNetwork::~LocalSocialNetwork() = default;
 std::filesystem::path LocalSocialNetwork::DefaultFile() { return UserDataFolder() / "social.json"; }
 
 void LocalSocialNetwork::Pump() {
+  if (impl_->queue.empty()) return;  // an idle pump makes no list (no allocation a frame)
   std::deque<std::function<void()>> batch;
   batch.swap(impl_->queue);
   for (auto& work : batch) work();
