@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "game/world/ItemInformation.h"
+#include "game/world/MagnetController.h"
 #include "game/world/TerrainInformation.h"
 #include "tests/support/RunPlay.h"
 
@@ -79,5 +82,78 @@ std::string RollName(const ::testing::TestParamInfo<RollCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayRun, RollOnTheRoad, ::testing::ValuesIn(RollCases()), RollName);
+
+// ---- magnets ------------------------------------------------------------------------------
+
+// Coins on the track now, and how many of them a magnet is pulling.
+int CoinsPulled(bw::World& world) {
+  int pulled = 0;
+  world.ForEachEnabled(MoveToMagnet::StaticType(), true, [&pulled](bw::Component*) { ++pulled; });
+  return pulled;
+}
+
+class MagnetPlay : public ::testing::Test, protected bwtest::RunPlay {
+ protected:
+  std::function<void()> saved;
+  void BeforeLoading() override {
+    if (saved) saved();
+  }
+};
+
+// B06 under the hero, then B07 and B05: a coin magnet in the left lane of B05 at z 5 from
+// its centre, a row of coins in its middle lane from -12 to 5.5; then B00, with coins in
+// the middle lane from 4. The hero runs the left lane (clear but for pickups), takes
+// the magnet, and the coins of the middle lane come to it. (Pickups nearer than 30 are
+// hidden at the menu; these are further.)
+TEST_F(MagnetPlay, TheCoinMagnetPullsTheCoinsOfTheNextLane) {
+  saved = [this] { SaveTrackPosition(1, 5, 0); };
+  LoadToMenu();
+  ASSERT_EQ(Track()->ShownChunk(0)->codeTerrain, "B06");
+  ASSERT_EQ(Track()->ShownChunk(2)->codeTerrain, "B05");
+  ASSERT_EQ(Track()->ShownChunk(3)->codeTerrain, "B00");
+  bw::GameObject* b00 = Track()->listShowTerrain[3].get();
+  StartRun();
+  Swipe(Way::Left);
+  ASSERT_TRUE(FramesUntil([] { return Modules::useMagnet; }, 60 * 6)) << "the magnet was not taken";
+  EXPECT_NE(Hero()->gameObject().FindDescendant("Magnet"), nullptr) << "the hero holds the magnet";
+  const int before = Modules::coinPlayer;
+  // Until the coins of B00 come near.
+  int mostPulled = 0;
+  while (b00->transform().position().z + 4 > 12) {
+    Frame();
+    ASSERT_NEAR(HeroAt().x, -5, 1e-3f) << "the hero stays in its lane";
+    mostPulled = std::max(mostPulled, CoinsPulled(world));
+  }
+  EXPECT_GE(mostPulled, 1) << "coins fly to the magnet";
+  EXPECT_GE(Modules::coinPlayer - before, 2) << "the coins of the middle lane near the magnet are counted";
+  EXPECT_EQ(Modules::statusGame, StatusGame::play);
+}
+
+// A07 under the hero, then A00 with six coins in the middle lane from 4 to 16.5 (from its
+// centre). On the
+// hoverboard the hero jumps over them, and the hoverboard's magnet takes those left
+// below and behind.
+TEST_F(MagnetPlay, TheHoverboardsMagnetTakesTheCoinsJumpedOver) {
+  saved = [this] { SaveTrackPosition(0, 7, -10); };
+  LoadToMenu();
+  ASSERT_EQ(Track()->ShownChunk(1)->codeTerrain, "A00");
+  bw::GameObject* a00 = Track()->listShowTerrain[1].get();
+  StartRun();
+  DoubleTap();
+  ASSERT_TRUE(Modules::useSkis) << "the hoverboard was called";
+  // The jump as the first coin is 5 ahead.
+  ASSERT_TRUE(FramesUntil([&] { return a00->transform().position().z + 4 < 5; }, 60 * 3));
+  Swipe(Way::Up);
+  ASSERT_FALSE(Hero()->doneJumpHero) << "the hero jumped";
+  int mostPulled = 0;
+  // Until the last coin (16.5) is well behind and no coin is on its way.
+  for (int f = 0; f < 60 * 5 && (a00->transform().position().z + 16.5f > -6 || CoinsPulled(world) > 0); ++f) {
+    Frame();
+    mostPulled = std::max(mostPulled, CoinsPulled(world));
+  }
+  EXPECT_GE(mostPulled, 1) << "coins jumped over fly to the hero";
+  // (A01's first coin may be reached while the last pulls end.)
+  EXPECT_GE(Modules::coinPlayer, 6) << "every coin of the row is counted";
+}
 
 }  // namespace

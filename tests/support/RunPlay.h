@@ -41,6 +41,14 @@ class RunPlay : protected GameSceneStack {
     ASSERT_EQ(Modules::statusGame, StatusGame::menu);
   }
   virtual void BeforeLoading() {}
+  // Saves a track position for the next start: the scene, the index of the chunk under
+  // the hero and that chunk's z.
+  void SaveTrackPosition(int scene, int index, float z) {
+    store->SetInt("SaveVersionCode", Modules::versionCode);
+    SaveLoadData::SaveData("SaveIndexTypeTerrain", std::to_string(scene), true);
+    SaveLoadData::SaveData("SaveIndexRunTerrain", std::to_string(index), true);
+    SaveLoadData::SaveData("SavePointRunTerrain", std::to_string(static_cast<long long>(z * 1000)), true);
+  }
 
   void Frame() {
     now += 1.0 / 60;
@@ -101,13 +109,15 @@ class RunPlay : protected GameSceneStack {
     input.QueueTouch(0, bw::TouchAction::Up, from + by);
     Frame();
   }
+  // Two quick taps on the play area, each a finger's press and release a frame apart.
   void DoubleTap() {
     const bw::Vec2 p{static_cast<float>(input.ScreenWidth()) * 0.5f, static_cast<float>(input.ScreenHeight()) * 0.35f};
     for (int i = 0; i < 2; ++i) {
       input.QueueTouch(0, bw::TouchAction::Down, p);
+      Frame();
       input.QueueTouch(0, bw::TouchAction::Up, p);
+      Frame();
     }
-    Frame();
   }
 
   // Play from the menu until the run is in play.
