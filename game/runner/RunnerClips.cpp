@@ -172,6 +172,15 @@ const std::map<std::string, Recipe, std::less<>>& Recipes() {
           .EulerKey(0, {8, 200, 0})
           .EulerKey(c.length, {18, 360, 0});
     });
+    // The bonus road's cover: two shutters grow from the top and bottom edges until they
+    // meet in the middle, and shrink back.
+    auto shutters = [](AnimationClip& c, float from, float to) {
+      for (const char* part : {"ShutterTop", "ShutterBottom"})
+        c.Track(part).ScaleKey(0, {1, from, 1}).ScaleKey(c.length, {1, to, 1});
+    };
+    add("BonusCover", 0.5f, W::Once, [shutters](AnimationClip& c) { shutters(c, 0, 1); });
+    add("BonusCovered", 0.5f, W::Loop, [shutters](AnimationClip& c) { shutters(c, 1, 1); });
+    add("BonusUncover", 0.5f, W::Once, [shutters](AnimationClip& c) { shutters(c, 1, 0); });
     return t;
   }();
   return table;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/Animator.h"
 #include "game/world/ItemInformation.h"
 #include "game/world/MagnetController.h"
 #include "game/world/TerrainInformation.h"
@@ -154,6 +155,67 @@ TEST_F(MagnetPlay, TheHoverboardsMagnetTakesTheCoinsJumpedOver) {
   EXPECT_GE(mostPulled, 1) << "coins jumped over fly to the hero";
   // (A01's first coin may be reached while the last pulls end.)
   EXPECT_GE(Modules::coinPlayer, 6) << "every coin of the row is counted";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the bonus road -----------------------------------------------------------------------
+
+class BonusRoadPlay : public ::testing::Test, protected bwtest::RunPlay {
+ protected:
+  // B03 under the hero (its oncoming train in the left lane goes by behind), then B04
+  // with the road-bonus pickup in the left lane at 10 from its centre.
+  void BeforeLoading() override { SaveTrackPosition(1, 3, -19); }
+  static bool Covered() {
+    bw::GameObject* overlay = Modules::panelBGEffectBonus.get();
+    auto* animator = overlay ? overlay->GetComponent<bw::Animator>() : nullptr;
+    return overlay && overlay->activeInHierarchy() && animator &&
+           animator->GetCurrentStateName() == "BGEffectBonusRoadShow";
+  }
+};
+
+TEST_F(BonusRoadPlay, FromTheTakeOffOverTheBonusRoadAndBack) {
+  LoadToMenu();
+  ASSERT_EQ(Track()->ShownChunk(1)->codeTerrain, "B04");
+  StartRun();
+  Frames(6);
+  Swipe(Way::Left);
+  ASSERT_TRUE(FramesUntil([] { return Modules::useBonus; }, 60 * 3)) << "the road-bonus pickup was not taken";
+  EXPECT_EQ(Modules::statusGame, StatusGame::bonusEffect);
+  bw::GameObject* overlay = Modules::panelBGEffectBonus.get();
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(Shown(overlay)) << "the cover comes over the screen";
+
+  // The take-off: up to the bonus height while the screen is covered; the hero is hidden
+  // and the bonus scene is laid.
+  ASSERT_TRUE(FramesUntil([this] { return Hero()->hideMeshBonus; }, 60 * 10)) << "the screen was never covered";
+  EXPECT_NEAR(HeroAt().y, Hero()->jumpBonusHeight, 1e-3f);
+  ASSERT_TRUE(FramesUntil([overlay] { return !overlay->activeSelf(); }, 60 * 3)) << "the cover never went away";
+  const std::string bonusFirst = Track()->ShownChunk(0)->codeTerrain;
+  EXPECT_EQ(bonusFirst[0], 'C') << "a bonus scene is laid";
+
+  // The fly-past backwards, then the drop onto the bonus road.
+  ASSERT_TRUE(FramesUntil([] { return Modules::statusGame == StatusGame::play; }, 60 * 20))
+      << "the bonus road never began";
+  EXPECT_TRUE(Modules::useBonus);
+  EXPECT_FALSE(Hero()->hideMeshBonus) << "the hero is shown again";
+  ASSERT_TRUE(FramesUntil([] { return std::fabs(HeroAt().y) < 0.05f; }, 60 * 5)) << "the hero never landed";
+  EXPECT_EQ(Track()->runFront, 1) << "the bonus road runs forwards";
+
+  // The bonus road ends (by a fall off its end, a crash or the bonus box) and the
+  // cover brings the hero back to the normal track, from above the middle lane.
+  ASSERT_TRUE(FramesUntil([] { return !Modules::useBonus; }, 60 * 60)) << "the bonus road never ended";
+  EXPECT_EQ(Modules::statusGame, StatusGame::play);
+  EXPECT_NEAR(HeroAt().x, 0, 1e-3f);
+  EXPECT_GT(HeroAt().y, 10.0f) << "the hero drops back from above";
+  EXPECT_EQ(Track()->ShownChunk(0)->codeTerrain[0], 'B') << "the scene before the bonus road is back";
+  ASSERT_TRUE(FramesUntil([] { return std::fabs(HeroAt().y) < 0.05f; }, 60 * 5)) << "the hero never landed";
+  ASSERT_TRUE(FramesUntil([overlay] { return !overlay->activeSelf(); }, 60 * 3)) << "the cover never went away";
+  Frames(30);
+  EXPECT_EQ(Modules::statusGame, StatusGame::play) << "the run goes on";
+  EXPECT_TRUE(Hero()->doneJumpHero);
 }
 
 }  // namespace
