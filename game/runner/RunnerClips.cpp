@@ -34,7 +34,10 @@ void Lift(AnimationClip& c, float low, float high) {
   c.Track("Hips").PositionKey(0, {0, low, 0}).PositionKey(c.length * 0.5f, {0, high, 0}).PositionKey(c.length, {0, low, 0});
 }
 
+// Every run clip holds the hips upright, so a run after a crash (whose clip leaves the
+// hero lying) stands the hero up again.
 void Run(AnimationClip& c) {
+  Hold(c, "Hips", {0, 0, 0});
   Swing(c, "LegL", -35, 35);
   Swing(c, "LegR", 35, -35);
   Swing(c, "ArmL", 30, -30);
@@ -42,6 +45,7 @@ void Run(AnimationClip& c) {
   Lift(c, 1.0f, 1.12f);
 }
 void RunBoard(AnimationClip& c) {
+  Hold(c, "Hips", {0, 0, 0});
   Hold(c, "LegL", {-10, 0, 0});
   Hold(c, "LegR", {10, 0, 0});
   Swing(c, "ArmL", 0, 0);
@@ -49,6 +53,7 @@ void RunBoard(AnimationClip& c) {
   Lift(c, 1.0f, 1.05f);
 }
 void Fly(AnimationClip& c) {
+  Hold(c, "Hips", {0, 0, 0});
   Hold(c, "Torso", {25, 0, 0});
   Swing(c, "LegL", -10, 10);
   Swing(c, "LegR", 10, -10);

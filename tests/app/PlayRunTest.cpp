@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/animation/Animator.h"
+#include "engine/graphics/Camera.h"
 #include "game/world/ItemInformation.h"
 #include "game/world/MagnetController.h"
 #include "game/world/TerrainInformation.h"
@@ -216,6 +217,70 @@ TEST_F(BonusRoadPlay, FromTheTakeOffOverTheBonusRoadAndBack) {
   Frames(30);
   EXPECT_EQ(Modules::statusGame, StatusGame::play) << "the run goes on";
   EXPECT_TRUE(Hero()->doneJumpHero);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- a whole run: a crash, a continue paid with keys, a crash and the game over ---------
+
+class WholeRunPlay : public ::testing::Test, protected bwtest::RunPlay {
+ protected:
+  // A key for the first continue (it costs 1; the second 2).
+  void BeforeLoading() override { SaveLoadData::SaveData("SaveKey", "1", true); }
+  bw::GameObject* SaveMe() const { return At("Boxes/MesSaveMe"); }
+  // Where the hero's middle shows in the main camera's view (0..1 from the lower left).
+  bw::Vec3 HeroOnScreen() {
+    bw::GameObject* cam = world.FindWithTag("MainCamera");
+    auto* camera = cam ? cam->GetComponent<bw::Camera>() : nullptr;
+    if (!camera) return {-1, -1, -1};
+    return camera->WorldToViewportPoint(HeroAt() + bw::Vec3(0, 1, 0), 480.0f / 800.0f);
+  }
+};
+
+TEST_F(WholeRunPlay, ACrashOpensTheSaveMeBoxKeysPayForAContinueAndTheNextCrashEndsTheRun) {
+  LoadToMenu();
+  StartRun();
+  // Running straight on, the middle lane leads into a train.
+  ASSERT_TRUE(FramesUntil([this] { return Shown(SaveMe()); }, 60 * 20)) << "no crash opened the save-me box";
+  EXPECT_EQ(Modules::statusGame, StatusGame::over);
+  EXPECT_FALSE(Modules::gameOverHandled);
+  Frames(20);
+  const int keys = Modules::totalKey;  // the one saved and any picked up on the way
+  Tap("Boxes/MesSaveMe/Window/ButtonSaveMe");
+  ASSERT_EQ(Modules::statusGame, StatusGame::play) << "the keys paid for a continue";
+  EXPECT_EQ(Modules::totalKey, keys - 1);
+  EXPECT_EQ(Modules::timeSaveMe, 1);
+  Frames(60);
+
+  // After "Save me" the hero runs on upright, in the middle lane, in the middle of the view.
+  EXPECT_EQ(Modules::statusGame, StatusGame::play);
+  bw::GameObject* hips = Hero()->gameObject().FindDescendant("Hips");
+  ASSERT_NE(hips, nullptr);
+  const glm::quat q = hips->transform().localRotation();
+  EXPECT_GT(std::fabs(q.w), 0.99f) << "the hero still lies as the crash left it";
+  EXPECT_NEAR(HeroAt().x, 0, 1e-3f);
+  EXPECT_GT(HeroAt().y, -0.05f);
+  const bw::Vec3 onScreen = HeroOnScreen();
+  EXPECT_GT(onScreen.z, 0) << "the hero is in front of the camera";
+  EXPECT_NEAR(onScreen.x, 0.5f, 0.15f) << "the hero is at the side of the view";
+  EXPECT_GT(onScreen.y, 0.1f);
+  EXPECT_LT(onScreen.y, 0.7f);
+  EXPECT_EQ(Hero()->statusHero, StatusHero::run);
+
+  // The next crash: too few keys; the player lets the box go and the run ends.
+  // The left lane soon meets a wall or a train.
+  Swipe(Way::Left);
+  ASSERT_TRUE(FramesUntil([this] { return Shown(SaveMe()); }, 60 * 30)) << "no second crash";
+  EXPECT_LT(Modules::totalKey, Modules::CostSaveMe());
+  ASSERT_TRUE(FramesUntil([this] { return !Shown(SaveMe()); }, 60 * 5)) << "the save-me countdown never ran out";
+  // The first run's end gives the first-play bonus in a box of its own.
+  if (Shown(At("Boxes/BonusFirstBox"))) Tap("Boxes/BonusFirstBox/Window/ButtonClose", 10);
+  EXPECT_TRUE(Modules::gameOverHandled) << "the run ended";
+  EXPECT_TRUE(Shown(Modules::containHighScore.get()) || Shown(Modules::containAchievement.get()) ||
+              Shown(Modules::containOpenBox.get()))
+      << "a page after the run is on view";
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ class RunPlay : protected GameSceneStack {
   }
   static bool Shown(const bw::GameObject* o) { return o && o->activeInHierarchy(); }
 
-  // A finger down and up at the button's centre.
+  // A finger down at the button's centre, and up on the next frame.
   void Tap(bw::GameObject* button, int framesAfter = 1) {
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(Shown(button)) << button->name() << " is not on the screen";
@@ -84,6 +84,7 @@ class RunPlay : protected GameSceneStack {
     ASSERT_NE(rt, nullptr);
     const bw::Vec2 p = rt->ScreenRect().center();
     input.QueueTouch(0, bw::TouchAction::Down, p);
+    Frame();
     input.QueueTouch(0, bw::TouchAction::Up, p);
     Frames(framesAfter);
   }
