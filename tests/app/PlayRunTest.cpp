@@ -284,3 +284,36 @@ TEST_F(WholeRunPlay, ACrashOpensTheSaveMeBoxKeysPayForAContinueAndTheNextCrashEn
 }
 
 }  // namespace
+
+namespace {
+
+// The bonus road's pieces dip under the hero's feet and fall away; jumping from piece to
+// piece, the hero reaches the bonus box at the end of C05, which ends the bonus road with a
+// reward.
+TEST_F(BonusRoadPlay, JumpingAlongTheBonusRoadReachesTheBonusBox) {
+  LoadToMenu();
+  StartRun();
+  Frames(6);
+  Swipe(Way::Left);
+  ASSERT_TRUE(FramesUntil([] { return Modules::useBonus; }, 60 * 3));
+  ASSERT_TRUE(FramesUntil([] { return Modules::statusGame == StatusGame::play; }, 60 * 30));
+  const int before = Modules::totalKey + Modules::totalSkis + Modules::totalHeadStart + Modules::totalScoreBooster;
+  int frames = 0;
+  for (; frames < 60 * 60 && Modules::useBonus; ++frames) {
+    if (Modules::statusGame == StatusGame::play && Hero()->doneJumpHero && !Hero()->checkFalling) {
+      Swipe(Way::Up);
+      frames += 3;
+    } else {
+      Frame();
+    }
+  }
+  EXPECT_FALSE(Modules::useBonus);
+  const int after = Modules::totalKey + Modules::totalSkis + Modules::totalHeadStart + Modules::totalScoreBooster;
+  // 15 keys, 15 hoverboards, 10 head starts or 7 score boosters.
+  EXPECT_TRUE(after - before == 15 || after - before == 10 || after - before == 7)
+      << "the bonus box paid one reward: " << after - before;
+  EXPECT_TRUE(FramesUntil([] { return std::fabs(HeroAt().y) < 0.05f; }, 60 * 5)) << "the hero lands on the track";
+  EXPECT_EQ(Modules::statusGame, StatusGame::play);
+}
+
+}  // namespace
