@@ -58,10 +58,12 @@ std::string WithoutWall(const std::string& line) {
   return std::regex_replace(line, std::regex(", \"wall_seconds\": [0-9.]+"), "");
 }
 
+// Seed 4: a run the built-in player loses within the time (with its continues it often
+// outlasts ten minutes).
 TEST(BotRunTest, PlaysWholeRunsAndLeavesSavedValuesThatReadBack) {
   bwtest::TempDir dir;
   std::string out;
-  ASSERT_EQ(RunGameProgram("--headless --bot --seed 1 --runs 1 --seconds 600 --data-dir " + dir.path().string(), &out),
+  ASSERT_EQ(RunGameProgram("--headless --bot --seed 4 --runs 1 --seconds 600 --data-dir " + dir.path().string(), &out),
             0)
       << out;
   const auto runs = RunLines(out);
@@ -143,7 +145,7 @@ TEST(BotRunTest, WithoutADisplayThePlayerPlaysHeadlessAndSaysSo) {
 TEST(BotRunTest, RunsEndByCrashesAndKeysPayForContinues) {
   bwtest::TempDir dir;
   std::string out;
-  ASSERT_EQ(RunGameProgram("--headless --bot --seed 1 --seconds 400 --data-dir " + dir.path().string(), &out,
+  ASSERT_EQ(RunGameProgram("--headless --bot --seed 4 --seconds 400 --data-dir " + dir.path().string(), &out,
                            "BRINDLEWICK_BOT_TRACE=1"),
             0)
       << out;
