@@ -241,6 +241,18 @@ std::string SkisId(bw::GameObject* board) {
 
 bool BackKeyPressed() { return bw::CurrentInput().GetKeyDown(bw::Key::Escape); }
 
+bool TakeBackKey() {
+  static long long takenFrame = -1;
+  static const bw::World* takenIn = nullptr;
+  if (!BackKeyPressed()) return false;
+  const bw::World* w = bw::World::Current();
+  const long long frame = w ? w->time().frameCount : 0;
+  if (takenIn == w && takenFrame == frame) return false;
+  takenIn = w;
+  takenFrame = frame;
+  return true;
+}
+
 bw::Vec2 ScreenSize() {
   const bw::Input& in = bw::CurrentInput();
   return {static_cast<float>(std::max(1, in.ScreenWidth())), static_cast<float>(std::max(1, in.ScreenHeight()))};

@@ -50,6 +50,9 @@ void ShowInterstitialPreload();
 std::string SkisId(bw::GameObject* board);
 // The back key (Escape) went down this frame.
 bool BackKeyPressed();
+// The same, for the one page or box that answers it: true once a frame, so a box opened
+// by the key does not close again on it in the same frame.
+bool TakeBackKey();
 // The screen in pixels.
 bw::Vec2 ScreenSize();
 // A trigger that the object's animator controller uses somewhere.
