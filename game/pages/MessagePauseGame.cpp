@@ -47,7 +47,7 @@ void MessagePauseGame::UpdateLanguages() {
 }
 
 void MessagePauseGame::Update() {
-  if (gameObject().activeInHierarchy() && RunLinks::BackKeyPressed()) ButtonCloseClick();
+  if (gameObject().activeInHierarchy() && !resuming_ && RunLinks::TakeBackKey()) ButtonCloseClick();
 }
 
 void MessagePauseGame::ButtonCloseClick() {
@@ -55,6 +55,10 @@ void MessagePauseGame::ButtonCloseClick() {
   if (resuming_ || RunLinks::TimeScale() != 0) return;
   resuming_ = true;
   RunLinks::Trigger(&gameObject(), "TriClose");
+  // The box's close has nothing to show and would wait for the game time, which the
+  // countdown holds at 0: it goes at once, so the countdown is not drawn over its buttons
+  // and the box is not left on the screen after play restarts.
+  gameObject().SetActive(false);
   if (bw::GameObject* count = countTimeResume.get()) {
     count->SetActive(true);
     if (auto* timer = count->GetComponent<MessageTimeCount>()) {
