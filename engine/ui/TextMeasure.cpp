@@ -9,6 +9,15 @@
 
 namespace bw {
 namespace {
+// Half-advances a character takes: East Asian wide characters two, combining marks none.
+int HalfAdvances(char32_t c) {
+  if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x064B && c <= 0x065F)) return 0;
+  const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                    (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                    (c >= 0xFFE0 && c <= 0xFFE6);
+  return wide ? 2 : 1;
+}
+
 TextMeasure& Installed() {
   static TextMeasure measure;
   return measure;
@@ -49,7 +58,7 @@ Vec2 EstimateTextSize(const Text& text, float maxWidth) {
       addLine(chars);
       chars = 0;
     } else {
-      ++chars;
+      chars += HalfAdvances(c);
     }
   }
   addLine(chars);

@@ -2,7 +2,8 @@
 // How much room a text takes, in canvas units, for layouts that size themselves by
 // their texts. The windowed renderer installs a measure that shapes the text with
 // its real faces; without one (headless) an estimate stands in: half the font size
-// a character, 1.2 times the font size a line, wrapped at maxWidth.
+// a character (a whole one for East Asian wide characters), 1.2 times the font size a
+// line, wrapped at maxWidth.
 #include <functional>
 
 #include "engine/base/Math.h"
