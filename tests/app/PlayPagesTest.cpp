@@ -1,0 +1,279 @@
+// The shipped scenes, headless, played through their pages and boxes by input only: taps
+// at the centre of shipped buttons found by their names, and the back key (Escape). Web
+// answers are scripted; the clock is a fixed 60 Hz; the random source is seeded.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/input/Input.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/core/Modules.h"
+#include "game/core/SaveLoadData.h"
+#include "game/localisation/AllLanguages.h"
+#include "game/pages/LanguageBox.h"
+#include "game/pages/PageMainGame.h"
+#include "tests/support/GameSceneStack.h"
+#include "tests/support/UiPlay.h"
+
+namespace {
+
+const std::string kHost = "http://offers.test";
+const std::string kMission = "7;2026-12-24;2;3;0;250";
+
+class PlayPagesTest : public ::testing::Test, protected bwtest::GameSceneStack {
+ protected:
+  PlayPagesTest() : GameSceneStack(5, true) {}
+  void SetUp() override {
+    web.RouteIgnoringQuery(kHost + "/GetMissions.php", bw::FakeWebClient::Answer::Text(kMission + "\r\n"));
+    web.RouteIgnoringQuery(kHost + "/GetChallenge.php", bw::FakeWebClient::Answer::Text("3;2026-12-24;RUN;1;2,5"));
+    SaveLoadData::khoaBiMat = SaveLoadData::KeyForDevice(device.UniqueIdentifier());
+    SaveLoadData::SaveData("SaveGameGuide", "NO", true);
+    BeforeLoading();
+    ASSERT_TRUE(scenes->LoadScene("Loading"));
+    Modules::linkGetMissions = kHost + "/GetMissions.php";
+    Modules::linkGetChallenge = kHost + "/GetChallenge.php";
+    for (int i = 0; i < 60 * 30 && world.sceneName() != "MainGame"; ++i) Frame();
+    ASSERT_EQ(world.sceneName(), "MainGame");
+    Frames(30);
+    page = PageMainGame::Current();
+    ASSERT_NE(page, nullptr);
+    canvas = world.Find("UI");
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(AtMenu());
+  }
+  virtual void BeforeLoading() {}
+
+  void Frame() {
+    now += 1.0 / 60;
+    world.Tick(1.0f / 60);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+  bw::GameObject* At(const std::string& path) const {
+    bw::GameObject* o = canvas;
+    std::stringstream parts(path);
+    std::string name;
+    while (o && std::getline(parts, name, '/')) o = o->FindChild(name);
+    return o;
+  }
+  static bool Shown(const bw::GameObject* o) { return o && o->activeInHierarchy(); }
+  bool Shown(const std::string& path) const { return Shown(At(path)); }
+
+  void Tap(bw::GameObject* button, int framesAfter = 60) {
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(Shown(button)) << button->name() << " is not on the screen";
+    auto* rt = button->GetComponent<bw::RectTransform>();
+    ASSERT_NE(rt, nullptr);
+    const bw::Vec2 p = rt->ScreenRect().center();
+    input.QueueTouch(0, bw::TouchAction::Down, p);
+    input.QueueTouch(0, bw::TouchAction::Up, p);
+    Frames(framesAfter);
+  }
+  void Tap(const std::string& path, int framesAfter = 60) {
+    SCOPED_TRACE(path);
+    Tap(At(path), framesAfter);
+  }
+  // The back key, down and up, then time for what it opened or closed to animate.
+  void Back(int framesAfter = 60) {
+    input.QueueKey(bw::Key::Escape, true);
+    Frame();
+    input.QueueKey(bw::Key::Escape, false);
+    Frames(framesAfter);
+  }
+
+  bool AtMenu() const {
+    return Modules::statusGame == StatusGame::menu && Shown(At("ContainMainGame/UIMenu")) && page->CheckNoMessageShow();
+  }
+  // Tap play and wait for the run to be under way.
+  void Play() {
+    Tap("ContainMainGame/UIMenu/ButtonPlay", 1);
+    for (int i = 0; i < 600 && Modules::statusGame != StatusGame::play; ++i) Frame();
+    ASSERT_EQ(Modules::statusGame, StatusGame::play);
+    Frames(30);
+  }
+
+  PageMainGame* page = nullptr;
+  bw::GameObject* canvas = nullptr;
+};
+
+// Where a page or box is opened from the menu, what shows it, and its ways back.
+struct Place {
+  const char* name;
+  std::vector<std::string> open;  // taps from the menu
+  const char* shown;              // the page container or box
+  const char* backButton;         // a visible button that returns to the menu ("" none)
+  enum Key { KeyIgnored, KeyCloses } key;
+};
+
+const std::vector<Place>& MenuPlaces() {
+  static const std::vector<Place> places = {
+      {"shop", {"ContainMainGame/UIMenu/ButtonShop"}, "ContainShopItem", "ContainShopItem/MainCamera/ButtonHome",
+       Place::KeyCloses},
+      {"heroes", {"ContainMainGame/UIMenu/ButtonHero"}, "ContainHeroConstruct",
+       "ContainHeroConstruct/MainCamera/ButtonHome", Place::KeyCloses},
+      {"leaderboard", {"ContainMainGame/UIMenu/ButtonRanking"}, "ContainAchievement",
+       "ContainAchievement/MainCamera/ButtonHome", Place::KeyCloses},
+      {"missions", {"ContainMainGame/UIMenu/ButtonMissions"}, "Boxes/MissionsBox", "Boxes/MissionsBox/ButtonClose",
+       Place::KeyIgnored},
+      {"challenge", {"ContainMainGame/UIMenu/ButtonChallenge"}, "Boxes/ChallengeBox", "Boxes/ChallengeBox/ButtonClose",
+       Place::KeyIgnored},
+      {"settings", {"ContainMainGame/UIMenu/ButtonSetting"}, "Boxes/MesSetting", "Boxes/MesSetting/ButtonClose",
+       Place::KeyCloses},
+      {"share", {"ContainMainGame/UIMenu/ButtonShare"}, "Boxes/ShareFBBox", "Boxes/ShareFBBox/ButtonClose",
+       Place::KeyIgnored},
+      {"invite", {"ContainMainGame/UIMenu/ButtonInvite"}, "Boxes/InviteFBBox", "Boxes/InviteFBBox/ButtonClose",
+       Place::KeyIgnored},
+      {"free hoverboard", {"ContainMainGame/UIMenu/ButtonSkis"}, "Boxes/GetSkisBox", "Boxes/GetSkisBox/ButtonClose",
+       Place::KeyIgnored},
+      {"free keys", {"ContainMainGame/UIMenu/ButtonKey"}, "Boxes/GetKeysBox", "Boxes/GetKeysBox/ButtonClose",
+       Place::KeyIgnored},
+      {"online", {"ContainMainGame/UIMenu/ButtonOnline"}, "Boxes/FindOpponentsBox",
+       "Boxes/FindOpponentsBox/ButtonClose", Place::KeyIgnored},
+  };
+  return places;
+}
+
+// The key that pleases one page must not reach a second one in the same frame: the box
+// the menu opens with it stays open, a page that goes home with it opens no settings box.
+TEST_F(PlayPagesTest, TheBackKeyDoesWhatEachPageAndBoxSays) {
+  Back();
+  EXPECT_TRUE(Shown("Boxes/MesSetting")) << "the menu's back key opens the settings box, which stays";
+  Tap("Boxes/MesSetting/ButtonLanguage");
+  ASSERT_TRUE(Shown("Boxes/ListLanguageBox"));
+  Back();
+  EXPECT_FALSE(Shown("Boxes/ListLanguageBox"));
+  EXPECT_TRUE(Shown("Boxes/MesSetting")) << "the language box takes the key for itself";
+  Back();
+  EXPECT_TRUE(AtMenu());
+
+  for (const Place& p : MenuPlaces()) {
+    SCOPED_TRACE(p.name);
+    for (const auto& step : p.open) Tap(step);
+    ASSERT_TRUE(Shown(p.shown));
+    Back();
+    if (p.key == Place::KeyCloses) {
+      EXPECT_FALSE(Shown(p.shown));
+      EXPECT_TRUE(AtMenu()) << "and nothing else opened";
+    } else {
+      EXPECT_TRUE(Shown(p.shown)) << "the box has no back key of its own";
+      EXPECT_FALSE(Shown("Boxes/MesSetting")) << "nor does the menu take it while a box is open";
+      Tap(p.backButton);
+      EXPECT_TRUE(AtMenu());
+    }
+  }
+}
+
+TEST_F(PlayPagesTest, InPlayTheBackKeyPausesAndAgainResumesAfterTheCountdown) {
+  Play();
+  Back();
+  ASSERT_TRUE(Shown("Boxes/MesPauseGame")) << "the pause box opens and stays";
+  EXPECT_EQ(world.time().timeScale, 0);
+  const float before = Modules::scorePlayer;
+  Frames(120);
+  EXPECT_EQ(Modules::scorePlayer, before) << "the run stands still while paused";
+  Back(1);
+  EXPECT_FALSE(Shown("Boxes/MesPauseGame")) << "the box goes as its countdown starts, not after play restarts";
+  ASSERT_TRUE(Shown("Boxes/CountTimeResume"));
+  EXPECT_EQ(world.time().timeScale, 0);
+  for (const auto& problem : bwtest::CheckInterface(At("Boxes/CountTimeResume"))) ADD_FAILURE() << problem;
+  for (int i = 0; i < 60 * 5 && world.time().timeScale == 0; ++i) Frame();
+  EXPECT_EQ(world.time().timeScale, 1);
+  EXPECT_FALSE(Shown("Boxes/CountTimeResume"));
+  EXPECT_EQ(Modules::statusGame, StatusGame::play);
+}
+
+// From every page and box the menu reaches, a visible button leads back to the menu.
+TEST_F(PlayPagesTest, NoDeadEnds) {
+  for (const Place& p : MenuPlaces()) {
+    SCOPED_TRACE(p.name);
+    for (const auto& step : p.open) Tap(step);
+    ASSERT_TRUE(Shown(p.shown));
+    ASSERT_TRUE(Shown(p.backButton));
+    Tap(p.backButton);
+    EXPECT_TRUE(AtMenu());
+  }
+  // The language box, two boxes deep, closes back onto the settings box.
+  Tap("ContainMainGame/UIMenu/ButtonSetting");
+  Tap("Boxes/MesSetting/ButtonLanguage");
+  Tap("Boxes/ListLanguageBox/ButtonClose");
+  EXPECT_TRUE(Shown("Boxes/MesSetting"));
+  Tap("Boxes/MesSetting/ButtonClose");
+  EXPECT_TRUE(AtMenu());
+  // A run: the pause box's home button.
+  Play();
+  Tap("ContainMainGame/UIPlay/ButtonPause");
+  ASSERT_TRUE(Shown("Boxes/MesPauseGame"));
+  Tap("Boxes/MesPauseGame/Window/ButtonHome");
+  EXPECT_TRUE(AtMenu());
+}
+
+// Texts of the language table that carry colour markup show it as colour, not as tags.
+TEST_F(PlayPagesTest, MarkupShowsAsColourInEveryBoxThatCarriesIt) {
+  struct Case {
+    const char* open;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"ContainMainGame/UIMenu/ButtonMissions", "Boxes/MissionsBox"},
+      {"ContainMainGame/UIMenu/ButtonChallenge", "Boxes/ChallengeBox"},
+      {"ContainMainGame/UIMenu/ButtonShare", "Boxes/ShareFBBox"},
+      {"ContainMainGame/UIMenu/ButtonSkis", "Boxes/GetSkisBox"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.open);
+    Tap(c.open);
+    std::vector<bw::Text*> texts;
+    At(c.text)->GetComponentsInChildren<bw::Text>(texts);
+    bool coloured = false;
+    for (const bw::Text* t : texts) {
+      EXPECT_FALSE(bwtest::UiHasMarkup(t->visibleText())) << bwtest::UiPath(&t->gameObject()) << ": " << t->visibleText();
+      for (const auto& run : t->runs()) coloured = coloured || !(run.color == t->DrawColor());
+    }
+    EXPECT_TRUE(coloured) << "the box's note has its coloured words";
+    Back(1);
+    for (const char* close : {"ButtonClose"}) Tap(std::string(c.text) + "/" + close);
+    EXPECT_TRUE(AtMenu());
+  }
+}
+
+// Every page and box the menu reaches, and the menu itself, in each of the eleven
+// languages, chosen through the settings' language box as a player would.
+TEST_F(PlayPagesTest, EveryPageAndBoxPassesTheInterfaceChecksInEveryLanguage) {
+  std::vector<std::string> problems;
+  auto check = [&](const std::string& where, const std::string& path) {
+    for (const auto& p : bwtest::CheckInterface(At(path)))
+      problems.push_back("[" + std::to_string(Modules::indexLanguage) + "] " + where + ": " + p);
+  };
+  for (int lang = 0; lang < kLanguageCount; ++lang) {
+    Tap("ContainMainGame/UIMenu/ButtonSetting");
+    Tap("Boxes/MesSetting/ButtonLanguage");
+    bw::GameObject* entry = nullptr;
+    for (const auto& child : At("Boxes/ListLanguageBox/ContentList")->children())
+      if (auto* b = child->GetComponent<ButtonLanguage>(); b && b->indexLang == lang) entry = child.get();
+    ASSERT_NE(entry, nullptr) << lang;
+    Tap(entry);
+    ASSERT_EQ(Modules::indexLanguage, lang);
+    check("settings", "Boxes/MesSetting");
+    Tap("Boxes/MesSetting/ButtonClose");
+    ASSERT_TRUE(AtMenu());
+    check("menu", "ContainMainGame");
+    for (const Place& p : MenuPlaces()) {
+      for (const auto& step : p.open) Tap(step);
+      // The hero and board page is being remade as a carousel with previews; its
+      // checks join when it lands.
+      if (std::string(p.name) != "heroes") check(p.name, p.shown);
+      Tap(p.backButton);
+      ASSERT_TRUE(AtMenu()) << p.name;
+    }
+  }
+  for (const auto& p : problems) ADD_FAILURE() << p;
+}
+
+}  // namespace
