@@ -26,6 +26,9 @@ namespace bw { class Sprite; class Font; }
   X(menuApply) \
   X(menuCancel) \
   X(menuUpVideo) \
+  X(menuClose) \
+  X(menuWatchVideo) \
+  X(menuVersus) \
   X(menuMissions) \
   X(menuChallenge) \
   X(menuTitleMissions) \

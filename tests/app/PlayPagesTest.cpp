@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -243,13 +244,45 @@ TEST_F(PlayPagesTest, MarkupShowsAsColourInEveryBoxThatCarriesIt) {
   }
 }
 
+// The Latin words a language's own texts use (names, "Facebook", "VS"...).
+std::set<std::string> LatinWordsOf(int lang) {
+  std::set<std::string> words;
+  auto add = [&](const std::string& text) {
+    for (const auto& w : bwtest::LatinWords(text)) words.insert(w);
+  };
+#define BW_ADD_TEXT(key) add(AllLanguages::key[lang]);
+  BW_LANGUAGE_KEYS(BW_ADD_TEXT)
+#undef BW_ADD_TEXT
+#define BW_ADD_ITEMS(key) \
+  for (const auto& item : AllLanguages::key) add(item[lang]);
+  BW_LANGUAGE_ITEM_LISTS(BW_ADD_ITEMS)
+#undef BW_ADD_ITEMS
+  return words;
+}
+
 // Every page and box the menu reaches, and the menu itself, in each of the eleven
-// languages, chosen through the settings' language box as a player would.
+// languages, chosen through the settings' language box as a player would. In the
+// languages of other scripts a Latin word their own table does not use is English left
+// on the screen.
 TEST_F(PlayPagesTest, EveryPageAndBoxPassesTheInterfaceChecksInEveryLanguage) {
+  // Russian, Arabic, Japanese, Korean, Chinese.
+  const bool kOtherScript[kLanguageCount] = {false, true, false, false, false, false, true, true, true, true, false};
   std::vector<std::string> problems;
   auto check = [&](const std::string& where, const std::string& path) {
+    const int lang = Modules::indexLanguage;
     for (const auto& p : bwtest::CheckInterface(At(path)))
-      problems.push_back("[" + std::to_string(Modules::indexLanguage) + "] " + where + ": " + p);
+      problems.push_back("[" + std::to_string(lang) + "] " + where + ": " + p);
+    if (!kOtherScript[lang]) return;
+    const auto own = LatinWordsOf(lang);
+    for (const bw::Text* t : bwtest::ShownTexts(At(path))) {
+      // The challenge's word comes from the offer and the language's code is a code.
+      const std::string& name = t->gameObject().name();
+      if (name == "TextValueText" || name == "ValueLanguage") continue;
+      for (const auto& w : bwtest::LatinWords(t->visibleText()))
+        if (!own.count(w))
+          problems.push_back("[" + std::to_string(lang) + "] " + where + ": " + bwtest::UiPath(&t->gameObject()) +
+                             " \"" + t->visibleText() + "\" is not in the language's own words");
+    }
   };
   for (int lang = 0; lang < kLanguageCount; ++lang) {
     Tap("ContainMainGame/UIMenu/ButtonSetting");

@@ -66,6 +66,32 @@ inline bw::UiRect UiInkRect(const bw::Text& t, const bw::UiRect& r, bw::Vec2 siz
   return {x, y, w, h};
 }
 
+// Runs of two or more Latin letters, as written.
+inline std::vector<std::string> LatinWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string w;
+  for (char c : text + " ") {
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      w += c;
+    } else {
+      if (w.size() >= 2) words.push_back(w);
+      w.clear();
+    }
+  }
+  return words;
+}
+
+// The texts a player can see under `root`.
+inline std::vector<const bw::Text*> ShownTexts(bw::GameObject* root) {
+  std::vector<const bw::Text*> out;
+  if (!root) return out;
+  std::vector<bw::Text*> texts;
+  root->GetComponentsInChildren<bw::Text>(texts);
+  for (const bw::Text* t : texts)
+    if (UiShown(*t) && !UiBlank(t->visibleText())) out.push_back(t);
+  return out;
+}
+
 struct UiCheckOptions {
   float slack = 2;  // units of rounding a text may exceed its rectangle by
 };
