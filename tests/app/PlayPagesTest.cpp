@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/input/Input.h"
+#include "engine/services/HouseAdverts.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -307,6 +308,141 @@ TEST_F(PlayPagesTest, EveryPageAndBoxPassesTheInterfaceChecksInEveryLanguage) {
     }
   }
   for (const auto& p : problems) ADD_FAILURE() << p;
+}
+
+// The leaderboard page's tabs: each shows one caption, the board's own; the login
+// invitation belongs to the friends board and goes with it.
+TEST_F(PlayPagesTest, EachLeaderboardTabShowsOneCaptionAndTheLoginBoxOnlyWithTheFriendsBoard) {
+  Tap("ContainMainGame/UIMenu/ButtonRanking");
+  const std::string page = "ContainAchievement/MainCamera/";
+  struct Tab {
+    const char* button;
+    const TextList* caption;
+    bool login;
+  };
+  const Tab tabs[] = {{"TabCountry", &AllLanguages::topTopCountry, false},
+                      {"TabWorld", &AllLanguages::topTopWorld, false},
+                      {"TabMultiplayer", &AllLanguages::topTopMultiplayer, false},
+                      {"TabFriend", &AllLanguages::topTopFriend, true}};
+  for (const Tab& t : tabs) {
+    SCOPED_TRACE(t.button);
+    const auto shown = bwtest::ShownTexts(At(page + t.button));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front()->visibleText(), (*t.caption)[Modules::indexLanguage]);
+    Tap(page + t.button);
+    EXPECT_EQ(Shown(page + "AreaFriend/PanelFBLogin"), t.login);
+    for (const auto& problem : bwtest::CheckInterface(At("ContainAchievement"))) ADD_FAILURE() << problem;
+  }
+  Tap(page + "ButtonHome");
+  EXPECT_TRUE(AtMenu());
+}
+
+// The house advert over the shipped scene, upright and on its side: it fits the screen
+// and its Close button takes a tap.
+TEST_F(PlayPagesTest, TheHouseAdvertFitsTheScreenAndClosesInEitherOrientation) {
+  double clock = 0;
+  bw::HouseAdvertsOptions o;
+  o.fillChance = 1;
+  bw::HouseAdverts ads([&clock] { return clock; }, o);
+  for (const bw::Vec2 screen : {bw::Vec2{480, 800}, bw::Vec2{1024, 600}}) {
+    SCOPED_TRACE(screen.x);
+    input.QueueScreenSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    Frame();
+    ads.LoadRewarded("house-rewarded");
+    clock += 2;
+    ads.Pump();
+    ASSERT_TRUE(ads.ShowRewarded());
+    Frame();
+    for (const auto& problem : bwtest::CheckInterface(ads.Overlay())) ADD_FAILURE() << problem;
+    const bw::UiRect close = ads.CloseButton()->gameObject().GetComponent<bw::RectTransform>()->ScreenRect();
+    EXPECT_GE(close.x, 0);
+    EXPECT_GE(close.y, 0);
+    EXPECT_LE(close.x + close.width, screen.x);
+    EXPECT_LE(close.y + close.height, screen.y);
+    clock += 11;
+    ads.Pump();
+    Tap(&ads.CloseButton()->gameObject(), 2);
+    EXPECT_EQ(ads.Overlay(), nullptr) << "Close took the tap";
+  }
+  input.QueueScreenSize(480, 800);
+  Frame();
+}
+
+// A player with coins to spend.
+class PlayPagesWithCoinsTest : public PlayPagesTest {
+ protected:
+  void BeforeLoading() override { SaveLoadData::SaveData("SaveCoin", "20000", true); }
+  std::string Shows(const std::string& path) const { return At(path)->GetComponent<bw::Text>()->text; }
+};
+
+TEST_F(PlayPagesWithCoinsTest, AHoverboardBoughtInTheShopShowsOnBothMenuCountersAndAnUpgradeRaisesItsLevel) {
+  Frames(180);  // the counters have counted the stock at start-up
+  const int boards = Modules::totalSkis;
+  Tap("ContainMainGame/UIMenu/ButtonShop");
+  Tap("ContainShopItem/MainCamera/PanelBuyItem/Item2/ButBuy");
+  EXPECT_EQ(Modules::totalSkis, boards + 1);
+  EXPECT_EQ(Modules::totalCoin, 20000 - 2000);
+  Tap("ContainShopItem/MainCamera/ButtonTabUpgrades");
+  const int coins = Modules::totalCoin;
+  Tap("ContainShopItem/MainCamera/PanelUpgrades/Upgrade0/Row/ButUpgrade");
+  EXPECT_LT(Modules::totalCoin, coins) << "the upgrade was paid for";
+  Tap("ContainShopItem/MainCamera/ButtonHome");
+  ASSERT_TRUE(AtMenu());
+  Frames(180);
+  const std::string stock = std::to_string(Modules::totalSkis);
+  EXPECT_EQ(Shows("ContainMainGame/UIMenu/ButtonSkis/TextSkis"), stock);
+  EXPECT_EQ(Shows("ContainMainGame/UIMenu/TextTotalSkis"), stock);
+  EXPECT_EQ(Shows("ContainMainGame/UIMenu/ButtonKey/TextKey"), Shows("ContainMainGame/UIMenu/TextTotalKeys"));
+}
+
+// A first run: the guided run shows a real arrow, and at its last step the picture of
+// the button it asks for.
+class GuidedRunTest : public PlayPagesTest {
+ protected:
+  void BeforeLoading() override { SaveLoadData::SaveData("SaveGameGuide", "YES", true); }
+  void Swipe(bw::Vec2 from, bw::Vec2 to) {
+    input.QueueTouch(1, bw::TouchAction::Down, from);
+    Frame();
+    input.QueueTouch(1, bw::TouchAction::Move, (from + to) * 0.5f);
+    Frame();
+    input.QueueTouch(1, bw::TouchAction::Move, to);
+    Frame();
+    input.QueueTouch(1, bw::TouchAction::Up, to);
+    Frames(50);
+  }
+};
+
+TEST_F(GuidedRunTest, TheArrowIsAPictureAndTheLastStepShowsTheButtonsIcon) {
+  Play();
+  ASSERT_EQ(Modules::gameGuide, "YES");
+  const auto* arrow = At("ContainMainGame/UIPlay/PanelGameGuide/ArrowGuide")->GetComponent<bw::Image>();
+  EXPECT_NE(arrow->sprite, nullptr);
+  const bw::Vec2 c{240, 400};
+  Swipe(c, c + bw::Vec2{-150, 0});
+  Swipe(c, c + bw::Vec2{150, 0});
+  Swipe(c, c + bw::Vec2{0, 150});
+  Frames(60);
+  Swipe(c, c + bw::Vec2{0, -150});
+  Frames(60);
+  ASSERT_EQ(Modules::stepGuide, 4);
+  for (int i = 0; i < 2; ++i) {
+    input.QueueTouch(2, bw::TouchAction::Down, c);
+    input.QueueTouch(2, bw::TouchAction::Up, c);
+    Frames(3);
+  }
+  Frames(30);
+  ASSERT_EQ(Modules::stepGuide, 5);
+  const auto* icon = At("ContainMainGame/UIPlay/PanelGameGuide/IconItemBuy")->GetComponent<bw::Image>();
+  ASSERT_TRUE(bwtest::UiShown(*icon));
+  bw::GameObject* buttons = At("ContainMainGame/UIPlay/ContainButtonBuy");
+  ASSERT_FALSE(buttons->children().empty());
+  bw::GameObject* headStart = buttons->children().front().get();
+  const auto* buttonIcon = headStart->FindChild("Icon")->GetComponent<bw::Image>();
+  ASSERT_NE(icon->sprite, nullptr);
+  EXPECT_EQ(icon->sprite, buttonIcon->sprite) << "the guide shows the picture of the button it asks for";
+  for (const auto& problem : bwtest::CheckInterface(At("ContainMainGame/UIPlay/PanelGameGuide"))) ADD_FAILURE() << problem;
+  Tap(headStart, 90);
+  EXPECT_EQ(Modules::gameGuide, "NO");
 }
 
 }  // namespace
