@@ -184,6 +184,10 @@ inline std::vector<std::string> CheckInterface(bw::GameObject* root, const UiChe
   root->GetComponentsInChildren<bw::Button>(buttons);
   for (const bw::Button* b : buttons) {
     if (!b->enabled() || !b->gameObject().activeInHierarchy()) continue;
+    // A tap area stretched over its whole parent is no button a player looks for.
+    if (const auto* rt = b->gameObject().GetComponent<bw::RectTransform>();
+        rt && rt->anchorMin == bw::Vec2(0, 0) && rt->anchorMax == bw::Vec2(1, 1))
+      continue;
     std::vector<bw::Graphic*> parts;
     b->gameObject().GetComponentsInChildren<bw::Graphic>(parts);
     bool seen = false, labelled = false;
