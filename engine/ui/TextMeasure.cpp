@@ -18,6 +18,14 @@ int HalfAdvances(char32_t c) {
   return wide ? 2 : 1;
 }
 
+// A character's advance in ems: capitals (Latin, Greek, Cyrillic) are wider than the rest.
+float Advance(char32_t c) {
+  if (HalfAdvances(c) == 0) return 0;
+  const bool capital = (c >= 'A' && c <= 'Z') || (c >= 0x0391 && c <= 0x03A9) || (c >= 0x0410 && c <= 0x042F) ||
+                       (c >= 0x00C0 && c <= 0x00DE);
+  return capital ? 0.62f : 0.5f;
+}
+
 TextMeasure& Installed() {
   static TextMeasure measure;
   return measure;
@@ -33,35 +41,53 @@ Vec2 MeasureText(const Text& text, float maxWidth) {
 
 Vec2 EstimateTextSize(const Text& text, float maxWidth) {
   const float size = static_cast<float>(std::max(text.fontSize, 0));
-  const float advance = size * 0.5f, lineHeight = size * 1.2f * std::max(0.1f, text.lineSpacing);
+  const float lineHeight = size * 1.2f * std::max(0.1f, text.lineSpacing);
   float widest = 0;
   int lines = 0;
-  auto addLine = [&](int chars) {
-    float w = static_cast<float>(chars) * advance;
-    // A long line wraps into as many lines as it needs.
-    int count = 1;
-    if (maxWidth > 0 && w > maxWidth && advance > 0) {
-      const int perLine = std::max(1, static_cast<int>(maxWidth / advance));
-      count = (chars + perLine - 1) / perLine;
-      w = static_cast<float>(std::min(chars, perLine)) * advance;
+  // Greedy wrapping at spaces; an East Asian wide character may break anywhere. A word
+  // longer than the width stays whole on its line and makes the text wider than asked.
+  float line = 0, word = 0, space = 0;
+  bool lineHasWord = false;
+  auto endWord = [&] {
+    if (word <= 0) return;
+    if (lineHasWord && maxWidth > 0 && line + space + word > maxWidth) {
+      widest = std::max(widest, line);
+      ++lines;
+      line = word;
+    } else {
+      line += (lineHasWord ? space : 0) + word;
     }
-    widest = std::max(widest, w);
-    lines += count;
+    lineHasWord = true;
+    word = 0;
+    space = 0;
+  };
+  auto endLine = [&] {
+    endWord();
+    widest = std::max(widest, line);
+    ++lines;
+    line = 0;
+    space = 0;
+    lineHasWord = false;
   };
   const std::string shown = text.visibleText();
-  int chars = 0;
   std::size_t i = 0;
   char32_t c = 0;
   while (i < shown.size()) {
     NextCodePoint(shown, i, c);
     if (c == '\n') {
-      addLine(chars);
-      chars = 0;
+      endLine();
+    } else if (c == ' ') {
+      endWord();
+      space += size * 0.3f;
+    } else if (HalfAdvances(c) == 2) {
+      endWord();
+      word = size;
+      endWord();
     } else {
-      chars += HalfAdvances(c);
+      word += size * Advance(c);
     }
   }
-  addLine(chars);
+  endLine();
   return {widest, static_cast<float>(lines) * lineHeight};
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // How much room a text takes, in canvas units, for layouts that size themselves by
 // their texts. The windowed renderer installs a measure that shapes the text with
-// its real faces; without one (headless) an estimate stands in: half the font size
-// a character (a whole one for East Asian wide characters), 1.2 times the font size a
-// line, wrapped at maxWidth.
+// its real faces; without one (headless) an estimate stands in: half the font size a
+// character (0.62 for capitals, a whole one for East Asian wide characters), 1.2 times
+// the font size a line, wrapped at spaces to maxWidth (a longer word keeps its width).
 #include <functional>
 
 #include "engine/base/Math.h"
