@@ -175,7 +175,7 @@ void CheckInterface(const LoadedContent& c, ContentErrors& errors) {
     const auto* rt = t->gameObject().GetComponent<RectTransform>();
     if (!rt || t->text.empty() || rt->anchorMin != rt->anchorMax) continue;
     const Vec2 box = rt->sizeDelta;
-    const Vec2 need = EstimateTextSize(*t, box.x);
+    const Vec2 need = EstimateTextFit(*t, box.x);
     if (need.x > box.x + 2 || need.y > box.y + 2)
       errors.Add(c.file, where,
                  "Text: \"" + t->visibleText() + "\" needs " + std::to_string(static_cast<int>(need.x)) + " x " +

@@ -33,6 +33,7 @@ TextMeasure& Installed() {
 }  // namespace
 
 void SetTextMeasure(TextMeasure measure) { Installed() = std::move(measure); }
+bool TextMeasureInstalled() { return static_cast<bool>(Installed()); }
 
 Vec2 MeasureText(const Text& text, float maxWidth) {
   const TextMeasure& m = Installed();
@@ -40,6 +41,40 @@ Vec2 MeasureText(const Text& text, float maxWidth) {
 }
 
 Vec2 EstimateTextSize(const Text& text, float maxWidth) {
+  const float size = static_cast<float>(std::max(text.fontSize, 0));
+  const float advance = size * 0.5f, lineHeight = size * 1.2f * std::max(0.1f, text.lineSpacing);
+  float widest = 0;
+  int lines = 0;
+  auto addLine = [&](int chars) {
+    float w = static_cast<float>(chars) * advance;
+    // A long line wraps into as many lines as it needs.
+    int count = 1;
+    if (maxWidth > 0 && w > maxWidth && advance > 0) {
+      const int perLine = std::max(1, static_cast<int>(maxWidth / advance));
+      count = (chars + perLine - 1) / perLine;
+      w = static_cast<float>(std::min(chars, perLine)) * advance;
+    }
+    widest = std::max(widest, w);
+    lines += count;
+  };
+  const std::string shown = text.visibleText();
+  int chars = 0;
+  std::size_t i = 0;
+  char32_t c = 0;
+  while (i < shown.size()) {
+    NextCodePoint(shown, i, c);
+    if (c == '\n') {
+      addLine(chars);
+      chars = 0;
+    } else {
+      chars += HalfAdvances(c);
+    }
+  }
+  addLine(chars);
+  return {widest, static_cast<float>(lines) * lineHeight};
+}
+
+Vec2 EstimateTextFit(const Text& text, float maxWidth) {
   const float size = static_cast<float>(std::max(text.fontSize, 0));
   const float lineHeight = size * 1.2f * std::max(0.1f, text.lineSpacing);
   float widest = 0;

@@ -29,6 +29,7 @@ namespace bw { class Sprite; class Font; }
   X(menuClose) \
   X(menuWatchVideo) \
   X(menuVersus) \
+  X(playResume) \
   X(menuMissions) \
   X(menuChallenge) \
   X(menuTitleMissions) \
