@@ -445,4 +445,87 @@ TEST_F(GuidedRunTest, TheArrowIsAPictureAndTheLastStepShowsTheButtonsIcon) {
   EXPECT_EQ(Modules::gameGuide, "NO");
 }
 
+// A run left to crash: the save-me box runs out, the new best opens the high-score page,
+// whose back key acts as a tap and goes on to the leaderboard, whose back key goes home.
+// A player whose best is still to be set.
+class PlayPagesFirstBestTest : public PlayPagesTest {
+ protected:
+  void BeforeLoading() override { SaveLoadData::SaveData("SaveScore", "0", true); }
+};
+
+TEST_F(PlayPagesFirstBestTest, AfterANewBestTheHighScorePageAndTheLeaderboardLeadHomeByTheBackKey) {
+  Play();
+  for (int i = 0; i < 60 * 120 && !Shown("Boxes/MesSaveMe"); ++i) Frame();
+  ASSERT_TRUE(Shown("Boxes/MesSaveMe")) << "the run crashed";
+  Back(1);
+  EXPECT_TRUE(Shown("Boxes/MesSaveMe")) << "the save-me box has no back key of its own";
+  // The first game over offers the first-play bonus; its box keeps the back key too.
+  for (int i = 0; i < 60 * 10 && !Shown("ContainHighScore") && !Shown("Boxes/BonusFirstBox"); ++i) Frame();
+  if (Shown("Boxes/BonusFirstBox")) {
+    for (const auto& problem : bwtest::CheckInterface(At("Boxes/BonusFirstBox"))) ADD_FAILURE() << problem;
+    Back();
+    ASSERT_TRUE(Shown("Boxes/BonusFirstBox"));
+    Tap("Boxes/BonusFirstBox/Window/ButtonClose");
+  }
+  for (int i = 0; i < 60 * 10 && !Shown("ContainHighScore"); ++i) Frame();
+  ASSERT_TRUE(Shown("ContainHighScore")) << [&] {
+    std::string open;
+    for (const auto& c : canvas->children())
+      if (c->activeSelf()) open += " " + c->name();
+    for (const auto& c : At("Boxes")->children())
+      if (c->activeSelf()) open += " Boxes/" + c->name();
+    return open + " status " + std::to_string(static_cast<int>(Modules::statusGame));
+  }();
+  for (const auto& problem : bwtest::CheckInterface(At("ContainHighScore"))) ADD_FAILURE() << problem;
+  EXPECT_EQ(bwtest::ShownTexts(At("ContainHighScore")).empty(), false);
+  Back();
+  EXPECT_FALSE(Shown("ContainHighScore"));
+  ASSERT_TRUE(Shown("ContainAchievement")) << "no mystery box was collected: the leaderboard follows";
+  Back();
+  EXPECT_TRUE(AtMenu());
+}
+
+// A mystery box bought in the shop opens on its own page; a tap (or the back key) opens
+// it, the next one leaves for the shop again.
+TEST_F(PlayPagesWithCoinsTest, AMysteryBoxBoughtInTheShopOpensAndLeadsBackToTheShop) {
+  Tap("ContainMainGame/UIMenu/ButtonShop");
+  const int coins = Modules::totalCoin;
+  Tap("ContainShopItem/MainCamera/PanelBuyItem/Item3/ButBuy");
+  EXPECT_EQ(Modules::totalCoin, coins - 3000);
+  ASSERT_TRUE(Shown("ContainOpenBox"));
+  EXPECT_FALSE(Shown("ContainShopItem"));
+  for (const auto& problem : bwtest::CheckInterface(At("ContainOpenBox"))) ADD_FAILURE() << problem;
+  const int keys = Modules::totalKey, boards = Modules::totalSkis;
+  Back(120);  // opens the box and pays its prize
+  EXPECT_TRUE(Shown("ContainOpenBox"));
+  EXPECT_TRUE(Modules::totalCoin > coins - 3000 || Modules::totalKey > keys || Modules::totalSkis > boards ||
+              Modules::totalHeadStart > 3 || Modules::totalScoreBooster > 0)
+      << "a prize was paid";
+  for (const auto& problem : bwtest::CheckInterface(At("ContainOpenBox"))) ADD_FAILURE() << problem;
+  Tap("ContainOpenBox/MainCamera/TapArea");
+  EXPECT_FALSE(Shown("ContainOpenBox"));
+  EXPECT_TRUE(Shown("ContainShopItem")) << "the box returns to the shop it was bought in";
+  Tap("ContainShopItem/MainCamera/ButtonHome");
+  EXPECT_TRUE(AtMenu());
+}
+
+// The boxes of a run, in each language: the pause box and its countdown.
+TEST_F(PlayPagesTest, ThePauseBoxPassesTheInterfaceChecksInEveryLanguage) {
+  for (int lang = 0; lang < kLanguageCount; ++lang) {
+    SCOPED_TRACE(lang);
+    Modules::indexLanguage = lang;
+    page->ChangeAllLanguage();
+    Play();
+    Tap("ContainMainGame/UIPlay/ButtonPause");
+    ASSERT_TRUE(Shown("Boxes/MesPauseGame"));
+    for (const auto& problem : bwtest::CheckInterface(At("Boxes/MesPauseGame"))) ADD_FAILURE() << problem;
+    Tap("Boxes/MesPauseGame/Window/ButtonResume", 1);
+    for (const auto& problem : bwtest::CheckInterface(At("Boxes/CountTimeResume"))) ADD_FAILURE() << problem;
+    for (int i = 0; i < 60 * 5 && world.time().timeScale == 0; ++i) Frame();
+    Tap("ContainMainGame/UIPlay/ButtonPause");
+    Tap("Boxes/MesPauseGame/Window/ButtonHome");
+    ASSERT_TRUE(AtMenu());
+  }
+}
+
 }  // namespace
