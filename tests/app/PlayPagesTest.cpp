@@ -5,12 +5,18 @@
 
 #include <functional>
 #include <set>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/input/Input.h"
 #include "engine/services/HouseAdverts.h"
+#include "engine/web/CurlWebClient.h"
+#include "engine/web/WebPollSystem.h"
+#include "server/lib/LeaderboardServer.h"
+#include "server/lib/SqliteScoreStore.h"
+#include "tests/support/TempDir.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -526,6 +532,115 @@ TEST_F(PlayPagesTest, ThePauseBoxPassesTheInterfaceChecksInEveryLanguage) {
     Tap("Boxes/MesPauseGame/Window/ButtonHome");
     ASSERT_TRUE(AtMenu());
   }
+}
+
+// The leaderboard page against our own leaderboard server on loopback: the player's best
+// is posted, and the country, world and race boards arrive and show their rows, each tab
+// with its own board and nothing drawn over it.
+class LeaderboardLiveTest : public ::testing::Test, protected bwtest::GameSceneStack {
+ protected:
+  LeaderboardLiveTest() : GameSceneStack(5, false) {
+    bw::SetWeb(&curl);
+    world.AddSystem(&curlPoll);
+    store = std::make_unique<bws::SqliteScoreStore>((dir.path() / "scores.db").string());
+    bws::ServerOptions options;
+    options.host = "127.0.0.1";
+    options.threads = 1;
+    options.workers = 1;
+    options.operatorToken = "test-operator-token";
+    options.unixClock = [] { return std::int64_t{1'700'000'000}; };
+    server = std::make_unique<bws::LeaderboardServer>(*store, options);
+    port = server->Bind();
+    thread = std::thread([this] { server->Run(); });
+    while (!server->IsRunning()) std::this_thread::yield();
+  }
+  ~LeaderboardLiveTest() override {
+    bw::SetWeb(nullptr);
+    server->Stop();
+    thread.join();
+  }
+  void SetUp() override {
+    SaveLoadData::khoaBiMat = SaveLoadData::KeyForDevice(device.UniqueIdentifier());
+    SaveLoadData::SaveData("SaveGameGuide", "NO", true);
+    SaveLoadData::SaveData("SaveScore", "4321", true);
+    ASSERT_TRUE(scenes->LoadScene("Loading"));
+    const std::string host = "http://127.0.0.1:" + std::to_string(port);
+    Modules::linkPost = host + "/PostScoreKx.php";
+    Modules::linkGet = host + "/GetScoreKx.php";
+    Modules::linkGetCountry = host + "/GetScoreCountryKx.php";
+    Modules::linkGetDataMultiplayer = host + "/GetDataMultiplayerKx.php";
+    Modules::linkGetMissions = host + "/GetMissions.php";
+    Modules::linkGetChallenge = host + "/GetChallenge.php";
+    for (int i = 0; i < 60 * 30 && world.sceneName() != "MainGame"; ++i) Frame();
+    ASSERT_EQ(world.sceneName(), "MainGame");
+    canvas = world.Find("UI");
+    ASSERT_NE(canvas, nullptr);
+  }
+  // A frame, then up to 20 ms waiting on the sockets (real time: the server is real).
+  void Frame() {
+    world.Tick(1.0f / 60);
+    curl.Wait(20);
+  }
+  bw::GameObject* At(const std::string& path) const {
+    bw::GameObject* o = canvas;
+    std::stringstream parts(path);
+    std::string name;
+    while (o && std::getline(parts, name, '/')) o = o->FindChild(name);
+    return o;
+  }
+  void Tap(const std::string& path) {
+    bw::GameObject* b = At(path);
+    ASSERT_NE(b, nullptr) << path;
+    const bw::Vec2 p = b->GetComponent<bw::RectTransform>()->ScreenRect().center();
+    input.QueueTouch(0, bw::TouchAction::Down, p);
+    input.QueueTouch(0, bw::TouchAction::Up, p);
+    for (int i = 0; i < 30; ++i) Frame();
+  }
+  // The rows of the board shown in an area ("Content" children of its board).
+  int Rows(const std::string& area) const {
+    for (const auto& board : At(area)->children()) {
+      if (!board->activeSelf()) continue;
+      if (bw::GameObject* content = board->FindChild("Content")) return static_cast<int>(content->children().size());
+    }
+    return 0;
+  }
+
+  bwtest::TempDir dir;
+  std::unique_ptr<bws::SqliteScoreStore> store;
+  std::unique_ptr<bws::LeaderboardServer> server;
+  std::thread thread;
+  int port = 0;
+  bw::CurlWebClient curl;
+  bw::WebPollSystem curlPoll{&curl};
+  bw::GameObject* canvas = nullptr;
+};
+
+TEST_F(LeaderboardLiveTest, EveryTabShowsItsBoardFromTheServer) {
+  Tap("ContainMainGame/UIMenu/ButtonRanking");
+  const std::string page = "ContainAchievement/MainCamera/";
+  for (int i = 0; i < 500 && (Rows(page + "AreaCountry") == 0 || Rows(page + "AreaMultiplayer") == 0); ++i) Frame();
+  struct Tab {
+    const char* button;
+    const char* area;
+  };
+  for (const Tab& t : {Tab{"TabCountry", "AreaCountry"}, Tab{"TabMultiplayer", "AreaMultiplayer"},
+                       Tab{"TabWorld", "AreaWorld"}, Tab{"TabFriend", "AreaFriend"}}) {
+    SCOPED_TRACE(t.button);
+    Tap(page + t.button);
+    ASSERT_TRUE(At(page + t.area)->activeInHierarchy());
+    if (std::string(t.area) == "AreaCountry" || std::string(t.area) == "AreaWorld") {
+      EXPECT_GE(Rows(page + t.area), 1) << "the posted best is on the board";
+      bool mine = false;
+      for (const bw::Text* text : bwtest::ShownTexts(At(page + t.area))) mine = mine || text->visibleText() == "4321";
+      EXPECT_TRUE(mine) << "the player's best is among the rows";
+    } else if (std::string(t.area) == "AreaMultiplayer") {
+      // No race run yet: the race board has no row and its area says it is loading.
+      EXPECT_TRUE(Rows(page + t.area) >= 1 || At(page + t.area)->FindChild("LoadingMultiplayer")->activeSelf());
+    }
+    for (const auto& problem : bwtest::CheckInterface(At("ContainAchievement"))) ADD_FAILURE() << problem;
+  }
+  Tap(page + "ButtonHome");
+  EXPECT_TRUE(At("ContainMainGame")->activeInHierarchy());
 }
 
 }  // namespace
