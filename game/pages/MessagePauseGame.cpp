@@ -3,6 +3,7 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
 #include "game/core/RunLinks.h"
@@ -106,6 +107,8 @@ void MessageTimeCount::StartCount() {
   if (!effectTimeShow) return;
   bw::GameObject* figure = gameObject().world().Instantiate(*effectTimeShow, &gameObject(), false);
   figure->transform().SetLocalPosition(pointShow);
+  // A figure laid out by the interface stands where its rectangle is placed.
+  if (auto* rt = figure->GetComponent<bw::RectTransform>()) rt->anchoredPosition = {pointShow.x, pointShow.y};
   figure->transform().SetLocalRotation(glm::quat(1, 0, 0, 0));
   figure->SetActive(true);
   if (auto* counter = figure->GetComponent<UpdateCountTime>()) {
