@@ -491,6 +491,44 @@ TEST_F(PlayPagesFirstBestTest, AfterANewBestTheHighScorePageAndTheLeaderboardLea
   EXPECT_TRUE(AtMenu());
 }
 
+// The boxes and pages of a run's end, in each language: the save-me box, the first-play
+// bonus box, the high-score page when the run set a best, and the leaderboard after.
+TEST_F(PlayPagesFirstBestTest, TheBoxesOfARunsEndPassTheInterfaceChecksInEveryLanguage) {
+  std::vector<std::string> problems;
+  auto check = [&](const std::string& path) {
+    for (const auto& p : bwtest::CheckInterface(At(path)))
+      problems.push_back("[" + std::to_string(Modules::indexLanguage) + "] " + p);
+  };
+  for (int lang = 0; lang < kLanguageCount; ++lang) {
+    SCOPED_TRACE(lang);
+    Modules::indexLanguage = lang;
+    page->ChangeAllLanguage();
+    Play();
+    for (int i = 0; i < 60 * 120 && !Shown("Boxes/MesSaveMe"); ++i) Frame();
+    ASSERT_TRUE(Shown("Boxes/MesSaveMe"));
+    Frames(20);
+    check("Boxes/MesSaveMe");
+    for (int i = 0; i < 60 * 10 && !Shown("ContainHighScore") && !Shown("ContainAchievement"); ++i) {
+      if (Shown("Boxes/BonusFirstBox")) {
+        Frames(30);
+        check("Boxes/BonusFirstBox");
+        Tap("Boxes/BonusFirstBox/Window/ButtonClose");
+      }
+      Frame();
+    }
+    if (Shown("ContainHighScore")) {
+      Frames(60);
+      check("ContainHighScore");
+      Back();
+    }
+    ASSERT_TRUE(Shown("ContainAchievement"));
+    check("ContainAchievement");
+    Back();
+    ASSERT_TRUE(AtMenu());
+  }
+  for (const auto& p : problems) ADD_FAILURE() << p;
+}
+
 // A mystery box bought in the shop opens on its own page; a tap (or the back key) opens
 // it, the next one leaves for the shop again.
 TEST_F(PlayPagesWithCoinsTest, AMysteryBoxBoughtInTheShopOpensAndLeadsBackToTheShop) {
