@@ -241,9 +241,17 @@ std::string SkisId(bw::GameObject* board) {
 
 bool BackKeyPressed() { return bw::CurrentInput().GetKeyDown(bw::Key::Escape); }
 
+namespace {
+long long takenFrame = -1;
+const bw::World* takenIn = nullptr;
+}  // namespace
+
+void ForgetBackKey() {
+  takenFrame = -1;
+  takenIn = nullptr;
+}
+
 bool TakeBackKey() {
-  static long long takenFrame = -1;
-  static const bw::World* takenIn = nullptr;
   if (!BackKeyPressed()) return false;
   const bw::World* w = bw::World::Current();
   const long long frame = w ? w->time().frameCount : 0;

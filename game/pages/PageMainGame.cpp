@@ -191,6 +191,7 @@ PageMainGame* PageMainGame::Current() { return CurrentPage().get(); }
 
 void PageMainGame::Awake() {
   CurrentPage() = bw::Handle<PageMainGame>(this);
+  RunLinks::ForgetBackKey();
   originSwipeDistX = minSwipeDistX;
   originSwipeDistY = minSwipeDistY;
   Modules::UpdateValueSensitivity();
