@@ -529,6 +529,33 @@ TEST_F(PlayPagesFirstBestTest, TheBoxesOfARunsEndPassTheInterfaceChecksInEveryLa
   for (const auto& p : problems) ADD_FAILURE() << p;
 }
 
+// A player on a third start who never rated: the menu offers the rating box, whose note
+// carries colour markup; it passes the checks in every language and closes back to the menu.
+class PlayPagesThirdStartTest : public PlayPagesTest {
+ protected:
+  void BeforeLoading() override { store->SetInt("SaveTotalUseGame", 5); }
+};
+
+TEST_F(PlayPagesThirdStartTest, TheRatingBoxShowsItsMarkupAsColourAndClosesToTheMenu) {
+  for (int i = 0; i < 120 && !Shown("Boxes/RateBox"); ++i) Frame();
+  ASSERT_TRUE(Shown("Boxes/RateBox"));
+  Back();
+  ASSERT_TRUE(Shown("Boxes/RateBox")) << "the rating box has no back key of its own";
+  for (int lang = 0; lang < kLanguageCount; ++lang) {
+    SCOPED_TRACE(lang);
+    Modules::indexLanguage = lang;
+    At("Boxes/RateBox")->SendMessage("CallStart");
+    Frames(2);
+    for (const auto& problem : bwtest::CheckInterface(At("Boxes/RateBox"))) ADD_FAILURE() << problem;
+  }
+  bool coloured = false;
+  for (const bw::Text* t : bwtest::ShownTexts(At("Boxes/RateBox")))
+    for (const auto& run : t->runs()) coloured = coloured || !(run.color == t->DrawColor());
+  EXPECT_TRUE(coloured);
+  Tap("Boxes/RateBox/ButtonClose");
+  EXPECT_TRUE(AtMenu());
+}
+
 // A mystery box bought in the shop opens on its own page; a tap (or the back key) opens
 // it, the next one leaves for the shop again.
 TEST_F(PlayPagesWithCoinsTest, AMysteryBoxBoughtInTheShopOpensAndLeadsBackToTheShop) {
