@@ -1,7 +1,7 @@
 #pragma once
 // Items handed from many threads to a few takers, taken in batches. A taker with nothing to
-// take looks again for a short while before it sleeps (Spin.h); pushers call into the kernel
-// only when a taker sleeps.
+// take looks again for a short while before it sleeps, while the machine has cores to spare
+// (Spin.h); pushers call into the kernel only when a taker sleeps.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -37,9 +37,12 @@ class BatchQueue {
       return count_.load(std::memory_order_acquire) > 0 || stopped_.load(std::memory_order_relaxed);
     });
     std::unique_lock lock(mutex_);
-    ++sleepers_;
-    ready_.wait(lock, [this] { return stopping_ || !items_.empty(); });
-    --sleepers_;
+    if (!stopping_ && items_.empty()) {
+      SleepingLooker asleep;
+      ++sleepers_;
+      ready_.wait(lock, [this] { return stopping_ || !items_.empty(); });
+      --sleepers_;
+    }
     if (items_.empty()) return false;
     const std::size_t n = std::min(maxBatch, items_.size());
     for (std::size_t i = 0; i < n; ++i) {

@@ -22,6 +22,7 @@ namespace bws {
 using HttpFields = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
+  std::string peer;    // the client's IP address, as text
   std::string method;  // "GET", "POST", ...
   std::string target;  // as sent: the path and any query
   std::string path;    // the target up to any '?'
@@ -78,6 +79,7 @@ struct Route {
   QuickHandler quick;
   SlowHandler slow;
   DeferredHandler deferred;
+  std::string path;  // as registered: what the access log names the route by
 };
 
 class Router {
@@ -99,7 +101,8 @@ class Router {
 };
 
 // The answer to a request whose handler failed: 500 "Error", with the request's path and
-// what went wrong logged (the path only: form bodies carry player identifiers).
+// what went wrong logged (the path only: form bodies carry player identifiers; at most a
+// line a second, with a count of the ones left out).
 HttpResponse FailedAnswer(std::string_view path, std::exception_ptr error);
 
 // Fills `path` and `params` from `target`, `body` and the Content-Type header.
