@@ -6,9 +6,9 @@
 
 namespace bws {
 
-void PostQueue::Submit(ScorePost post, ScoreStore::PostDone done) {
+void PostQueue::Submit(ScorePost post, ScoreStore::PostDone done, bool wakeSender) {
   PendingPost pending{std::move(post), std::move(done)};
-  if (queue_.Push(std::move(pending))) return;
+  if (queue_.Push(std::move(pending), wakeSender)) return;
   pending.done(std::make_exception_ptr(std::runtime_error("the store is closing")));
 }
 

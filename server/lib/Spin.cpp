@@ -42,6 +42,7 @@ struct Watch {
   std::atomic<bool> spare{true};
   std::atomic<int> sleeping{0};
   std::atomic<double> runnable{-1};  // negative: no reading yet
+  std::atomic<int> forced{-1};       // -1: none, else the answer
   int fd = -1;
   int cores = 1;
 
@@ -107,11 +108,16 @@ int CoresAllowed(int cpuSet, std::string_view cpuMax) {
 
 bool CoresToSpare() {
   Watch& w = TheWatch();
+  if (const int forced = w.forced.load(std::memory_order_relaxed); forced >= 0) return forced == 1;
   const std::int64_t now = NowNs();
   std::int64_t next = w.nextRead.load(std::memory_order_relaxed);
   // One thread reads; the others go by the last reading meanwhile.
   if (now >= next && w.nextRead.compare_exchange_strong(next, now + kReadEveryNs, std::memory_order_relaxed)) w.Read();
   return w.spare.load(std::memory_order_relaxed);
+}
+
+void ForceCoresToSpare(std::optional<bool> spare) {
+  TheWatch().forced.store(spare ? (*spare ? 1 : 0) : -1, std::memory_order_relaxed);
 }
 
 SleepingLooker::SleepingLooker() { TheWatch().sleeping.fetch_add(1, std::memory_order_relaxed); }

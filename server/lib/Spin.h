@@ -12,6 +12,7 @@
 // CoresToSpare(), which counts the tasks that want a core against the cores there are.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -21,6 +22,11 @@ namespace bws {
 // instead of looking again as if they looked. Read from the kernel every few milliseconds
 // by whichever thread asks first; answered from memory in between.
 bool CoresToSpare();
+
+// Tests: CoresToSpare() answers `spare` from now on instead of the machine's state (both
+// ways of the threads that depend on it can then be tested on any machine); nullopt: the
+// machine's state again.
+void ForceCoresToSpare(std::optional<bool> spare);
 
 // Held by a thread while it sleeps where it would look again if there were cores to spare.
 class SleepingLooker {

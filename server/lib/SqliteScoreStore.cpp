@@ -201,11 +201,18 @@ struct Reader {
 struct SqliteScoreStore::Impl {
   std::string path;
   Connection writer;
+  // Whoever holds `writing` talks to SQLite through `writer`: the writer's thread, or on a
+  // busy machine the thread that submitted a post (WriteHere). What follows is its own.
+  std::mutex writing;
   Statement upsert;
   Statement begin, commit, rollback;
-  std::int64_t nextReached = 1;  // the writer's thread only
-  int walFrames = 0;             // in the log after the last commit; the writer's thread only
+  std::int64_t nextReached = 1;
+  int walFrames = 0;  // in the log after the last commit
   int walRestartFrames = 0;
+  std::chrono::steady_clock::time_point lastRestart{};
+  std::vector<std::optional<StoredPlayer>> before;
+  std::uint64_t handedOn = 0;  // batches given to the publisher
+  static constexpr int kRoundsHere = 4;
 
   // The committed players. A batch is put into them while it is being committed, with
   // readers kept out until the commit is done (or the batch is taken out again when it
@@ -259,6 +266,7 @@ struct SqliteScoreStore::Impl {
         commit(writer.get(), "COMMIT"),
         rollback(writer.get(), "ROLLBACK") {
     Load();
+    SetUpWriter();
     checkpointThread = std::thread([this] { CheckpointLoop(); });
     answerThread = std::thread([this] { AnswerLoop(); });
     publisherThread = std::thread([this] { PublishLoop(); });
@@ -351,8 +359,8 @@ struct SqliteScoreStore::Impl {
     return p;
   }
 
-  void WriteLoop() {
-    NameThisThread("bw-sql-writer");
+  // The writer's connection, before its first batch.
+  void SetUpWriter() {
     // In WAL mode NORMAL keeps every committed transaction across a killed process: COMMIT
     // has written it to the log file, which the OS keeps. Only an OS crash or a power cut
     // can lose the last commits, since the log is synced at checkpoints, not at each commit.
@@ -371,46 +379,72 @@ struct SqliteScoreStore::Impl {
           return SQLITE_OK;
         },
         this);
-    auto lastRestart = std::chrono::steady_clock::time_point{};
+  }
+
+  void WriteLoop() {
+    NameThisThread("bw-sql-writer");
     auto batch = std::make_shared<Batch>();
-    std::vector<std::optional<StoredPlayer>> before;
-    std::uint64_t handedOn = 0;  // batches given to the publisher
     while (posts.Take(batch->posts, std::numeric_limits<std::size_t>::max())) {
-      for (std::size_t i = 0; i < batch->posts.size(); ++i) batch->reached.push_back(nextReached++);
-      if (CoresToSpare()) {
-        ++handedOn;
-        toPublish.Push(std::shared_ptr<Batch>(batch));
-        const int state = Commit(*batch);
-        {
-          std::lock_guard lock(commitMutex);
-          batch->state.store(state, std::memory_order_release);
-        }
-        commitWake.notify_one();
-      } else {
-        // With no core to spare, each hand-over waits behind the machine's other work for
-        // the next thread's turn: the writer puts the batch into the boards and answers it
-        // itself, so a post waits for two turns (the writer's, then its loop's) instead of
-        // four. The batches handed on before go into the boards first.
-        AwaitPublished(handedOn);
-        std::unique_lock lock(boardsMutex);
-        PutIntoBoards(*batch, before);
-        const int state = Commit(*batch);
-        batch->state.store(state, std::memory_order_release);
-        if (state == kFailed) TakeOutOfBoards(*batch, before);
-        lock.unlock();
-        PostQueue::Finish(batch->posts, batch->error);
+      {
+        std::lock_guard role(writing);
+        Write(batch);
       }
       batch = std::make_shared<Batch>();
-      // A log the checkpointer could not empty (a reader held it) is not asked for again at
-      // once: each ask stops the writer for a pass.
-      const auto now = std::chrono::steady_clock::now();
-      if (walFrames > walRestartFrames && now - lastRestart > std::chrono::milliseconds(50)) {
-        lastRestart = now;
-        std::unique_lock lock(checkpointMutex);
-        const std::uint64_t wanted = ++passesWanted;
-        checkpointWake.notify_all();
-        checkpointWake.wait(lock, [&] { return passesDone >= wanted; });
+    }
+  }
+
+  // On a machine with no core to spare, waking the writer's thread for a post costs a turn
+  // behind the other work: the thread that submits it writes what has gathered itself,
+  // unless another thread is writing, which then takes it too (every writer looks at the
+  // queue again after letting go). A few rounds at most, then the writer's thread takes over.
+  void WriteHere() {
+    for (int round = 0; round < kRoundsHere; ++round) {
+      if (!writing.try_lock()) return;
+      auto batch = std::make_shared<Batch>();
+      posts.TakeNow(batch->posts, std::numeric_limits<std::size_t>::max());
+      if (!batch->posts.empty()) Write(batch);
+      writing.unlock();
+      if (posts.Empty()) return;
+    }
+    posts.WakeSender();
+  }
+
+  // With `writing` held: a batch into the file and the boards, its posts answered or handed
+  // on to be.
+  void Write(const std::shared_ptr<Batch>& batch) {
+    for (std::size_t i = 0; i < batch->posts.size(); ++i) batch->reached.push_back(nextReached++);
+    if (CoresToSpare()) {
+      ++handedOn;
+      toPublish.Push(std::shared_ptr<Batch>(batch));
+      const int state = Commit(*batch);
+      {
+        std::lock_guard lock(commitMutex);
+        batch->state.store(state, std::memory_order_release);
       }
+      commitWake.notify_one();
+    } else {
+      // With no core to spare, each hand-over waits behind the machine's other work for
+      // the next thread's turn: the batch goes into the boards and is answered here, so a
+      // post waits for one turn or two (its event thread's, and the writer's when it is
+      // another) instead of four. The batches handed on before go into the boards first.
+      AwaitPublished(handedOn);
+      std::unique_lock lock(boardsMutex);
+      PutIntoBoards(*batch, before);
+      const int state = Commit(*batch);
+      batch->state.store(state, std::memory_order_release);
+      if (state == kFailed) TakeOutOfBoards(*batch, before);
+      lock.unlock();
+      PostQueue::Finish(batch->posts, batch->error);
+    }
+    // A log the checkpointer could not empty (a reader held it) is not asked for again at
+    // once: each ask stops the writer for a pass.
+    const auto now = std::chrono::steady_clock::now();
+    if (walFrames > walRestartFrames && now - lastRestart > std::chrono::milliseconds(50)) {
+      lastRestart = now;
+      std::unique_lock lock(checkpointMutex);
+      const std::uint64_t wanted = ++passesWanted;
+      checkpointWake.notify_all();
+      checkpointWake.wait(lock, [&] { return passesDone >= wanted; });
     }
   }
 
@@ -569,7 +603,9 @@ SqliteScoreStore::SqliteScoreStore(const std::string& path, std::chrono::millise
 SqliteScoreStore::~SqliteScoreStore() = default;
 
 void SqliteScoreStore::PostAsync(ScorePost post, PostDone done) {
-  impl_->posts.Submit(std::move(post), std::move(done));
+  if (CoresToSpare()) return impl_->posts.Submit(std::move(post), std::move(done));
+  impl_->posts.Submit(std::move(post), std::move(done), false);
+  impl_->WriteHere();
 }
 
 std::vector<BoardRow> SqliteScoreStore::Board(const BoardQuery& query) {
