@@ -71,6 +71,12 @@ class AnswerBatch {
   Held* held_ = nullptr;  // null when an outer batch holds the answers
 };
 
+// Work a handler leaves for the end of its event thread's round: the thread runs it once it
+// has read every request at hand, before it waits for more, so work that many requests of
+// one round share (writing their posts) is done once for all of them. The same `key` is
+// run once a round. Called on any other thread, `work` runs at once.
+void AtRoundEnd(void* key, void (*work)(void*));
+
 using QuickHandler = std::function<bool(const HttpRequest&, HttpResponse&)>;
 using SlowHandler = std::function<void(const HttpRequest&, HttpResponse&)>;
 using DeferredHandler = std::function<void(const HttpRequest&, Respond)>;

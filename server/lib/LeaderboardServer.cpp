@@ -119,6 +119,17 @@ struct HeldAnswer {
 };
 thread_local AnswerBatch::Held* tHeld = nullptr;
 
+// What handlers left for the end of this event thread's round (AtRoundEnd); null on other
+// threads.
+using RoundEndWork = std::vector<std::pair<void*, void (*)(void*)>>;
+thread_local RoundEndWork* tRoundEnd = nullptr;
+
+void RunRoundEnd(RoundEndWork& work) {
+  // Work may leave more work; each piece runs once.
+  for (std::size_t i = 0; i < work.size(); ++i) work[i].second(work[i].first);
+  work.clear();
+}
+
 // One event thread's loop and the connections it serves (touched on that thread only, or
 // once every loop has stopped).
 struct Loop {
@@ -318,9 +329,13 @@ void RunLoop(Loop& loop) {
   NameThisThread("bw-event-loop");
   const auto lookAgain = LookAgainFor();
   auto idleSince = std::chrono::steady_clock::now();
+  RoundEndWork roundEnd;
+  tRoundEnd = &roundEnd;
   while (!loop.io.stopped()) {
     DrainInbox(loop);
-    if (loop.io.poll() > 0) {
+    const bool worked = loop.io.poll() > 0;
+    RunRoundEnd(roundEnd);
+    if (worked) {
       idleSince = std::chrono::steady_clock::now();
     } else if (std::chrono::steady_clock::now() - idleSince >= lookAgain || !CoresToSpare()) {
       if (loop.accessLog) loop.accessLog->Flush();
@@ -332,9 +347,12 @@ void RunLoop(Loop& loop) {
         loop.io.run_one();
       }
       loop.asleep.store(false);
+      RunRoundEnd(roundEnd);
       idleSince = std::chrono::steady_clock::now();
     }
   }
+  RunRoundEnd(roundEnd);
+  tRoundEnd = nullptr;
   if (loop.accessLog) loop.accessLog->Flush();
 }
 
@@ -376,6 +394,14 @@ void Deliver(Loop& loop, std::vector<HeldAnswer> answers) {
 }
 
 }  // namespace
+
+void AtRoundEnd(void* key, void (*work)(void*)) {
+  if (!tRoundEnd) return work(key);
+  for (const auto& [k, w] : *tRoundEnd) {
+    if (k == key && w == work) return;
+  }
+  tRoundEnd->emplace_back(key, work);
+}
 
 AnswerBatch::AnswerBatch() {
   if (tHeld) return;

@@ -605,7 +605,8 @@ SqliteScoreStore::~SqliteScoreStore() = default;
 void SqliteScoreStore::PostAsync(ScorePost post, PostDone done) {
   if (CoresToSpare()) return impl_->posts.Submit(std::move(post), std::move(done));
   impl_->posts.Submit(std::move(post), std::move(done), false);
-  impl_->WriteHere();
+  // Once the event thread has read the other posts at hand too: one batch for them all.
+  AtRoundEnd(impl_.get(), [](void* impl) { static_cast<Impl*>(impl)->WriteHere(); });
 }
 
 std::vector<BoardRow> SqliteScoreStore::Board(const BoardQuery& query) {

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -27,6 +28,7 @@
 
 #include "server/lib/LeaderboardServer.h"
 #include "server/lib/ScoreStore.h"
+#include "server/lib/Spin.h"
 #include "server/lib/SqliteScoreStore.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TempDir.h"
@@ -192,6 +194,41 @@ TEST(Healthz, ASqliteStoreWhoseCommitsFailIsDownUntilOneSucceeds) {
   EXPECT_EQ(stored->body, "Done");
   EXPECT_EQ(Health(client, &status), "status: ok\nqueued posts: 0\n");
   EXPECT_EQ(status, 200);
+}
+
+// Posts from several connections at once, with the machine taken as having cores to spare
+// (the writer's thread) and as busy (each event thread writes its round's posts, or leaves
+// them to whoever is writing): every post answered "Done" and on the board.
+TEST(BusyMachine, EveryPostIsStoredAndAnsweredEitherWay) {
+  for (const bool spare : {true, false}) {
+    bws::ForceCoresToSpare(spare);
+    bwtest::TempDir dir;
+    bws::SqliteScoreStore store((dir / "scores.db").string());
+    {
+      RunningServer server(store, {});
+      std::vector<std::thread> clients;
+      std::atomic<int> done{0};
+      for (int c = 0; c < 4; ++c) {
+        clients.emplace_back([&, c] {
+          httplib::Client client(server.Host());
+          for (int i = 0; i < 40; ++i) {
+            const std::string body = "table=useBrindlewick&idUser=p" + std::to_string(c * 100 + i % 20) +
+                                     "&name=N&avatar=Null&score=" + std::to_string(i) +
+                                     "&country=FR&win=1&lose=0&fail=0";
+            auto res = PostForm(client, "/PostScoreKx.php", body);
+            if (res && res->body == "Done") ++done;
+          }
+        });
+      }
+      for (auto& t : clients) t.join();
+      EXPECT_EQ(done.load(), 160) << (spare ? "spare" : "busy");
+    }
+    EXPECT_EQ(store.PlayerCount(), 80) << (spare ? "spare" : "busy");
+    const auto races = store.Board(bws::BoardQuery{bws::BoardKind::Multiplayer, "", 0, 1});
+    ASSERT_EQ(races.size(), 1u);
+    EXPECT_EQ(races[0].value, 2) << "each player raced in two posts";
+  }
+  bws::ForceCoresToSpare(std::nullopt);
 }
 
 std::string ReadFile(const std::string& path) {
