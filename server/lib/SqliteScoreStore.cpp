@@ -222,8 +222,8 @@ struct SqliteScoreStore::Impl {
   MemoryBoards boards;
 
   // The writer talks to SQLite and the publisher to memory, side by side on each batch: a
-  // batch costs the longer of the two instead of both. On a busy machine the writer does
-  // both itself (WriteLoop).
+  // batch costs the longer of the two instead of both. On a busy machine whoever writes a
+  // batch does both, and answers it too (Write).
   static constexpr int kCommitting = 0, kCommitted = 1, kFailed = 2;
   struct Batch {
     std::vector<PendingPost> posts;
