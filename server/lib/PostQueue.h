@@ -1,6 +1,7 @@
 #pragma once
 // Score posts waiting to be stored, gathered from the request threads and taken in batches
-// by the store's sender threads; each post carries what to call once it is stored.
+// by the store's sender threads; each post carries what to call once it is stored. A queue
+// outlives the event threads' rounds in which posts were submitted to it (AtRoundEnd).
 #include <cstddef>
 #include <exception>
 #include <vector>

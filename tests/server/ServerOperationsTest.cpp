@@ -30,6 +30,8 @@
 #include "server/lib/ScoreStore.h"
 #include "server/lib/Spin.h"
 #include "server/lib/SqliteScoreStore.h"
+#include "tests/server/LiveServer.h"
+#include "tests/server/RedisProcess.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TempDir.h"
 
@@ -197,15 +199,19 @@ TEST(Healthz, ASqliteStoreWhoseCommitsFailIsDownUntilOneSucceeds) {
 }
 
 // Posts from several connections at once, with the machine taken as having cores to spare
-// (the writer's thread) and as busy (each event thread writes its round's posts, or leaves
-// them to whoever is writing): every post answered "Done" and on the board.
+// (the store's own threads take them at once) and as busy (the SQLite store's event threads
+// write their round's posts, or leave them to whoever is writing; Redis senders are woken
+// once a round): every post answered "Done" and on the board, on both stores.
 TEST(BusyMachine, EveryPostIsStoredAndAnsweredEitherWay) {
-  for (const bool spare : {true, false}) {
-    bws::ForceCoresToSpare(spare);
-    bwtest::TempDir dir;
-    bws::SqliteScoreStore store((dir / "scores.db").string());
-    {
-      RunningServer server(store, {});
+  struct BackToTheMachine {
+    ~BackToTheMachine() { bws::ForceCoresToSpare(std::nullopt); }
+  } afterwards;
+  for (const std::string backend : {"sqlite", "redis"}) {
+    if (backend == "redis" && !bwtest::RedisAvailable()) continue;
+    for (const bool spare : {true, false}) {
+      const std::string what = backend + (spare ? ", spare" : ", busy");
+      bws::ForceCoresToSpare(spare);
+      bwtest::LiveServer server(backend);
       std::vector<std::thread> clients;
       std::atomic<int> done{0};
       for (int c = 0; c < 4; ++c) {
@@ -221,14 +227,13 @@ TEST(BusyMachine, EveryPostIsStoredAndAnsweredEitherWay) {
         });
       }
       for (auto& t : clients) t.join();
-      EXPECT_EQ(done.load(), 160) << (spare ? "spare" : "busy");
+      EXPECT_EQ(done.load(), 160) << what;
+      EXPECT_EQ(server.Store().PlayerCount(), 80) << what;
+      const auto races = server.Store().Board(bws::BoardQuery{bws::BoardKind::Multiplayer, "", 0, 1});
+      ASSERT_EQ(races.size(), 1u) << what;
+      EXPECT_EQ(races[0].value, 2) << what << ": each player raced in two posts";
     }
-    EXPECT_EQ(store.PlayerCount(), 80) << (spare ? "spare" : "busy");
-    const auto races = store.Board(bws::BoardQuery{bws::BoardKind::Multiplayer, "", 0, 1});
-    ASSERT_EQ(races.size(), 1u);
-    EXPECT_EQ(races[0].value, 2) << "each player raced in two posts";
   }
-  bws::ForceCoresToSpare(std::nullopt);
 }
 
 std::string ReadFile(const std::string& path) {
