@@ -8,6 +8,9 @@
 # Each case runs ROUNDS times (default 3), each time right after an nginx run, and the
 # medians are reported: on a shared machine nginx's own rate moves a lot between runs.
 # The Redis store spreads its players over REDIS_INSTANCES instances (default 5).
+# LOADS (default "quiet busy") picks the post cases: "busy" runs them again with a competing
+# load, as many busy processes as cores started before the nginx and server runs and
+# stopped after; every line tells the machine's load average when it started.
 #
 # Needs wrk, nginx, redis-server, redis-cli and python3 (scripts/setup-deps.sh). Runs
 # only on 127.0.0.1. Results go to stdout and to $OUT (default bench/results-server.txt).
@@ -21,6 +24,7 @@ connections="${WRK_CONNECTIONS:-50}"
 duration="${WRK_DURATION:-10s}"
 backends="${BACKENDS:-sqlite redis}"
 rounds="${ROUNDS:-3}"
+loads="${LOADS:-quiet busy}"
 redis_instances="${REDIS_INSTANCES:-5}"
 
 if [ ! -x "$build/server/brindlewick-server" ]; then
@@ -87,7 +91,7 @@ to_ms() { awk '{v=$1; if (v ~ /us$/) {sub(/us$/,"",v); v/=1000} else if (v ~ /ms
 
 # Alternates nginx and the case; prints one line with both medians and the ratio.
 compare() {
-  local name="$1" kind="$2" url="$3" script="$4"
+  local name="$1" kind="$2" url="$3" script="$4" note="${5:-}"
   local n_rps=() n_p99=() c_rps=() c_p99=() notes="" rps p99 extra
   for _ in $(seq 1 "$rounds"); do
     read -r rps p99 _ <<<"$(measure "http://127.0.0.1:$nginx_port/static.txt")"
@@ -98,9 +102,9 @@ compare() {
   local nr np cr cp
   nr="$(printf '%s\n' "${n_rps[@]}" | median)"; np="$(printf '%s\n' "${n_p99[@]}" | median)"
   cr="$(printf '%s\n' "${c_rps[@]}" | median)"; cp="$(printf '%s\n' "${c_p99[@]}" | median)"
-  printf '%-7s %-7s %10.0f req/s p99 %7.2f ms | nginx %10.0f req/s p99 %6.2f ms | ratio %.2f | runs %s| p99s %s| %s\n' \
+  printf '%-7s %-11s %10.0f req/s p99 %7.2f ms | nginx %10.0f req/s p99 %6.2f ms | ratio %.2f | runs %s| p99s %s| %s%s\n' \
     "$name" "$kind" "$cr" "$cp" "$nr" "$np" "$(awk -v a="$cr" -v b="$nr" 'BEGIN {print a / b}')" \
-    "$(printf '%.0f ' "${c_rps[@]}")" "$(printf '%s ' "${c_p99[@]}")" "${notes:-no errors}" | tee -a "$out"
+    "$(printf '%.0f ' "${c_rps[@]}")" "$(printf '%s ' "${c_p99[@]}")" "${notes:-no errors}" "${note:+ | $note}" | tee -a "$out"
 }
 
 run_backend() {
@@ -133,7 +137,7 @@ run_backend() {
   local server=$!
   pids+=($server)
   wait_port "$port"
-  compare "$backend" posts "http://127.0.0.1:$port" "$root/bench/bench_server_post.lua"
+  compare_posts "$backend" "http://127.0.0.1:$port"
   compare "$backend" boards "http://127.0.0.1:$port" "$root/bench/bench_server_board.lua"
   echo "$backend   server memory after the runs: $(awk '/VmRSS|VmHWM/ {printf "%s %.0f MiB  ", $1, $2 / 1024}' "/proc/$server/status")" | tee -a "$out"
   local where="$work/scores.db"
@@ -141,6 +145,35 @@ run_backend() {
   local durability
   durability="$(python3 "$root/bench/bench_server_durability.py" "$port" "$server" "$backend" "$where")"
   echo "$backend   kill -9 during posts: $durability" | tee -a "$out"
+}
+
+# --- competing load -------------------------------------------------------------------
+# As many busy processes as cores, each a shell spinning on nothing: the other work of a
+# shared machine, at the same priority as nginx and the server.
+hogs=()
+start_competing_load() {
+  for _ in $(seq 1 "$(nproc)"); do
+    bash -c 'while :; do :; done' &
+    hogs+=($!)
+  done
+  pids+=("${hogs[@]}")
+  sleep 2  # the load average starts to show them, and they hold every core
+}
+stop_competing_load() {
+  for h in "${hogs[@]}"; do kill "$h" 2>/dev/null || true; done
+  for h in "${hogs[@]}"; do wait "$h" 2>/dev/null || true; done
+  hogs=()
+}
+# The post case under each of $loads; "busy" with the competing load around the whole case.
+compare_posts() {
+  local backend="$1" url="$2" load
+  for load in $loads; do
+    if [ "$load" = busy ]; then start_competing_load; fi
+    local before
+    before="$(cut -d' ' -f1-3 /proc/loadavg)"
+    compare "$backend" "posts-$load" "$url" "$root/bench/bench_server_post.lua" "load average $before"
+    if [ "$load" = busy ]; then stop_competing_load; fi
+  done
 }
 
 for b in $backends; do run_backend "$b"; done

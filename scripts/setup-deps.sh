@@ -11,6 +11,8 @@ packages=(
   libbullet-dev libpng-dev libturbojpeg0-dev libenet-dev
   redis-server libhiredis-dev wrk nginx-light chromium
 )
+# systemd-analyze checks the servers' units (server/deploy).
+packages+=(systemd)
 # The desktop video recorder (FFmpeg's libraries) and desktop notifications.
 packages+=(libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libnotify-bin)
 if [ "${BRINDLEWICK_RENDER:-OFF}" = "ON" ]; then

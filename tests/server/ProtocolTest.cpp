@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/base/Utf8.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/web/CurlWebClient.h"
@@ -215,6 +216,22 @@ TEST_P(Protocol, MalformedAndHostileRequestsAreRefusedAndLeaveTheDataIntact) {
   // A board asks for at most a hundred rows, whatever the limit says.
   for (int i = 0; i < 105; ++i) ASSERT_TRUE(PostAs("bulk" + std::to_string(i), static_cast<float>(i)));
   EXPECT_EQ(online::ParseBoard(Raw(world, {{"table", "useBrindlewick"}, {"limit", "1000"}}))->size(), 100u);
+}
+
+TEST_P(Protocol, ANameThatIsNotUtf8IsRepairedBeforeItIsStored) {
+  const std::string post = server_->Host() + "/PostScoreKx.php";
+  const std::string world = server_->Host() + "/GetScoreKx.php";
+  // Raw bytes: a lone 0xFF, a sequence cut short and a surrogate.
+  const bw::FormFields fields{{"table", "useBrindlewick"}, {"idUser", "broken-name"}, {"name", "\xFF" "Bo\xC3 \xED\xA0\x80"},
+                              {"avatar", "Null"},          {"score", "10"},           {"country", "F\xC3"},
+                              {"win", "0"},                {"lose", "0"},             {"fail", "0"}};
+  ASSERT_EQ(Raw(post, fields), "Done");
+  const std::string r = "\xEF\xBF\xBD";
+  const std::string answer = Raw(world, {{"table", "useBrindlewick"}, {"limit", "30"}});
+  EXPECT_TRUE(bw::IsValidUtf8(answer)) << answer;
+  EXPECT_EQ(answer, r + "Bo" + r + " " + r + r + r + ";Null;10");
+  const std::string country = server_->Host() + "/GetScoreCountryKx.php";
+  EXPECT_EQ(Raw(country, {{"table", "useBrindlewick"}, {"limit", "30"}, {"country", "F" + r}}), answer);
 }
 
 TEST_P(Protocol, MissionsAndChallengesServeTheDaysRecordToTheirTableOnly) {
