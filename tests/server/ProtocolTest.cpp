@@ -235,7 +235,7 @@ TEST_P(Protocol, MissionsAndChallengesServeTheDaysRecordToTheirTableOnly) {
   EXPECT_EQ(Raw(missions, {{"table", "MissionsQuon"}}), "null");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, Protocol, ::testing::Values("sqlite", "redis", "redis-sharded"),
+INSTANTIATE_TEST_SUITE_P(Backends, Protocol, ::testing::Values("sqlite", "redis", "redis-cluster"),
                          BackendName);
 
 }  // namespace
@@ -247,7 +247,6 @@ class SharedRedis : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SharedRedis, StatelessServersShareOneStore) {
   if (!bwtest::RedisAvailable()) GTEST_SKIP() << "redis-server is not installed; shared store not tested";
-  const int instances = GetParam() == "redis" ? 1 : bwtest::LiveServer::kShards;
   auto prefs = bw::MakeMemoryPrefStore();
   bw::SetPrefs(prefs.get());
   Modules::ResetToDefaults();
@@ -282,8 +281,8 @@ TEST_P(SharedRedis, StatelessServersShareOneStore) {
 
     // Without the connection that tells of other processes' posts, a board still follows them.
     EXPECT_EQ(boardOf(a), "Sam=900");  // cached now
-    for (int i = 0; i < instances; ++i) {
-      EXPECT_NE(bwtest::RedisCommand(bwtest::SharedRedis(i).Port(), {"CLIENT", "KILL", "TYPE", "pubsub"}), ":0");
+    for (int port : bwtest::RedisMasterPorts(GetParam())) {
+      EXPECT_NE(bwtest::RedisCommand(port, {"CLIENT", "KILL", "TYPE", "pubsub"}), ":0");
     }
     ASSERT_TRUE(postTo(*b, 1200));
     EXPECT_EQ(boardOf(a), "Sam=1200") << "a lost notice connection must not leave a cached board in place";
@@ -295,7 +294,7 @@ TEST_P(SharedRedis, StatelessServersShareOneStore) {
   bw::SetPrefs(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SharedRedis, ::testing::Values("redis", "redis-sharded"),
+INSTANTIATE_TEST_SUITE_P(Backends, SharedRedis, ::testing::Values("redis", "redis-cluster"),
                          BackendName);
 
 }  // namespace
