@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Throughput and latency of brindlewick-server with a million stored players, beside
-# nginx serving a small static file over the same number of connections, for both
-# storage backends; then a kill -9 during a post load, counting acknowledged posts lost.
+# nginx serving a small static file over the same number of connections, for each storage
+# backend; then a kill -9 during a post load, counting acknowledged posts lost.
 #
 #   bench/bench_server.sh [BUILD_DIR]   (default build/bench-release; built when missing)
 #
+# BACKENDS (default all): sqlite; redis (one instance); clusterN (a Redis Cluster of N
+# masters with a replica each, posts answered once a replica holds them); clusterN-nowait
+# (the same without waiting for the replica, which tells what the wait costs).
 # Each case runs ROUNDS times (default 3), each time right after an nginx run, and the
 # medians are reported: on a shared machine nginx's own rate moves a lot between runs.
-# The Redis store spreads its players over REDIS_INSTANCES instances (default 5).
 #
 # Needs wrk, nginx, redis-server, redis-cli and python3 (scripts/setup-deps.sh). Runs
 # only on 127.0.0.1. Results go to stdout and to $OUT (default bench/results-server.txt).
@@ -19,9 +21,8 @@ out="${OUT:-$root/bench/results-server.txt}"
 threads="${WRK_THREADS:-4}"
 connections="${WRK_CONNECTIONS:-50}"
 duration="${WRK_DURATION:-10s}"
-backends="${BACKENDS:-sqlite redis}"
+backends="${BACKENDS:-sqlite redis cluster1 cluster3 cluster6 cluster3-nowait}"
 rounds="${ROUNDS:-3}"
-redis_instances="${REDIS_INSTANCES:-5}"
 
 if [ ! -x "$build/server/brindlewick-server" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLEWICK_TESTS=OFF >/dev/null
@@ -79,7 +80,7 @@ pids+=($!)
 wait_port "$nginx_port"
 
 : >"$out"
-echo "wrk -t$threads -c$connections -d$duration, 1,000,000 stored players, $(nproc) cores, medians of $rounds, Redis over $redis_instances instances" | tee -a "$out"
+echo "wrk -t$threads -c$connections -d$duration, 1,000,000 stored players, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at start, medians of $rounds" | tee -a "$out"
 
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 # p99 as wrk prints it (us, ms, s) -> ms
@@ -103,32 +104,94 @@ compare() {
     "$(printf '%.0f ' "${c_rps[@]}")" "$(printf '%s ' "${c_p99[@]}")" "${notes:-no errors}" | tee -a "$out"
 }
 
-run_backend() {
-  local backend="$1" port redis_port="" store_args=()
-  port="$(free_port)"
-  if [ "$backend" = sqlite ]; then
-    store_args=(--db "$work/scores.db")
-    "$server_bin" --listen "127.0.0.1:$port" "${store_args[@]}" >/dev/null &
-    local first=$!
-    wait_port "$port"; kill "$first"; wait "$first" || true
-    python3 "$root/bench/bench_server_seed.py" sqlite "$work/scores.db"
+# One Redis node in its own folder; its process joins the backend's.
+start_redis() {
+  local port="$1" dir="$2"
+  shift 2
+  mkdir -p "$dir"
+  redis-server --bind 127.0.0.1 --port "$port" --dir "$dir" --save "" --appendonly no \
+    --repl-diskless-sync-delay 0 "$@" >"$dir/log.txt" 2>&1 &
+  backend_pids+=($!)
+  pids+=($!)
+  wait_port "$port"
+}
+
+# Every node agrees the cluster is ok, and every master serving slots has a replica in sync.
+cluster_healthy() {
+  local p
+  for p in "$@"; do
+    redis-cli -p "$p" cluster info | grep -q 'cluster_state:ok' || return 1
+    if redis-cli -p "$p" role | head -1 | grep -q master &&
+       redis-cli -p "$p" cluster nodes | grep myself | awk '{exit !($9 != "")}'; then
+      redis-cli -p "$p" info replication | grep -q 'state=online' || return 1
+    fi
+  done
+}
+
+# A cluster of $1 masters with a replica each; sets cluster_ports (every node).
+make_cluster() {
+  local masters="$1" n p
+  cluster_ports=()
+  for n in $(seq 1 $((2 * masters))); do
+    p="$(free_port)"
+    start_redis "$p" "$work/cluster$masters-$n" --cluster-enabled yes --cluster-config-file nodes.conf \
+      --cluster-node-timeout 5000 --cluster-port "$(free_port)"
+    cluster_ports+=("$p")
+  done
+  if [ "$masters" -ge 3 ]; then
+    redis-cli --cluster create $(printf '127.0.0.1:%s ' "${cluster_ports[@]}") --cluster-replicas 1 --cluster-yes >/dev/null
   else
-    # The players spread over several instances, as one Redis core is the limit of a post load.
-    local ports=() list=""
-    for n in $(seq 1 "$redis_instances"); do
-      local p
-      p="$(free_port)"
-      mkdir -p "$work/redis$n"
-      redis-server --bind 127.0.0.1 --port "$p" --dir "$work/redis$n" --save "" --appendonly no >/dev/null &
-      pids+=($!)
-      wait_port "$p"
-      ports+=("$p")
-      list+="${list:+,}127.0.0.1:$p"
+    # `--cluster create` wants three masters: one master and its replica by hand.
+    local first=0 id
+    for n in $(seq 0 $((masters - 1))); do
+      redis-cli -p "${cluster_ports[$n]}" cluster addslotsrange $((n * 16384 / masters)) $(((n + 1) * 16384 / masters - 1)) >/dev/null
     done
-    redis_port="$(IFS=,; echo "${ports[*]}")"
-    python3 "$root/bench/bench_server_seed.py" redis "$redis_port"
-    store_args=(--redis "$list")
+    for p in "${cluster_ports[@]:1}"; do redis-cli -p "$p" cluster meet 127.0.0.1 "${cluster_ports[0]}" >/dev/null; done
+    for n in $(seq 0 $((masters - 1))); do
+      id="$(redis-cli -p "${cluster_ports[$n]}" cluster myid)"
+      for _ in $(seq 1 200); do
+        redis-cli -p "${cluster_ports[$((masters + n))]}" cluster replicate "$id" 2>/dev/null | grep -q OK && break
+        sleep 0.05
+      done
+    done
   fi
+  for _ in $(seq 1 600); do cluster_healthy "${cluster_ports[@]}" && return 0; sleep 0.1; done
+  echo "cluster of $masters masters did not come up" >&2
+  return 1
+}
+
+run_backend() {
+  local backend="$1" port store_args=() where="" check=""
+  backend_pids=()
+  port="$(free_port)"
+  case "$backend" in
+    sqlite)
+      store_args=(--db "$work/scores.db")
+      "$server_bin" --listen "127.0.0.1:$port" "${store_args[@]}" >/dev/null &
+      local first=$!
+      wait_port "$port"; kill "$first"; wait "$first" || true
+      python3 "$root/bench/bench_server_seed.py" sqlite "$work/scores.db"
+      where="$work/scores.db"; check=sqlite
+      ;;
+    redis)
+      local rp
+      rp="$(free_port)"
+      start_redis "$rp" "$work/redis"
+      python3 "$root/bench/bench_server_seed.py" redis "$rp"
+      store_args=(--redis "127.0.0.1:$rp")
+      where="$rp"; check=redis
+      ;;
+    cluster*)
+      local masters="${backend#cluster}"
+      masters="${masters%-nowait}"
+      make_cluster "$masters"
+      python3 "$root/bench/bench_server_seed.py" cluster "${cluster_ports[0]}"
+      for _ in $(seq 1 600); do cluster_healthy "${cluster_ports[@]}" && break; sleep 0.1; done
+      store_args=(--redis-cluster "$(printf '127.0.0.1:%s,' "${cluster_ports[@]}" | sed 's/,$//')")
+      [ "${backend%-nowait}" != "$backend" ] && store_args+=(--redis-wait-replicas 0)
+      where="${cluster_ports[0]}"; check=cluster
+      ;;
+  esac
   "$server_bin" --listen "127.0.0.1:$port" "${store_args[@]}" >/dev/null &
   local server=$!
   pids+=($server)
@@ -136,11 +199,12 @@ run_backend() {
   compare "$backend" posts "http://127.0.0.1:$port" "$root/bench/bench_server_post.lua"
   compare "$backend" boards "http://127.0.0.1:$port" "$root/bench/bench_server_board.lua"
   echo "$backend   server memory after the runs: $(awk '/VmRSS|VmHWM/ {printf "%s %.0f MiB  ", $1, $2 / 1024}' "/proc/$server/status")" | tee -a "$out"
-  local where="$work/scores.db"
-  [ "$backend" = redis ] && where="$redis_port"
   local durability
-  durability="$(python3 "$root/bench/bench_server_durability.py" "$port" "$server" "$backend" "$where")"
+  durability="$(python3 "$root/bench/bench_server_durability.py" "$port" "$server" "$check" "$where")"
   echo "$backend   kill -9 during posts: $durability" | tee -a "$out"
+  # The backend's Redis processes go before the next one starts.
+  for p in "${backend_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${backend_pids[@]}"; do wait "$p" 2>/dev/null || true; done
 }
 
 for b in $backends; do run_backend "$b"; done

@@ -389,7 +389,10 @@ struct RedisScoreStore::Impl {
               case Kind::None:
                 Fail(job, error);
                 continue;
-              case Kind::Moved: cluster->Moved(redirect.slot, redirect.to); break;
+              case Kind::Moved:
+                cluster->Moved(redirect.slot, redirect.to);
+                refresh = true;  // more slots have likely moved with it
+                break;
               case Kind::Ask:
                 cluster->counts().asked.fetch_add(1);
                 job.ask = redirect.to;

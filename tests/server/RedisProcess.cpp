@@ -349,6 +349,16 @@ std::unique_ptr<bws::ScoreStore> MakeRedisStoreForTest(const std::string& backen
   return std::make_unique<bws::RedisScoreStore>(std::move(options));
 }
 
+std::unique_ptr<bws::RedisScoreStore> MakeRedisStoreOn(const RedisClusterProcess& cluster, const std::string& prefix,
+                                                       std::int64_t unixTime) {
+  bws::RedisStoreOptions options;
+  options.cluster = true;
+  options.addresses = *bws::ParseRedisAddresses(cluster.Seeds());
+  options.prefix = prefix;
+  options.unixClock = [unixTime] { return unixTime; };
+  return std::make_unique<bws::RedisScoreStore>(std::move(options));
+}
+
 std::vector<int> RedisMasterPorts(const std::string& backend) {
   if (backend == "redis-cluster") return SharedRedisCluster().MasterPorts();
   return {SharedRedis().Port()};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "server/lib/RedisScoreStore.h"
 #include "server/lib/ScoreStore.h"
 
 namespace bwtest {
@@ -80,6 +81,9 @@ std::string RedisCommand(int port, const std::vector<std::string>& args);
 // A store over the program's shared "redis" or "redis-cluster" whose keys start with
 // `prefix`, dating race posts by `unixTime`.
 std::unique_ptr<bws::ScoreStore> MakeRedisStoreForTest(const std::string& backend, const std::string& prefix,
+                                                       std::int64_t unixTime = 1'700'000'000);
+// A store over `cluster`'s nodes.
+std::unique_ptr<bws::RedisScoreStore> MakeRedisStoreOn(const RedisClusterProcess& cluster, const std::string& prefix,
                                                        std::int64_t unixTime = 1'700'000'000);
 // The ports of the backend's masters (the one instance's).
 std::vector<int> RedisMasterPorts(const std::string& backend);

@@ -4,10 +4,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <latch>
-#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -16,6 +12,7 @@
 #include "server/lib/RedisBoards.h"
 #include "server/lib/RedisCluster.h"
 #include "server/lib/RedisScoreStore.h"
+#include "tests/server/RedisBoardModel.h"
 #include "tests/server/RedisProcess.h"
 
 namespace {
@@ -28,63 +25,6 @@ std::string Prefix() {
   static int n = 0;
   return "store-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
 }
-
-void PostAll(bws::ScoreStore& store, const std::vector<bws::ScorePost>& posts) {
-  std::latch done(static_cast<std::ptrdiff_t>(posts.size()));
-  std::atomic<int> failed{0};
-  for (const auto& p : posts) {
-    store.PostAsync(p, [&](std::exception_ptr e) {
-      if (e) failed.fetch_add(1);
-      done.count_down();
-    });
-  }
-  done.wait();
-  EXPECT_EQ(failed.load(), 0);
-}
-
-std::vector<std::string> Texts(const std::vector<bws::BoardRow>& rows) {
-  std::vector<std::string> out;
-  for (const auto& r : rows) out.push_back(r.name + ";" + r.avatar + ";" + std::to_string(r.value));
-  return out;
-}
-
-// What the posts make of the players, ranked as the store ranks them: the higher value
-// first, equal values by the greater id.
-struct Model {
-  struct Player {
-    bws::ScorePost last;
-    std::int64_t best = 0, wins = 0;
-    bool raced = false;
-  };
-  std::map<std::string, Player> players;
-
-  void Post(const bws::ScorePost& p) {
-    Player& pl = players[p.id];
-    pl.best = std::max(pl.best, p.score);
-    pl.last = p;
-    pl.wins += p.win;
-    pl.raced = pl.raced || p.win + p.lose + p.fail > 0;
-  }
-
-  std::vector<std::string> Page(const BoardQuery& q) const {
-    std::vector<std::pair<std::int64_t, const std::pair<const std::string, Player>*>> ranked;
-    for (const auto& entry : players) {
-      const Player& pl = entry.second;
-      if (q.kind == BoardKind::Country && pl.last.country != q.country) continue;
-      if (q.kind == BoardKind::Multiplayer && !pl.raced) continue;
-      ranked.push_back({q.kind == BoardKind::Multiplayer ? pl.wins : pl.best, &entry});
-    }
-    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-      return a.first != b.first ? a.first > b.first : a.second->first > b.second->first;
-    });
-    std::vector<std::string> out;
-    for (std::size_t i = static_cast<std::size_t>(q.offset); i < ranked.size() && out.size() < static_cast<std::size_t>(q.limit); ++i) {
-      const auto& pl = ranked[i].second->second;
-      out.push_back(pl.last.name + ";" + pl.last.avatar + ";" + std::to_string(ranked[i].first));
-    }
-    return out;
-  }
-};
 
 class RedisStore : public ::testing::TestWithParam<std::string> {
  protected:
@@ -99,7 +39,7 @@ TEST_P(RedisStore, EveryPageOfEveryBoardMatchesTheModel) {
   auto store = bwtest::MakeRedisStoreForTest(GetParam(), Prefix());
   std::mt19937 rng(7);
   const char* countries[] = {"VN", "FR", "US", "JP"};
-  Model model;
+  bwtest::BoardModel model;
   for (int round = 0; round < 2; ++round) {
     std::vector<bws::ScorePost> posts;
     for (int i = 0; i < 1500; ++i) {
@@ -110,7 +50,7 @@ TEST_P(RedisStore, EveryPageOfEveryBoardMatchesTheModel) {
                                      raced ? static_cast<std::int64_t>(rng() % 4) : 0, raced ? 1 : 0, 0});
       model.Post(posts.back());
     }
-    PostAll(*store, posts);
+    bwtest::PostAllStored(*store, posts);
   }
 
   EXPECT_EQ(store->PlayerCount(), 1500);
@@ -124,7 +64,7 @@ TEST_P(RedisStore, EveryPageOfEveryBoardMatchesTheModel) {
     for (const auto& page : pages) {
       BoardQuery q{kind, "FR", page.offset, page.limit};
       auto want = model.Page(q);
-      EXPECT_EQ(Texts(store->Board(q)), want)
+      EXPECT_EQ(bwtest::BoardTexts(store->Board(q)), want)
           << "board " << static_cast<int>(kind) << " offset " << page.offset << " limit " << page.limit;
       if (page.offset == 0 && page.limit == 30) {
         EXPECT_EQ(want.size(), 30u);
