@@ -22,74 +22,92 @@
 namespace bws {
 namespace {
 
-// The posts of one bucket in one call. KEYS: the bucket's world and races boards, countries
-// set, version and watched mark, then every player's hash and country board the posts name,
-// then the former countries asked for. ARGV: the bucket's key start, the notice channel, the
-// races' tie-breaker, then id, name, avatar, country, score, win, lose, fail for each post.
+// Posts in one call, grouped by bucket: on a cluster one bucket a call, on one instance every
+// bucket of a batch. KEYS: every key the call may write (each bucket's world and races boards,
+// countries set, version and watched mark, each player's hash and country board), then the
+// former countries asked for. ARGV: the notice channel, the races' tie-breaker, then for each
+// bucket its key start and number of posts, then id, name, avatar, country, score, win, lose,
+// fail for each of its posts.
 //
 // Every key the call writes is declared, so while its slot moves between masters Redis runs
 // it whole on the node that holds all of those keys, or not at all (ASK, TRYAGAIN). Only a
 // player's former country is not known beforehand: when that board is not declared the call
-// writes nothing and answers with the countries to declare.
+// writes nothing and answers with the keys to declare.
 //
 // One read and one write of the player's hash a post (the race counters are added here
 // rather than by HINCRBY, one call each), and only the boards a post changes: an unimproved
 // best in the same country leaves the world and country sets alone, and no races leave the
-// races set alone. One version step for the whole call, and a notice when a process has
-// cached a board since the last one (see RedisBoards::Watch).
+// races set alone. One version step a bucket, and one notice when a process has cached a
+// board since the last one (see RedisBoards::Watch).
 //
 // On the races set a player's score is races won times 2^32 plus a tie-breaker that falls
 // with time (so equal wins rank the earlier one first): a million players share a few win
 // counts, and a sorted set compares the members' ids on every tie.
 const char* const kPostScript = R"lua(
-local p = ARGV[1]
-local tie = tonumber(ARGV[3])
+local tie = tonumber(ARGV[2])
 local declared = {}
 for _, k in ipairs(KEYS) do declared[k] = true end
+local groups = {}
+local at = 3
+while at <= #ARGV do
+  local first = at + 2
+  local last = first + 8 * tonumber(ARGV[at + 1]) - 1
+  groups[#groups + 1] = {ARGV[at], first, last}
+  at = last + 1
+end
 local players = {}
 local missing = {}
-for i = 4, #ARGV, 8 do
-  local id = ARGV[i]
-  if not players[id] then
-    local old = redis.call('HMGET', p .. ':player:' .. id, 'best', 'country', 'win', 'lose', 'fail')
-    players[id] = old
-    if old[2] and old[2] ~= ARGV[i + 3] and not declared[p .. ':country:' .. old[2]] then
-      missing[#missing + 1] = old[2]
+for _, g in ipairs(groups) do
+  local p = g[1]
+  for i = g[2], g[3], 8 do
+    local key = p .. ':player:' .. ARGV[i]
+    if not players[key] then
+      local old = redis.call('HMGET', key, 'best', 'country', 'win', 'lose', 'fail')
+      players[key] = old
+      if old[2] and old[2] ~= ARGV[i + 3] and not declared[p .. ':country:' .. old[2]] then
+        missing[#missing + 1] = p .. ':country:' .. old[2]
+      end
     end
   end
 end
 if #missing > 0 then return missing end
-for i = 4, #ARGV, 8 do
-  local id, country = ARGV[i], ARGV[i + 3]
-  local old = players[id]
-  local best = ARGV[i + 4]
-  local improved = true
-  if old[1] and tonumber(old[1]) >= tonumber(best) then
-    best = old[1]
-    improved = false
+local notify = false
+for _, g in ipairs(groups) do
+  local p = g[1]
+  for i = g[2], g[3], 8 do
+    local id, country = ARGV[i], ARGV[i + 3]
+    local key = p .. ':player:' .. id
+    local old = players[key]
+    local best = ARGV[i + 4]
+    local improved = true
+    if old[1] and tonumber(old[1]) >= tonumber(best) then
+      best = old[1]
+      improved = false
+    end
+    local moved = old[2] ~= country
+    if old[2] and moved then
+      redis.call('ZREM', p .. ':country:' .. old[2], id)
+    end
+    local dw, dl, df = tonumber(ARGV[i + 5]), tonumber(ARGV[i + 6]), tonumber(ARGV[i + 7])
+    local win = (tonumber(old[3]) or 0) + dw
+    local lose = (tonumber(old[4]) or 0) + dl
+    local fail = (tonumber(old[5]) or 0) + df
+    redis.call('HSET', key, 'name', ARGV[i + 1], 'avatar', ARGV[i + 2], 'country', country,
+               'best', best, 'win', win, 'lose', lose, 'fail', fail)
+    if improved or moved then
+      redis.call('ZADD', p .. ':world', best, id)
+      redis.call('ZADD', p .. ':country:' .. country, best, id)
+    end
+    if moved then redis.call('SADD', p .. ':countries', country) end
+    if dw + dl + df > 0 then
+      redis.call('ZADD', p .. ':races', string.format('%.0f', win * 4294967296 + tie), id)
+    end
+    players[key] = {best, country, win, lose, fail}
   end
-  local moved = old[2] ~= country
-  if old[2] and moved then
-    redis.call('ZREM', p .. ':country:' .. old[2], id)
-  end
-  local dw, dl, df = tonumber(ARGV[i + 5]), tonumber(ARGV[i + 6]), tonumber(ARGV[i + 7])
-  local win = (tonumber(old[3]) or 0) + dw
-  local lose = (tonumber(old[4]) or 0) + dl
-  local fail = (tonumber(old[5]) or 0) + df
-  redis.call('HSET', p .. ':player:' .. id, 'name', ARGV[i + 1], 'avatar', ARGV[i + 2], 'country', country,
-             'best', best, 'win', win, 'lose', lose, 'fail', fail)
-  if improved or moved then
-    redis.call('ZADD', p .. ':world', best, id)
-    redis.call('ZADD', p .. ':country:' .. country, best, id)
-  end
-  if moved then redis.call('SADD', p .. ':countries', country) end
-  if dw + dl + df > 0 then
-    redis.call('ZADD', p .. ':races', string.format('%.0f', win * 4294967296 + tie), id)
-  end
-  players[id] = {best, country, win, lose, fail}
+  redis.call('INCR', p .. ':version')
+  if redis.call('DEL', p .. ':watched') == 1 then notify = true end
 end
-redis.call('INCR', p .. ':version')
-if redis.call('DEL', p .. ':watched') == 1 then redis.call('PUBLISH', ARGV[2], '1') end
+if notify then redis.call('PUBLISH', ARGV[1], '1') end
 return 1
 )lua";
 
@@ -123,11 +141,12 @@ struct RedisScoreStore::Impl {
     PostQueue posts;
     std::vector<std::thread> senders;
   };
-  // The posts of one bucket in one batch.
+  // The posts of one call, grouped by bucket (one bucket on a cluster).
   struct Job {
-    int bucket = 0;
+    int bucket = 0;  // the first bucket: where the call goes
     std::vector<PendingPost> posts;
-    std::vector<std::string> formerCountries;
+    std::vector<int> buckets;  // of each post
+    std::vector<std::string> formerCountries;  // their boards, to declare
     std::optional<ListenAddress> ask;
     bool body = false;
   };
@@ -262,32 +281,36 @@ struct RedisScoreStore::Impl {
   // --- posts -----------------------------------------------------------------------------
 
   std::vector<std::string> ScriptCall(const Job& job, const std::string& tie) const {
-    const std::string& base = bucketKeys[static_cast<std::size_t>(job.bucket)];
-    std::vector<std::string> keys{base + ":world", base + ":races", base + ":countries", base + ":version",
-                                  base + ":watched"};
+    std::vector<std::string> keys;
     std::unordered_set<std::string> named;
     auto declare = [&](std::string key) {
       if (named.insert(key).second) keys.push_back(std::move(key));
     };
-    for (const PendingPost& p : job.posts) {
-      declare(base + ":player:" + p.post.id);
-      declare(base + ":country:" + p.post.country);
+    std::vector<std::string> argv{channel, tie};
+    argv.reserve(2 + 10 * job.posts.size());
+    for (std::size_t i = 0; i < job.posts.size(); ++i) {
+      const std::string& base = bucketKeys[static_cast<std::size_t>(job.buckets[i])];
+      if (i == 0 || job.buckets[i] != job.buckets[i - 1]) {
+        for (const char* k : {":world", ":races", ":countries", ":version", ":watched"}) declare(base + k);
+        std::size_t n = i;
+        while (n < job.posts.size() && job.buckets[n] == job.buckets[i]) ++n;
+        argv.push_back(base);
+        argv.push_back(std::to_string(n - i));
+      }
+      const ScorePost& s = job.posts[i].post;
+      declare(base + ":player:" + s.id);
+      declare(base + ":country:" + s.country);
+      argv.insert(argv.end(), {s.id, s.name, s.avatar, s.country, std::to_string(s.score), std::to_string(s.win),
+                               std::to_string(s.lose), std::to_string(s.fail)});
     }
-    for (const std::string& c : job.formerCountries) declare(base + ":country:" + c);
+    for (const std::string& k : job.formerCountries) declare(k);
     std::vector<std::string> args;
-    args.reserve(3 + keys.size() + 3 + 8 * job.posts.size());
+    args.reserve(3 + keys.size() + argv.size());
     args.push_back(job.body ? "EVAL" : "EVALSHA");
     args.push_back(job.body ? postScript.body : postScript.sha);
     args.push_back(std::to_string(keys.size()));
     std::move(keys.begin(), keys.end(), std::back_inserter(args));
-    args.push_back(base);
-    args.push_back(channel);
-    args.push_back(tie);
-    for (const PendingPost& pending : job.posts) {
-      const ScorePost& s = pending.post;
-      args.insert(args.end(), {s.id, s.name, s.avatar, s.country, std::to_string(s.score), std::to_string(s.win),
-                               std::to_string(s.lose), std::to_string(s.fail)});
-    }
+    std::move(argv.begin(), argv.end(), std::back_inserter(args));
     return args;
   }
 
@@ -301,17 +324,18 @@ struct RedisScoreStore::Impl {
   void SendBatch(std::vector<PendingPost>& batch) {
     std::vector<Job> jobs;
     {
-      std::array<int, kBuckets> at;
-      at.fill(-1);
-      for (PendingPost& p : batch) {
-        const int b = BucketOf(p.post.id);
-        int& index = at[static_cast<std::size_t>(b)];
-        if (index < 0) {
-          index = static_cast<int>(jobs.size());
+      // By bucket, each bucket's posts in the order they came.
+      std::vector<std::pair<int, std::size_t>> order;
+      for (std::size_t i = 0; i < batch.size(); ++i) order.emplace_back(BucketOf(batch[i].post.id), i);
+      std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [bucket, i] : order) {
+        // A cluster runs a script on one slot: a call a bucket. One instance takes them all.
+        if (jobs.empty() || (cluster->IsCluster() && jobs.back().bucket != bucket)) {
           jobs.push_back(Job{});
-          jobs.back().bucket = b;
+          jobs.back().bucket = bucket;
         }
-        jobs[static_cast<std::size_t>(index)].posts.push_back(std::move(p));
+        jobs.back().posts.push_back(std::move(batch[i]));
+        jobs.back().buckets.push_back(bucket);
       }
       batch.clear();
     }
@@ -374,7 +398,7 @@ struct RedisScoreStore::Impl {
             job.ask.reset();
             if (!IsError(r.get())) {
               if (IsArray(r.get())) {
-                // Former countries to declare; nothing was written.
+                // Former countries' boards to declare; nothing was written.
                 for (std::size_t i = 0; i < Elements(r.get()); ++i) job.formerCountries.push_back(ReplyText(Element(r.get(), i)));
                 again.push_back(&job);
               } else {
