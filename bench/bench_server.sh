@@ -97,6 +97,8 @@ compare() {
     c_rps+=("$rps"); c_p99+=("$(to_ms <<<"$p99")"); notes+="$extra"
   done
   local nr np cr cp
+  # Requests the case's runs served, for costs a request.
+  last_requests="$(printf '%s\n' "${c_rps[@]}" | awk -v d="${duration%s}" '{t += $1 * d} END {printf "%.0f", t}')"
   nr="$(printf '%s\n' "${n_rps[@]}" | median)"; np="$(printf '%s\n' "${n_p99[@]}" | median)"
   cr="$(printf '%s\n' "${c_rps[@]}" | median)"; cp="$(printf '%s\n' "${c_p99[@]}" | median)"
   printf '%-7s %-7s %10.0f req/s p99 %7.2f ms | nginx %10.0f req/s p99 %6.2f ms | ratio %.2f | runs %s| p99s %s| %s\n' \
@@ -130,23 +132,27 @@ cluster_healthy() {
 
 # A cluster of $1 masters with a replica each; sets cluster_ports (every node).
 make_cluster() {
-  local masters="$1" n p
+  local masters="$1" n p bus buses=()
   cluster_ports=()
   for n in $(seq 1 $((2 * masters))); do
     p="$(free_port)"
+    bus="$(free_port)"
     start_redis "$p" "$work/cluster$masters-$n" --cluster-enabled yes --cluster-config-file nodes.conf \
-      --cluster-node-timeout 5000 --cluster-port "$(free_port)"
+      --cluster-node-timeout 5000 --cluster-port "$bus"
     cluster_ports+=("$p")
+    buses+=("$bus")
   done
   if [ "$masters" -ge 3 ]; then
     redis-cli --cluster create $(printf '127.0.0.1:%s ' "${cluster_ports[@]}") --cluster-replicas 1 --cluster-yes >/dev/null
   else
     # `--cluster create` wants three masters: one master and its replica by hand.
-    local first=0 id
+    local id
     for n in $(seq 0 $((masters - 1))); do
       redis-cli -p "${cluster_ports[$n]}" cluster addslotsrange $((n * 16384 / masters)) $(((n + 1) * 16384 / masters - 1)) >/dev/null
     done
-    for p in "${cluster_ports[@]:1}"; do redis-cli -p "$p" cluster meet 127.0.0.1 "${cluster_ports[0]}" >/dev/null; done
+    for p in "${cluster_ports[@]:1}"; do
+      redis-cli -p "$p" cluster meet 127.0.0.1 "${cluster_ports[0]}" "${buses[0]}" >/dev/null
+    done
     for n in $(seq 0 $((masters - 1))); do
       id="$(redis-cli -p "${cluster_ports[$n]}" cluster myid)"
       for _ in $(seq 1 200); do
@@ -160,8 +166,27 @@ make_cluster() {
   return 1
 }
 
+# The nodes among "$@" that are masters serving slots (or the one instance).
+masters_of() {
+  local p
+  for p in "$@"; do
+    redis-cli -p "$p" role | head -1 | grep -q master || continue
+    if redis-cli -p "$p" info cluster | grep -q 'cluster_enabled:1'; then
+      redis-cli -p "$p" cluster nodes | grep myself | awk '{exit !($9 != "")}' || continue
+    fi
+    echo "$p"
+  done
+}
+
+# Seconds of CPU the Redis nodes "$@" have used so far, together.
+redis_cpu() {
+  local p
+  for p in "$@"; do redis-cli -p "$p" info cpu; done | tr -d '\r' |
+    awk -F: '/^used_cpu_(user|sys):/ {t += $2} END {printf "%.3f", t}'
+}
+
 run_backend() {
-  local backend="$1" port store_args=() where="" check=""
+  local backend="$1" port store_args=() where="" check="" redis_nodes=()
   backend_pids=()
   port="$(free_port)"
   case "$backend" in
@@ -179,7 +204,7 @@ run_backend() {
       start_redis "$rp" "$work/redis"
       python3 "$root/bench/bench_server_seed.py" redis "$rp"
       store_args=(--redis "127.0.0.1:$rp")
-      where="$rp"; check=redis
+      where="$rp"; check=redis; redis_nodes=("$rp")
       ;;
     cluster*)
       local masters="${backend#cluster}"
@@ -189,14 +214,24 @@ run_backend() {
       for _ in $(seq 1 600); do cluster_healthy "${cluster_ports[@]}" && break; sleep 0.1; done
       store_args=(--redis-cluster "$(printf '127.0.0.1:%s,' "${cluster_ports[@]}" | sed 's/,$//')")
       [ "${backend%-nowait}" != "$backend" ] && store_args+=(--redis-wait-replicas 0)
-      where="${cluster_ports[0]}"; check=cluster
+      where="${cluster_ports[0]}"; check=cluster; redis_nodes=("${cluster_ports[@]}")
       ;;
   esac
   "$server_bin" --listen "127.0.0.1:$port" "${store_args[@]}" >/dev/null &
   local server=$!
   pids+=($server)
   wait_port "$port"
+  local masters_now=() cpu_before
+  [ "$check" != sqlite ] && mapfile -t masters_now < <(masters_of ${redis_nodes[@]})
+  [ "$check" != sqlite ] && cpu_before="$(redis_cpu "${masters_now[@]}")"
   compare "$backend" posts "http://127.0.0.1:$port" "$root/bench/bench_server_post.lua"
+  if [ "$check" != sqlite ]; then
+    # The nginx runs between leave Redis idle: its time is the posts'.
+    awk -v a="$cpu_before" -v b="$(redis_cpu "${masters_now[@]}")" -v n="${#masters_now[@]}" -v r="$last_requests" \
+      -v t="$((rounds * ${duration%s}))" -v name="$backend" \
+      'BEGIN {printf "%-7s Redis in the post runs: %d masters, each %.0f %% of a core busy, %.1f us of master CPU a post\n", name, n, 100 * (b - a) / n / t, 1e6 * (b - a) / r}' |
+      tee -a "$out"
+  fi
   compare "$backend" boards "http://127.0.0.1:$port" "$root/bench/bench_server_board.lua"
   echo "$backend   server memory after the runs: $(awk '/VmRSS|VmHWM/ {printf "%s %.0f MiB  ", $1, $2 / 1024}' "/proc/$server/status")" | tee -a "$out"
   local durability

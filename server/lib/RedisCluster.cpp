@@ -256,6 +256,7 @@ std::vector<RedisReply> RedisCluster::Run(std::vector<RedisCall> calls, std::chr
   std::vector<Pending> todo;
   for (std::size_t i = 0; i < calls.size(); ++i) todo.push_back(Pending{i, std::nullopt, false});
   RedisBackoff backoff;
+  int rounds = 0;
   std::string problem;
   while (!todo.empty()) {
     // One pipeline a node.
@@ -371,7 +372,8 @@ std::vector<RedisReply> RedisCluster::Run(std::vector<RedisCall> calls, std::chr
         problem = e.what();
       }
     }
-    if (pause) backoff.Pause();
+    // Redirections go round at once, but never for long: nodes may disagree for a while.
+    if (pause || ++rounds > 3) backoff.Pause();
   }
   return out;
 }

@@ -345,6 +345,7 @@ struct RedisScoreStore::Impl {
     std::vector<Job*> todo;
     for (Job& j : jobs) todo.push_back(&j);
     RedisBackoff backoff;
+    int rounds = 0;
     std::string problem;
     while (!todo.empty()) {
       struct Group {
@@ -492,7 +493,8 @@ struct RedisScoreStore::Impl {
           problem = e.what();
         }
       }
-      if (pause) backoff.Pause();
+      // Redirections go round at once, but never for long: nodes may disagree for a while.
+      if (pause || ++rounds > 3) backoff.Pause();
     }
   }
 
