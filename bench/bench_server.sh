@@ -101,21 +101,35 @@ compare() {
   last_requests="$(printf '%s\n' "${c_rps[@]}" | awk -v d="${duration%s}" '{t += $1 * d} END {printf "%.0f", t}')"
   nr="$(printf '%s\n' "${n_rps[@]}" | median)"; np="$(printf '%s\n' "${n_p99[@]}" | median)"
   cr="$(printf '%s\n' "${c_rps[@]}" | median)"; cp="$(printf '%s\n' "${c_p99[@]}" | median)"
-  printf '%-7s %-7s %10.0f req/s p99 %7.2f ms | nginx %10.0f req/s p99 %6.2f ms | ratio %.2f | runs %s| p99s %s| %s\n' \
+  # Each round's ratio to the nginx run just before it: the machine's load moves between rounds.
+  local ratios="" i
+  for i in "${!c_rps[@]}"; do ratios+="$(awk -v a="${c_rps[$i]}" -v b="${n_rps[$i]}" 'BEGIN {printf "%.2f ", a / b}')"; done
+  printf '%-7s %-7s %10.0f req/s p99 %7.2f ms | nginx %10.0f req/s p99 %6.2f ms | ratio %.2f | runs %s| p99s %s| ratios %s| %s\n' \
     "$name" "$kind" "$cr" "$cp" "$nr" "$np" "$(awk -v a="$cr" -v b="$nr" 'BEGIN {print a / b}')" \
-    "$(printf '%.0f ' "${c_rps[@]}")" "$(printf '%s ' "${c_p99[@]}")" "${notes:-no errors}" | tee -a "$out"
+    "$(printf '%.0f ' "${c_rps[@]}")" "$(printf '%s ' "${c_p99[@]}")" "$ratios" "${notes:-no errors}" | tee -a "$out"
 }
 
-# One Redis node in its own folder; its process joins the backend's.
+# One Redis node on a free port (left in $redis_port) in its own folder; its process joins the
+# backend's. A port another program takes before the node binds it is given up for another.
 start_redis() {
-  local port="$1" dir="$2"
-  shift 2
+  local dir="$1" try
+  shift
   mkdir -p "$dir"
-  redis-server --bind 127.0.0.1 --port "$port" --dir "$dir" --save "" --appendonly no \
-    --repl-diskless-sync-delay 0 "$@" >"$dir/log.txt" 2>&1 &
-  backend_pids+=($!)
-  pids+=($!)
-  wait_port "$port"
+  for try in 1 2 3 4 5; do
+    redis_port="$(free_port)"
+    redis-server --bind 127.0.0.1 --port "$redis_port" --dir "$dir" --save "" --appendonly no \
+      --repl-diskless-sync-delay 0 "$@" >"$dir/log.txt" 2>&1 &
+    local pid=$!
+    if wait_port "$redis_port" && kill -0 "$pid" 2>/dev/null; then
+      backend_pids+=($pid)
+      pids+=($pid)
+      return 0
+    fi
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  echo "redis-server would not start in $dir (see $dir/log.txt)" >&2
+  return 1
 }
 
 # Every node agrees the cluster is ok, and every master serving slots has a replica in sync.
@@ -135,11 +149,10 @@ make_cluster() {
   local masters="$1" n p bus buses=()
   cluster_ports=()
   for n in $(seq 1 $((2 * masters))); do
-    p="$(free_port)"
     bus="$(free_port)"
-    start_redis "$p" "$work/cluster$masters-$n" --cluster-enabled yes --cluster-config-file nodes.conf \
+    start_redis "$work/cluster$masters-$n" --cluster-enabled yes --cluster-config-file nodes.conf \
       --cluster-node-timeout 5000 --cluster-port "$bus"
-    cluster_ports+=("$p")
+    cluster_ports+=("$redis_port")
     buses+=("$bus")
   done
   if [ "$masters" -ge 3 ]; then
@@ -199,9 +212,8 @@ run_backend() {
       where="$work/scores.db"; check=sqlite
       ;;
     redis)
-      local rp
-      rp="$(free_port)"
-      start_redis "$rp" "$work/redis"
+      start_redis "$work/redis"
+      local rp="$redis_port"
       python3 "$root/bench/bench_server_seed.py" redis "$rp"
       store_args=(--redis "127.0.0.1:$rp")
       where="$rp"; check=redis; redis_nodes=("$rp")
