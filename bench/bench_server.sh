@@ -144,19 +144,21 @@ cluster_healthy() {
   done
 }
 
-# A cluster of $1 masters with a replica each; sets cluster_ports (every node).
+# A cluster of $1 masters with a replica each, in folders named after $2; sets cluster_ports
+# (every node).
 make_cluster() {
-  local masters="$1" n p bus buses=()
+  local masters="$1" name="$2" n p bus buses=()
   cluster_ports=()
   for n in $(seq 1 $((2 * masters))); do
     bus="$(free_port)"
-    start_redis "$work/cluster$masters-$n" --cluster-enabled yes --cluster-config-file nodes.conf \
+    start_redis "$work/$name-$n" --cluster-enabled yes --cluster-config-file nodes.conf \
       --cluster-node-timeout 5000 --cluster-port "$bus"
     cluster_ports+=("$redis_port")
     buses+=("$bus")
   done
   if [ "$masters" -ge 3 ]; then
-    redis-cli --cluster create $(printf '127.0.0.1:%s ' "${cluster_ports[@]}") --cluster-replicas 1 --cluster-yes >/dev/null
+    redis-cli --cluster create $(printf '127.0.0.1:%s ' "${cluster_ports[@]}") --cluster-replicas 1 --cluster-yes \
+      >"$work/$name-create.txt" || { cat "$work/$name-create.txt" >&2; return 1; }
   else
     # `--cluster create` wants three masters: one master and its replica by hand.
     local id
@@ -221,7 +223,7 @@ run_backend() {
     cluster*)
       local masters="${backend#cluster}"
       masters="${masters%-nowait}"
-      make_cluster "$masters"
+      make_cluster "$masters" "$backend"
       python3 "$root/bench/bench_server_seed.py" cluster "${cluster_ports[0]}"
       for _ in $(seq 1 600); do cluster_healthy "${cluster_ports[@]}" && break; sleep 0.1; done
       store_args=(--redis-cluster "$(printf '127.0.0.1:%s,' "${cluster_ports[@]}" | sed 's/,$//')")
