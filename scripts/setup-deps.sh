@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libboost-dev
   nlohmann-json3-dev libpugixml-dev libglm-dev libcli11-dev
   libbullet-dev libpng-dev libturbojpeg0-dev libenet-dev
-  redis-server libhiredis-dev wrk nginx-light chromium
+  redis-server redis-tools libhiredis-dev wrk nginx-light chromium
 )
 # systemd-analyze checks the servers' units (server/deploy).
 packages+=(systemd)

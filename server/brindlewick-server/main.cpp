@@ -15,7 +15,7 @@
 #include "server/lib/LeaderboardServer.h"
 #include "server/lib/ListenAddress.h"
 #include "server/lib/RedisScoreStore.h"
-#include "server/lib/RedisShards.h"
+#include "server/lib/RedisCluster.h"
 #include "server/lib/SqliteScoreStore.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
   std::string db = "brindlewick-server.db";
   std::string token;
   std::string redis;
+  std::string redisCluster;
+  int redisWaitReplicas = -1;
   bws::ServerOptions options;
   std::string logLevel = "info";
   std::string accessLog = "-";
@@ -31,9 +33,11 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("brindlewick-server ") + BW_VERSION);
   app.add_option("--listen", listen, "HOST:PORT to serve plain HTTP on")->capture_default_str();
   app.add_option("--db", db, "SQLite file for players and offers")->capture_default_str();
-  app.add_option("--redis", redis,
-                 "HOST:PORT of a Redis shared by several server processes (instead of --db); a comma-separated "
-                 "list spreads the players over several, given to every process in the same order");
+  app.add_option("--redis", redis, "HOST:PORT of a Redis shared by several server processes (instead of --db)");
+  app.add_option("--redis-cluster", redisCluster,
+                 "HOST:PORT[,HOST:PORT...]: seed nodes of a Redis Cluster shared by several server processes");
+  app.add_option("--redis-wait-replicas", redisWaitReplicas,
+                 "replicas that must hold a post before it is answered (default 1 in a cluster, 0 otherwise)");
   app.add_option("--operator-token", token,
                  "token for the operator's editing pages (or BRINDLEWICK_OPERATOR_TOKEN)");
   app.add_option("--threads", options.threads, "event threads serving the connections")->capture_default_str();
@@ -81,14 +85,26 @@ int main(int argc, char** argv) {
   try {
     std::unique_ptr<bws::ScoreStore> store;
     std::string storeName;
-    if (!redis.empty()) {
-      auto instances = bws::ParseRedisAddresses(redis);
-      if (!instances) {
-        BW_LOG_ERROR("--redis wants HOST:PORT or a list HOST:PORT,HOST:PORT,..., got \"%s\"", redis.c_str());
+    if (!redis.empty() || !redisCluster.empty()) {
+      bws::RedisStoreOptions redisOptions;
+      redisOptions.cluster = !redisCluster.empty();
+      const std::string& given = redisOptions.cluster ? redisCluster : redis;
+      auto addresses = bws::ParseRedisAddresses(given);
+      if (!redis.empty() && !redisCluster.empty()) {
+        BW_LOG_ERROR("give --redis or --redis-cluster, not both");
         return 2;
       }
-      store = std::make_unique<bws::RedisScoreStore>(std::move(*instances));
-      storeName = "redis " + redis;
+      if (!addresses || (!redisOptions.cluster && addresses->size() != 1)) {
+        BW_LOG_ERROR("%s, got \"%s\"",
+                     redisOptions.cluster ? "--redis-cluster wants HOST:PORT[,HOST:PORT...]"
+                                          : "--redis wants one HOST:PORT (several nodes: --redis-cluster)",
+                     given.c_str());
+        return 2;
+      }
+      redisOptions.addresses = std::move(*addresses);
+      redisOptions.waitReplicas = redisWaitReplicas;
+      store = std::make_unique<bws::RedisScoreStore>(std::move(redisOptions));
+      storeName = (redisCluster.empty() ? "redis " : "redis cluster ") + given;
     } else {
       store = std::make_unique<bws::SqliteScoreStore>(db);
       storeName = db;

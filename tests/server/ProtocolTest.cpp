@@ -252,7 +252,7 @@ TEST_P(Protocol, MissionsAndChallengesServeTheDaysRecordToTheirTableOnly) {
   EXPECT_EQ(Raw(missions, {{"table", "MissionsQuon"}}), "null");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, Protocol, ::testing::Values("sqlite", "redis", "redis-sharded"),
+INSTANTIATE_TEST_SUITE_P(Backends, Protocol, ::testing::Values("sqlite", "redis", "redis-cluster"),
                          BackendName);
 
 }  // namespace
@@ -264,7 +264,6 @@ class SharedRedis : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SharedRedis, StatelessServersShareOneStore) {
   if (!bwtest::RedisAvailable()) GTEST_SKIP() << "redis-server is not installed; shared store not tested";
-  const int instances = GetParam() == "redis" ? 1 : bwtest::LiveServer::kShards;
   auto prefs = bw::MakeMemoryPrefStore();
   bw::SetPrefs(prefs.get());
   Modules::ResetToDefaults();
@@ -299,8 +298,8 @@ TEST_P(SharedRedis, StatelessServersShareOneStore) {
 
     // Without the connection that tells of other processes' posts, a board still follows them.
     EXPECT_EQ(boardOf(a), "Sam=900");  // cached now
-    for (int i = 0; i < instances; ++i) {
-      EXPECT_NE(bwtest::RedisCommand(bwtest::SharedRedis(i).Port(), {"CLIENT", "KILL", "TYPE", "pubsub"}), ":0");
+    for (int port : bwtest::RedisMasterPorts(GetParam())) {
+      EXPECT_NE(bwtest::RedisCommand(port, {"CLIENT", "KILL", "TYPE", "pubsub"}), ":0");
     }
     ASSERT_TRUE(postTo(*b, 1200));
     EXPECT_EQ(boardOf(a), "Sam=1200") << "a lost notice connection must not leave a cached board in place";
@@ -312,7 +311,7 @@ TEST_P(SharedRedis, StatelessServersShareOneStore) {
   bw::SetPrefs(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SharedRedis, ::testing::Values("redis", "redis-sharded"),
+INSTANTIATE_TEST_SUITE_P(Backends, SharedRedis, ::testing::Values("redis", "redis-cluster"),
                          BackendName);
 
 }  // namespace
