@@ -2,8 +2,8 @@
 // Text as pictures of glyphs: faces found through fontconfig (Noto Sans, then the
 // Arabic and CJK Noto faces, then whatever fontconfig offers for a character none of
 // them has), shaped with HarfBuzz, put in reading order with FriBidi (so Arabic reads
-// right to left, numbers inside it left to right), wrapped at spaces to the box and
-// aligned in it. Glyphs are drawn into one coverage atlas; the renderer uploads the
+// right to left, numbers inside it left to right), wrapped to the box where the Unicode
+// line breaking rules allow (libunibreak), shrunk when it does not fit, and aligned in it. Glyphs are drawn into one coverage atlas; the renderer uploads the
 // atlas when it changed. No GL here.
 #include <cstdint>
 #include <memory>
@@ -35,6 +35,10 @@ struct TextStyle {
 class TextEngine {
  public:
   static constexpr int kAtlasSize = 1024;
+  // Layout shrinks a text that does not fit its box down to this part of its size
+  // (never below kShrinkMinPixels).
+  static constexpr float kShrinkFloor = 0.6f;
+  static constexpr float kShrinkMinPixels = 9.0f;
 
   // Throws std::runtime_error when FreeType or fontconfig cannot start or no face is found.
   TextEngine();
@@ -42,7 +46,8 @@ class TextEngine {
   TextEngine(const TextEngine&) = delete;
   TextEngine& operator=(const TextEngine&) = delete;
 
-  // Appends the glyphs of the runs laid out in the box (pixels).
+  // Appends the glyphs of the runs laid out in the box (pixels); a text taller than the
+  // box, or with a word longer than a line, is drawn smaller (see kShrinkFloor).
   void Layout(const std::vector<TextRun>& runs, const TextStyle& style, const UiRect& box, std::vector<GlyphQuad>& out);
   // Width and height the runs take, wrapped to maxWidth (unwrapped when <= 0).
   Vec2 Measure(const std::vector<TextRun>& runs, const TextStyle& style, float maxWidth);
