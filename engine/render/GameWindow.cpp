@@ -239,6 +239,7 @@ struct GameWindow::Impl {
       // draw; list it again so that every graphic drawn is one still there.
       ui->Render(world);
       uiRenderer->Draw(*ui, area);
+      scene->DrawInterfaceModels(world, *ui, area);
     }
   }
 };

@@ -410,6 +410,31 @@ struct TextEngine::Impl {
     height = (ascent + descent) * std::max(0.1f, st.lineSpacing);
   }
 
+  // The lines of the text at the size it is drawn: a text that does not fit its box
+  // (taller than it, or with a word cut) is made smaller, step by step, down to
+  // kShrinkFloor of its size; below that it spills.
+  TextFit FitLines(const std::vector<TextRun>& runs, const TextStyle& style, const UiRect& box, std::vector<Line>& lines,
+                   float& lineHeight, float& ascent) {
+    TextStyle st = style;
+    TextFit fit;
+    while (true) {
+      lines.clear();
+      cutWord = false;
+      LayoutLines(runs, st, box.width, lines);
+      Metrics(st, lineHeight, ascent);
+      const float total = lineHeight * static_cast<float>(lines.size());
+      float widest = 0;
+      for (const auto& l : lines) widest = std::max(widest, l.width);
+      fit = {st.pixelSize, static_cast<int>(lines.size()), cutWord,
+             !cutWord && total <= box.height + 0.5f && widest <= box.width + 0.5f};
+      const float floor = std::max(TextEngine::kShrinkMinPixels, style.pixelSize * TextEngine::kShrinkFloor);
+      if (fit.fits || st.pixelSize <= floor + 0.01f || box.width <= 0 || box.height <= 0) return fit;
+      const float next = std::max(floor, st.pixelSize * 0.9f);
+      st.scale *= next / st.pixelSize;
+      st.pixelSize = next;
+    }
+  }
+
   void LayoutLines(const std::vector<TextRun>& runs, const TextStyle& st, float maxWidth, std::vector<Line>& lines) {
     std::vector<std::vector<Char>> paragraphs;
     Paragraphs(runs, paragraphs);
@@ -425,6 +450,12 @@ struct TextEngine::Impl {
 };
 
 TextEngine::TextEngine() : impl_(std::make_unique<Impl>()) {}
+
+TextFit TextEngine::Fit(const std::vector<TextRun>& runs, const TextStyle& style, const UiRect& box) {
+  std::vector<Impl::Line> lines;
+  float lineHeight = 0, ascent = 0;
+  return impl_->FitLines(runs, style, box, lines, lineHeight, ascent);
+}
 TextEngine::~TextEngine() = default;
 
 const std::vector<std::uint8_t>& TextEngine::atlas() const { return impl_->atlas; }
@@ -450,25 +481,9 @@ void TextEngine::Layout(const std::vector<TextRun>& runs, const TextStyle& style
                         std::vector<GlyphQuad>& out) {
   Impl& s = *impl_;
   std::vector<Impl::Line> lines;
-  float lineHeight = 0, ascent = 0, total = 0;
-  // A text that does not fit its box (taller than it, or with a word cut) is made
-  // smaller, step by step, down to kShrinkFloor of its size; below that it spills.
-  TextStyle st = style;
-  while (true) {
-    lines.clear();
-    s.cutWord = false;
-    s.LayoutLines(runs, st, box.width, lines);
-    s.Metrics(st, lineHeight, ascent);
-    total = lineHeight * static_cast<float>(lines.size());
-    float widest = 0;
-    for (const auto& l : lines) widest = std::max(widest, l.width);
-    const bool fits = !s.cutWord && total <= box.height + 0.5f && widest <= box.width + 0.5f;
-    const float floor = std::max(kShrinkMinPixels, style.pixelSize * kShrinkFloor);
-    if (fits || st.pixelSize <= floor + 0.01f || box.width <= 0 || box.height <= 0) break;
-    const float next = std::max(floor, st.pixelSize * 0.9f);
-    st.scale *= next / st.pixelSize;
-    st.pixelSize = next;
-  }
+  float lineHeight = 0, ascent = 0;
+  s.FitLines(runs, style, box, lines, lineHeight, ascent);
+  const float total = lineHeight * static_cast<float>(lines.size());
   const int anchor = static_cast<int>(style.alignment);
   const int row = anchor / 3, column = anchor % 3;  // row 0 upper, column 0 left
   float top = box.y + box.height;

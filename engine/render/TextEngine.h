@@ -32,6 +32,15 @@ struct TextStyle {
   bool wrap = true;
 };
 
+// How a text fits its box once laid out: the size it is drawn at (shrunk when needed),
+// its lines, whether a word longer than a line had to be cut, and whether it fits.
+struct TextFit {
+  float pixelSize = 0;
+  int lines = 0;
+  bool cutWord = false;
+  bool fits = false;
+};
+
 class TextEngine {
  public:
   static constexpr int kAtlasSize = 1024;
@@ -49,6 +58,8 @@ class TextEngine {
   // Appends the glyphs of the runs laid out in the box (pixels); a text taller than the
   // box, or with a word longer than a line, is drawn smaller (see kShrinkFloor).
   void Layout(const std::vector<TextRun>& runs, const TextStyle& style, const UiRect& box, std::vector<GlyphQuad>& out);
+  // How the runs fit the box (pixels), as Layout draws them.
+  TextFit Fit(const std::vector<TextRun>& runs, const TextStyle& style, const UiRect& box);
   // Width and height the runs take, wrapped to maxWidth (unwrapped when <= 0).
   Vec2 Measure(const std::vector<TextRun>& runs, const TextStyle& style, float maxWidth);
 
