@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "engine/render/ColourGlyphs.h"
+
 #include "engine/image/Painter.h"
 
 namespace bw {
@@ -105,10 +107,8 @@ std::shared_ptr<Texture> Paint(char32_t codepoint, int size) {
   return out;
 }
 
-const bool kInstalled = [] {
-  SetColourGlyphSource(&Paint, &Release);
-  return true;
-}();
-
 }  // namespace
+
+void UseColourEmoji() { SetColourGlyphSource(&Paint, &Release); }
+
 }  // namespace bw

@@ -11,6 +11,7 @@
 
 #include "engine/image/ImageCodec.h"
 #include "engine/input/Input.h"
+#include "engine/render/ColourGlyphs.h"
 #include "engine/render/GlTextureCache.h"
 #include "engine/render/Letterbox.h"
 #include "engine/render/SceneRenderer.h"
@@ -75,6 +76,7 @@ struct GameWindow::Impl {
   std::string textProblem;
 
   Impl(World& w, Input& in, const WindowOptions& o) : world(w), input(in), window(o) {
+    UseColourEmoji();
     scene = std::make_unique<SceneRenderer>(window.isES(), textures);
     try {
       text = std::make_unique<TextEngine>();

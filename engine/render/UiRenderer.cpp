@@ -219,6 +219,40 @@ struct UiRenderer::Impl {
     } else {
       Quad(r, u0, v0, u1, v1, item.color, whole);
     }
+    if (image.icon && image.icon->texture) AddIcon(image, item);
+  }
+
+  // The image's icon in its part of the image's rectangle, centred and keeping its shape;
+  // it takes the image's alpha (a fading box fades its icons) but not its colour.
+  void AddIcon(const Image& image, const UiDrawItem& item) {
+    const Sprite& icon = *image.icon;
+    const UiRect& r = item.screenRect;
+    UiRect box{r.x + r.width * image.iconRect.x, r.y + r.height * image.iconRect.y, r.width * image.iconRect.z,
+               r.height * image.iconRect.w};
+    const PixelRect& pr = icon.rect;
+    if (pr.w <= 0 || pr.h <= 0 || box.width <= 0 || box.height <= 0) return;
+    const float aspect = static_cast<float>(pr.w) / static_cast<float>(pr.h);
+    if (box.width / box.height > aspect) {
+      const float w = box.height * aspect;
+      box.x += (box.width - w) * 0.5f;
+      box.width = w;
+    } else {
+      const float h = box.width / aspect;
+      box.y += (box.height - h) * 0.5f;
+      box.height = h;
+    }
+    Command c;
+    c.clipped = item.clipped;
+    c.clip = item.clipRect;
+    c.mode = kPicture;
+    c.texture = textures.Get(icon.texture);
+    Begin(c);
+    const Texture& t = *icon.texture;
+    const float tw = static_cast<float>(t.Width()), th = static_cast<float>(t.Height());
+    // Disabled buttons grey their icon a little, as their tint does the rest.
+    const Color tint{image.tint.r, image.tint.g, image.tint.b, item.color.a};
+    Quad(box, static_cast<float>(pr.x) / tw, static_cast<float>(pr.y) / th, static_cast<float>(pr.x + pr.w) / tw,
+         static_cast<float>(pr.y + pr.h) / th, tint, box);
   }
 
   // Texture coordinates of a sprite's pixel edges.

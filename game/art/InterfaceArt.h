@@ -3,7 +3,8 @@
 // interface draws them in few batches: the skin (rounded buttons and panels drawn as
 // sliced images, bars, a tiled backdrop, glows, sparkles, the tutorial's arrow) and the
 // icons. Icons are the colour emoji of the installed Noto Color Emoji font where the
-// program can read it (the window's FreeType), else a painted badge of their own colour.
+// program reads it (the window installs its FreeType source first), else a painted
+// badge of their own colour (headless play and the content checker show nothing).
 // They are assets: "Sprite:skin_*", "Sprite:icon_*", "bonus_*", "mission_*", "avatar_*".
 #include <memory>
 #include <string_view>

@@ -23,6 +23,7 @@
 #include "engine/image/ImageCodec.h"
 #include "engine/image/Sprite.h"
 #include "engine/image/Texture.h"
+#include "engine/render/ColourGlyphs.h"
 #include "engine/render/GlWindow.h"
 #include "engine/render/TextEngine.h"
 #include "game/art/InterfaceArt.h"
@@ -76,6 +77,7 @@ bool NeedsIcon(const json& o) {
 }
 
 TEST(LookWindowArt, EveryButtonOfThePagesAndBoxesShowsAColourIcon) {
+  bw::UseColourEmoji();  // as the window does
   std::vector<fs::path> files = {kData / "scenes" / "MainGame.json"};
   for (const auto& e : fs::recursive_directory_iterator(kData / "prefabs"))
     if (e.path().extension() == ".json") files.push_back(e.path());
@@ -93,11 +95,14 @@ TEST(LookWindowArt, EveryButtonOfThePagesAndBoxesShowsAColourIcon) {
       std::string sprite;
       bool flag = false;  // the language button shows the language's flag, set by its page
       const json none = json::array();
+      for (const auto& c : b.object->contains("components") ? (*b.object)["components"] : none)
+        if (c.value("type", "") == "Image" && c.contains("fields") && c["fields"].contains("icon"))
+          sprite = c["fields"]["icon"].get<std::string>();
       for (const auto& k : b.object->contains("children") ? (*b.object)["children"] : none)
         for (const auto& c : k.contains("components") ? k["components"] : none) {
           flag = flag || (k.value("name", "") == "IconFlag" && c.value("type", "") == "Image");
           if (c.value("type", "") == "Image" && c.contains("fields") && c["fields"].contains("sprite") &&
-              (k.value("name", "") == "Icon" || k.value("name", "") == "RecordIcon" || k.value("name", "") == "IconFlag"))
+              k.value("name", "") == "RecordIcon")
             sprite = c["fields"]["sprite"].get<std::string>();
         }
       if (flag) continue;
