@@ -53,8 +53,11 @@ GlWindow::GlWindow(const WindowOptions& options) : impl_(std::make_unique<Impl>(
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
     throw std::runtime_error(std::string("no window system: ") + SDL_GetError());
   // The asked profile, then the other; with anti-aliasing first, then without it.
+  // BRINDLEWICK_MSAA sets the samples for a measurement (0 turns anti-aliasing off).
+  int wanted = std::max(0, options.samples);
+  if (const char* env = std::getenv("BRINDLEWICK_MSAA"); env && *env) wanted = std::clamp(std::atoi(env), 0, 16);
   bool made = false;
-  for (int samples : {std::max(0, options.samples), 0}) {
+  for (int samples : {wanted, 0}) {
     for (bool es : {options.openGlEs, !options.openGlEs}) {
       if (!made && TryContext(*impl_, options, es, samples)) {
         made = true;
@@ -62,7 +65,7 @@ GlWindow::GlWindow(const WindowOptions& options) : impl_(std::make_unique<Impl>(
         samples_ = samples;
       }
     }
-    if (made || options.samples <= 0) break;
+    if (made || wanted <= 0) break;
   }
   if (!made) {
     const std::string why = SDL_GetError();

@@ -40,13 +40,24 @@ void Send(GameObject* o, F&& call) {
   }
 }
 
+// The components of type T on the object, without gathering them into a list (a frame
+// walks every object of the interface, twice).
+template <class T, class F>
+void EachComponent(const GameObject& o, F&& f) {
+  for (const auto& c : o.components())
+    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroying()) f(t);
+}
+
 void CollectCanvases(GameObject& o, std::vector<Canvas*>& out) {
   if (!o.activeInHierarchy()) return;
-  for (auto* c : o.GetComponents<Canvas>())
-    if (c->isActiveAndEnabled() && c->isRootCanvas()) {
+  bool found = false;
+  EachComponent<Canvas>(o, [&](Canvas* c) {
+    if (!found && c->isActiveAndEnabled() && c->isRootCanvas()) {
       out.push_back(c);
-      return;  // what is below belongs to this canvas
+      found = true;
     }
+  });
+  if (found) return;  // what is below belongs to this canvas
   for (auto& child : o.children()) CollectCanvases(*child, out);
 }
 
@@ -56,20 +67,20 @@ UiRect ToScreen(const UiGeometry& g, float k) {
 }
 
 bool HasMask(const GameObject& o) {
-  for (auto* m : o.GetComponents<RectMask>())
-    if (m->isActiveAndEnabled()) return true;
-  return false;
+  bool mask = false;
+  EachComponent<RectMask>(o, [&](RectMask* m) { mask = mask || m->isActiveAndEnabled(); });
+  return mask;
 }
 
 // Whether the object's own groups let hits through, given what its parents allow.
 bool BlocksHere(const GameObject& o, bool parentBlocks) {
   bool blocks = parentBlocks;
-  for (auto* g : o.GetComponents<CanvasGroup>()) {
-    if (!g->isActiveAndEnabled()) continue;
-    if (g->ignoreParentGroups) blocks = true;
-  }
-  for (auto* g : o.GetComponents<CanvasGroup>())
+  EachComponent<CanvasGroup>(o, [&](CanvasGroup* g) {
+    if (g->isActiveAndEnabled() && g->ignoreParentGroups) blocks = true;
+  });
+  EachComponent<CanvasGroup>(o, [&](CanvasGroup* g) {
     if (g->isActiveAndEnabled() && !g->blocksRaycasts) blocks = false;
+  });
   return blocks;
 }
 
@@ -85,11 +96,13 @@ bool HitWalk(const GameObject& o, const UiGeometry& g, float k, Vec2 screen, boo
     if (HitWalk(*children[i], PlaceChild(g, *children[i]), k, screen, blocks, out, firstOnly) && firstOnly)
       return true;
   if (!blocks || !rect.Contains(screen)) return false;
-  for (auto* graphic : o.GetComponents<Graphic>()) {
-    if (!graphic->isActiveAndEnabled() || !graphic->raycastTarget) continue;
+  bool hit = false;
+  EachComponent<Graphic>(o, [&](Graphic* graphic) {
+    if ((firstOnly && hit) || !graphic->isActiveAndEnabled() || !graphic->raycastTarget) return;
     out.push_back(graphic);
-    if (firstOnly) return true;
-  }
+    hit = true;
+  });
+  if (hit && firstOnly) return true;
   return !out.empty() && firstOnly;
 }
 
@@ -97,13 +110,13 @@ void DrawWalk(const GameObject& o, const UiGeometry& g, float k, bool clipped, U
               std::vector<UiDrawItem>& out) {
   if (!o.activeInHierarchy() || o.isDestroying()) return;
   const UiRect rect = ToScreen(g, k);
-  for (auto* graphic : o.GetComponents<Graphic>()) {
-    if (!graphic->isActiveAndEnabled()) continue;
+  EachComponent<Graphic>(o, [&](Graphic* graphic) {
+    if (!graphic->isActiveAndEnabled()) return;
     const Color c = graphic->DrawColor();
-    if (c.a <= 0) continue;
-    if (clipped && (clip.width <= 0 || clip.height <= 0 || !clip.Overlaps(rect))) continue;
+    if (c.a <= 0) return;
+    if (clipped && (clip.width <= 0 || clip.height <= 0 || !clip.Overlaps(rect))) return;
     out.push_back({graphic, rect, c, clipped, clipped ? clip : UiRect{}});
-  }
+  });
   if (HasMask(o)) {
     clip = clipped ? clip.Intersect(rect) : rect;
     clipped = true;
@@ -153,20 +166,27 @@ void UiSystem::SetSelected(GameObject* object) {
 }
 
 std::vector<Canvas*> UiSystem::Canvases() const {
-  std::vector<Canvas*> out;
-  for (auto& root : world_->roots()) CollectCanvases(*root, out);
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  return out;
+  CollectCanvases();
+  return canvases_;
+}
+
+void UiSystem::CollectCanvases() const {
+  canvases_.clear();
+  for (auto& root : world_->roots()) ::bw::CollectCanvases(*root, canvases_);
+  // Stable by sorting order, in place: the few canvases need no sorting buffer.
+  for (std::size_t i = 1; i < canvases_.size(); ++i)
+    for (std::size_t j = i; j > 0 && canvases_[j]->sortingOrder < canvases_[j - 1]->sortingOrder; --j)
+      std::swap(canvases_[j], canvases_[j - 1]);
 }
 
 Graphic* UiSystem::Raycast(Vec2 screen) const {
-  std::vector<Graphic*> hits;
-  const auto canvases = Canvases();
-  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+  hits_.clear();
+  CollectCanvases();
+  for (auto it = canvases_.rbegin(); it != canvases_.rend(); ++it) {
     Canvas& c = **it;
-    if (HitWalk(c.gameObject(), CanvasGeometry(c), c.scaleFactor(), screen, true, hits, true)) break;
+    if (HitWalk(c.gameObject(), CanvasGeometry(c), c.scaleFactor(), screen, true, hits_, true)) break;
   }
-  return hits.empty() ? nullptr : hits.front();
+  return hits_.empty() ? nullptr : hits_.front();
 }
 
 std::vector<Graphic*> UiSystem::RaycastAll(Vec2 screen) const {
@@ -186,13 +206,21 @@ bool UiSystem::IsPointerCaptured(int pointerId) const {
 }
 
 void UiSystem::LayoutNow() {
-  for (Canvas* c : Canvases()) ::bw::LayoutNow(c->gameObject());
+  CollectCanvases();
+  // By index: a layout may not add canvases, but the list is ours to refill.
+  for (std::size_t i = 0; i < canvases_.size(); ++i) ::bw::LayoutNow(canvases_[i]->gameObject());
 }
 
 std::vector<UiDrawItem> UiSystem::DrawList() const {
   std::vector<UiDrawItem> out;
-  for (Canvas* c : Canvases()) DrawWalk(c->gameObject(), CanvasGeometry(*c), c->scaleFactor(), false, {}, out);
+  FillDrawList(out);
   return out;
+}
+
+void UiSystem::FillDrawList(std::vector<UiDrawItem>& out) const {
+  out.clear();
+  CollectCanvases();
+  for (Canvas* c : canvases_) DrawWalk(c->gameObject(), CanvasGeometry(*c), c->scaleFactor(), false, {}, out);
 }
 
 UiSystem::Pointer& UiSystem::PointerFor(int id) {
@@ -349,7 +377,7 @@ void UiSystem::BeginFrame(World& world) {
 void UiSystem::Render(World& world) {
   if (&world != world_) return;
   LayoutNow();
-  drawList_ = DrawList();
+  FillDrawList(drawList_);  // the list keeps its storage from frame to frame
 }
 
 }  // namespace bw

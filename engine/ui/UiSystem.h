@@ -124,6 +124,11 @@ class UiSystem final : public FrameSystem {
   std::vector<Pointer> pointers_;
   Handle<GameObject> selected_;
   std::vector<UiDrawItem> drawList_;
+  // Scratch lists kept between frames, so a steady frame allocates nothing.
+  mutable std::vector<Canvas*> canvases_;
+  mutable std::vector<Graphic*> hits_;
+  void CollectCanvases() const;
+  void FillDrawList(std::vector<UiDrawItem>& out) const;
 };
 
 }  // namespace bw

@@ -325,6 +325,14 @@ TEST_F(LookGame, TheMainPageButtonsShowTheirIconsAndTheCountersTheirs) {
   EXPECT_LT(s.Edges(200, 590, 240, 650), 10) << "the measure sees pictures everywhere";
 }
 
+TEST_F(LookGame, TheRunsCountersShowTheirIcons) {
+  const Shot s = Screen("--bot", 1450, "run");
+  ASSERT_TRUE(s.t);
+  // The score at the top right and the coins under it, each on a pill with its icon at the left.
+  EXPECT_GE(s.Edges(189, 20, 225, 60), 40) << "the score shows no icon";
+  EXPECT_GE(s.Edges(246, 74, 286, 106), 40) << "the coins show no icon";
+}
+
 TEST_F(LookGame, PickingAnotherHeroChangesTheTurningPreview) {
   // At frame 300 the Heroes button; at 600 the second hero's card in the list.
   const auto one = Taps({{300, 150, 60}}, 900);
