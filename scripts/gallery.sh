@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the gallery's screenshots (docs/gallery/) with the game's own command: a page or box
 # is reached by taps written into a recording (`--replay`), and the last frame is written
-# with `--screenshot`, in English, Russian and Japanese, from a fresh data folder each.
+# with `--screenshot`, in English, Russian and Japanese (a recording plays on an English
+# device: the other languages are chosen by taps in the settings' language list first).
 # Usage: scripts/gallery.sh [BUILD_DIR]   (default build/window; needs the windowed build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,23 +18,36 @@ export ALSOFT_DRIVERS=null LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 ASAN_OPTIONS
 "$game" --headless --bot --runs 1 --seconds 5 --data-dir "$work/rec-home" --record "$work/base.rec" >/dev/null
 grep -v -e '^event ' -e '^result ' -e '^saved ' -e '^frames ' "$work/base.rec" >"$work/head.rec"
 
-# shot NAME LANG FRAMES [FRAME X Y]...: taps at game pixels from the bottom-left.
+# shot NAME LANG FRAMES [FRAME X Y]...: taps at game pixels from the bottom-left, after the
+# taps that choose the language ($lead frames of them).
 shot() {
-  local name=$1 lang=$2 frames=$3
+  local name=$1 lang=$2 frames=$(($3 + lead))
   shift 3
-  local rec="$work/$name-$lang.rec"
+  local rec="$work/$name-$lang.rec" taps="$choose"
+  while [ $# -ge 3 ]; do taps="$taps $(($1 + lead)) $2 $3"; shift 3; done
   { cat "$work/head.rec"; echo "frames $((frames + 10))"
+    set -- $taps
     while [ $# -ge 3 ]; do echo "event $1 0 5 $2 $3"; echo "event $(($1 + 2)) 2 5 $2 $3"; shift 3; done
   } >"$rec"
-  LC_ALL="$lang" xvfb-run -a -s "-screen 0 1024x1024x24" "$game" --data-dir "$work/home-$name-$lang" \
+  xvfb-run -a -s "-screen 0 1024x1024x24" "$game" --data-dir "$work/home-$name-$lang" \
     --replay "$rec" --frames "$frames" --screenshot "$work/$name.png" >/dev/null 2>&1 || true
   if [ -f "$work/$name.png" ]; then
-    convert "$work/$name.png" -resize 50% -quality 82 "$out/$name-${lang%%_*}.jpg"
+    convert "$work/$name.png" -resize 50% -quality 82 "$out/$name-$lang.jpg"
     rm -f "$work/$name.png"
+  else
+    echo "no screenshot of $name in $lang" >&2
   fi
 }
 
-for lang in en_US.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8; do
+# Language: code, and the height of its entry in the language list (none for English).
+for entry in en: ru:580 ja:292; do
+  lang=${entry%%:*} row=${entry#*:}
+  if [ -z "$row" ]; then
+    lead=0 choose=""
+  else
+    # Settings, its language button, the language's entry, then the settings' Close.
+    lead=400 choose="300 440 760 380 350 620 460 240 $row 560 240 112"
+  fi
   shot menu "$lang" 400
   shot heroes "$lang" 560 300 150 60
   shot boards "$lang" 760 300 150 60 560 300 635
