@@ -4,7 +4,8 @@
 # release build; the frames of the run are measured (the first ten seconds, start-up
 # and the main page, are left out) for the median and the 99th percentile of the frame
 # times (update + draw + swap) and the peak memory of the game process.
-# Targets: median <= 8 ms, p99 <= 16.7 ms, peak memory <= 150 MB.
+# Anti-aliasing is on as the game ships it (4x multisampling); BRINDLEWICK_MSAA=0 measures
+# without it. Targets: median <= 6 ms, p99 <= 10 ms, peak memory <= 150 MB.
 #   bench/bench_window_frame.sh [frames]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,8 +32,8 @@ def pct(values, p):
 med, p99, mem = pct(ms, 50), pct(ms, 99), d["peakMemoryKb"] / 1024
 update, draw = sorted(d["updateMs"][skip:]), sorted(d["drawMs"][skip:])
 print(f"frames measured : {len(ms)}")
-print(f"median frame    : {med:6.2f} ms  (target <= 8 ms)    {'ok' if med <= 8 else 'OVER'}")
-print(f"p99 frame       : {p99:6.2f} ms  (target <= 16.7 ms) {'ok' if p99 <= 16.7 else 'OVER'}")
+print(f"median frame    : {med:6.2f} ms  (target <= 6 ms)    {'ok' if med <= 6 else 'OVER'}")
+print(f"p99 frame       : {p99:6.2f} ms  (target <= 10 ms)   {'ok' if p99 <= 10 else 'OVER'}")
 print(f"peak memory     : {mem:6.1f} MB  (target <= 150 MB)  {'ok' if mem <= 150 else 'OVER'}")
 print(f"  of the median : update {pct(update, 50):.2f} ms, draw and swap {pct(draw, 50):.2f} ms")
 PY

@@ -17,7 +17,8 @@ packages+=(systemd)
 packages+=(libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libnotify-bin)
 if [ "${BRINDLEWICK_RENDER:-OFF}" = "ON" ]; then
   packages+=(libsdl2-dev libepoxy-dev libopenal-dev libfreetype-dev libharfbuzz-dev
-             libfribidi-dev libfontconfig-dev fonts-noto-core fonts-noto-cjk
+             libfribidi-dev libfontconfig-dev fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
+             libunibreak-dev
              xvfb xauth libgl1-mesa-dri)
 fi
 # The fuzzers (scripts/fuzz.sh) need a clang with libFuzzer that compiles the engine.

@@ -5,7 +5,7 @@
 # -R WindowGame). `--list-pattern` only prints the tests' name pattern.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-pattern='^(DrawList|PrimitiveMesh|TextAtlas|Letterbox|TextEngine|OpenAlDevice|SteadyFrame|Window|WindowInput|WindowGame)'
+pattern='^(DrawList|PrimitiveMesh|TextAtlas|Letterbox|TextEngine|OpenAlDevice|SteadyFrame|Window|WindowInput|WindowGame|LookWindow|LookGame)'
 if [ "${1:-}" = "--list-pattern" ]; then
   echo "$pattern"
   exit 0

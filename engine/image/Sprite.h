@@ -25,6 +25,10 @@ class Sprite : public Asset {
   PixelRect rect;          // in texture pixels, lower-left origin
   Vec2 pivot{0.5f, 0.5f};  // 0..1 within rect, (0,0) the lower-left corner
   float pixelsPerUnit = 100.0f;
+  // Sliced and tiled images keep these edges (pixels: left, bottom, right, top) at their
+  // size and stretch or repeat only the middle.
+  Vec4 border{0, 0, 0, 0};
+  bool HasBorder() const { return border.x > 0 || border.y > 0 || border.z > 0 || border.w > 0; }
 };
 
 }  // namespace bw

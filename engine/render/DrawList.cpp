@@ -7,6 +7,7 @@
 #include "engine/model/ModelRenderer.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Graphic.h"
 
 namespace bw {
 
@@ -38,12 +39,15 @@ void DrawList::Gather(World& world) {
       if (!r->model) continue;
       const Material* material = r->sharedMaterial() ? r->sharedMaterial().get() : &DefaultMaterial();
       const int layer = r->gameObject().layer();
+      const GameObject* anchor = nullptr;
+      for (const GameObject* o = &r->gameObject(); o && !anchor; o = o->parent())
+        if (o->GetComponent<Graphic>()) anchor = o;
       const int n = std::min(r->partCount(), static_cast<int>(r->model->parts.size()));
       for (int i = 0; i < n; ++i) {
         GameObject* part = r->GetPart(i);
         if (!part || !part->activeInHierarchy()) continue;
         models_.push_back({material, r->model->parts[static_cast<std::size_t>(i)].shape,
-                           part->transform().localToWorldMatrix(), r->PartColor(i), layer});
+                           part->transform().localToWorldMatrix(), r->PartColor(i), layer, anchor});
       }
     } else if (type.IsA(particleType)) {
       auto* p = static_cast<ParticleSystem*>(c);
@@ -63,7 +67,7 @@ void DrawList::OrderFor(const Camera& camera, CameraOrder& out) const {
   depth_.resize(models_.size());
   for (std::uint32_t i = 0; i < models_.size(); ++i) {
     const ModelDraw& d = models_[i];
-    if (!camera.DrawsLayer(d.layer)) continue;
+    if (d.uiAnchor || !camera.DrawsLayer(d.layer)) continue;
     depth_[i] = -(view * d.model[3]).z;
     out.models.push_back(i);
   }
@@ -113,6 +117,35 @@ void DrawList::OrderFor(const Camera& camera, CameraOrder& out) const {
     const float db = -(view * glm::vec4(particles_[b].system->transform().position(), 1)).z;
     return da != db ? da > db : a < b;
   });
+}
+
+}  // namespace bw
+
+namespace bw {
+
+void DrawList::OrderInterface(CameraOrder& out) const {
+  out.models.clear();
+  out.opaque.clear();
+  out.transparent.clear();
+  out.particles.clear();
+  for (std::uint32_t i = 0; i < models_.size(); ++i)
+    if (models_[i].uiAnchor) out.models.push_back(i);
+  std::sort(out.models.begin(), out.models.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const ModelDraw &x = models_[a], &y = models_[b];
+    if (x.material != y.material) return x.material < y.material;
+    if (x.shape != y.shape) return x.shape < y.shape;
+    return a < b;
+  });
+  out.opaqueCount = static_cast<std::uint32_t>(out.models.size());
+  for (std::uint32_t i = 0; i < out.opaqueCount;) {
+    std::uint32_t j = i + 1;
+    const ModelDraw& first = models_[out.models[i]];
+    while (j < out.opaqueCount && models_[out.models[j]].material == first.material &&
+           models_[out.models[j]].shape == first.shape)
+      ++j;
+    out.opaque.push_back({i, j - i, 0});
+    i = j;
+  }
 }
 
 }  // namespace bw

@@ -14,6 +14,7 @@
 namespace bw {
 
 class Camera;
+class GameObject;
 class ParticleSystem;
 class World;
 
@@ -23,6 +24,10 @@ struct ModelDraw {
   glm::mat4 model{1};
   Color color;  // the part's colour times the tint (the material's colour is a uniform)
   int layer = 0;
+  // The drawn interface element (the nearest above it with a graphic) the model stands in,
+  // a hero on his card, or null: such models are drawn over the interface, in that
+  // element's rectangle, not by the cameras.
+  const GameObject* uiAnchor = nullptr;
 };
 
 struct ParticleDraw {
@@ -57,6 +62,8 @@ class DrawList {
     std::vector<std::uint32_t> particles;
   };
   void OrderFor(const Camera& camera, CameraOrder& out) const;
+  // The models that stand in interface elements, grouped by material and shape (no particles).
+  void OrderInterface(CameraOrder& out) const;
 
   const std::vector<ModelDraw>& models() const { return models_; }
   const std::vector<ParticleDraw>& particles() const { return particles_; }

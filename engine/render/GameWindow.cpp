@@ -13,6 +13,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/KeyBindings.h"
 #include "engine/input/SwipeMapper.h"
+#include "engine/render/ColourGlyphs.h"
 #include "engine/render/GlTextureCache.h"
 #include "engine/render/Letterbox.h"
 #include "engine/render/SceneRenderer.h"
@@ -92,6 +93,7 @@ struct GameWindow::Impl {
   std::string textProblem;
 
   Impl(World& w, Input& in, const WindowOptions& o) : world(w), input(in), window(o) {
+    UseColourEmoji();
     scene = std::make_unique<SceneRenderer>(window.isES(), textures);
     try {
       text = std::make_unique<TextEngine>();
@@ -245,6 +247,7 @@ struct GameWindow::Impl {
       // draw; list it again so that every graphic drawn is one still there.
       ui->Render(world);
       uiRenderer->Draw(*ui, area);
+      scene->DrawInterfaceModels(world, *ui, area);
     }
   }
 };

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -16,13 +17,15 @@ struct GlWindow::Impl {
 };
 
 namespace {
-bool TryContext(GlWindow::Impl& impl, const WindowOptions& o, bool es) {
+bool TryContext(GlWindow::Impl& impl, const WindowOptions& o, bool es, int samples) {
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
   impl.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
@@ -49,17 +52,29 @@ bool GlWindow::DisplayAvailable() {
 GlWindow::GlWindow(const WindowOptions& options) : impl_(std::make_unique<Impl>()) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
     throw std::runtime_error(std::string("no window system: ") + SDL_GetError());
-  es_ = options.openGlEs;
-  if (!TryContext(*impl_, options, es_)) {
-    es_ = !es_;
-    if (!TryContext(*impl_, options, es_)) {
-      const std::string why = SDL_GetError();
-      SDL_Quit();
-      throw std::runtime_error("no OpenGL 3.3 or OpenGL ES 3.0 context: " + why);
+  // The asked profile, then the other; with anti-aliasing first, then without it.
+  // BRINDLEWICK_MSAA sets the samples for a measurement (0 turns anti-aliasing off).
+  int wanted = std::max(0, options.samples);
+  if (const char* env = std::getenv("BRINDLEWICK_MSAA"); env && *env) wanted = std::clamp(std::atoi(env), 0, 16);
+  bool made = false;
+  for (int samples : {wanted, 0}) {
+    for (bool es : {options.openGlEs, !options.openGlEs}) {
+      if (!made && TryContext(*impl_, options, es, samples)) {
+        made = true;
+        es_ = es;
+        samples_ = samples;
+      }
     }
+    if (made || wanted <= 0) break;
+  }
+  if (!made) {
+    const std::string why = SDL_GetError();
+    SDL_Quit();
+    throw std::runtime_error("no OpenGL 3.3 or OpenGL ES 3.0 context: " + why);
   }
   SDL_GL_MakeCurrent(impl_->window, impl_->context);
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  if (samples_ > 0 && !es_) glEnable(GL_MULTISAMPLE);  // always on in OpenGL ES
 }
 
 GlWindow::~GlWindow() {

@@ -16,6 +16,7 @@ struct WindowOptions {
   bool hidden = false;     // for screenshots: draw without showing a window
   bool vsync = true;
   bool openGlEs = false;   // ask for OpenGL ES 3.0 first (as phones have it)
+  int samples = 4;         // multisampled anti-aliasing; 0 turns it off (and it goes where none is had)
 };
 
 class GlWindow {
@@ -37,6 +38,8 @@ class GlWindow {
   int height() const;
   void ToggleFullscreen();
   bool isES() const { return es_; }
+  // Samples a pixel of the window's framebuffer (0: no anti-aliasing).
+  int samples() const { return samples_; }
   std::string glVersion() const;
 
   struct Impl;
@@ -44,6 +47,7 @@ class GlWindow {
  private:
   std::unique_ptr<Impl> impl_;
   bool es_ = false;
+  int samples_ = 0;
 };
 
 }  // namespace bw

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/graphics/Camera.h"
@@ -19,7 +20,12 @@
 #include "engine/render/PrimitiveMesh.h"
 #include "engine/render/ShaderSources.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 
 namespace bw {
 namespace {
@@ -92,6 +98,7 @@ struct SceneRenderer::Impl {
   DrawList list;
   DrawList::CameraOrder order;
   std::vector<Camera*> cameras;
+  std::vector<glm::mat4> placed;  // interface models' matrices, in screen pixels
 
   Impl(bool es, GlTextureCache& t)
       : textures(t), particleProgram(shaders::kParticleVertex, shaders::kParticleFragment, es) {
@@ -257,14 +264,17 @@ struct SceneRenderer::Impl {
 
   void DrawCamera(const Camera& cam, const RenderLook& look, float aspect, SceneStats& stats) {
     list.OrderFor(cam, order);
-    const glm::mat4 view = cam.ViewMatrix();
-    const glm::mat4 proj = cam.ProjectionMatrix(aspect);
+    DrawOrder(cam.ViewMatrix(), cam.ProjectionMatrix(aspect), look, stats, nullptr);
+  }
 
+  // The models of `order`; `placed`, when given, holds their matrices in the order's own order.
+  void DrawOrder(const glm::mat4& view, const glm::mat4& proj, const RenderLook& look, SceneStats& stats,
+                 const glm::mat4* placed) {
     // Every instance of this camera in drawing order, in one upload.
     instances.resize(order.models.size());
     for (std::size_t k = 0; k < order.models.size(); ++k) {
       const ModelDraw& d = list.models()[order.models[k]];
-      std::memcpy(instances[k].model, glm::value_ptr(d.model), sizeof instances[k].model);
+      std::memcpy(instances[k].model, glm::value_ptr(placed ? placed[k] : d.model), sizeof instances[k].model);
       instances[k].color[0] = d.color.r;
       instances[k].color[1] = d.color.g;
       instances[k].color[2] = d.color.b;
@@ -401,6 +411,72 @@ void SceneRenderer::Draw(World& world, PixelRect screen) {
   glBindVertexArray(0);
   glDisable(GL_BLEND);
   glDisable(GL_POLYGON_OFFSET_FILL);
+  glDepthMask(GL_TRUE);
+}
+
+}  // namespace bw
+
+namespace bw {
+
+void SceneRenderer::DrawInterfaceModels(World& world, const UiSystem& ui, PixelRect screen) {
+  Impl& s = *impl_;
+  s.list.OrderInterface(s.order);
+  if (s.order.models.empty()) return;
+  // Each model keeps its place relative to the element it stands in; the element's
+  // rectangle gives the screen place and the size (a unit is 0.8 of its height).
+  s.placed.resize(s.order.models.size());
+  const GameObject* anchor = nullptr;
+  glm::mat4 toScreen(0);
+  for (std::size_t k = 0; k < s.order.models.size(); ++k) {
+    const ModelDraw& d = s.list.models()[s.order.models[k]];
+    if (d.uiAnchor != anchor) {
+      anchor = d.uiAnchor;
+      toScreen = glm::mat4(0);  // not drawn unless the element shows
+      bool shown = false;
+      UiRect rect, clip;
+      bool clipped = false;
+      for (const UiDrawItem& item : ui.lastDrawList())
+        if (item.graphic && &item.graphic->gameObject() == anchor) {
+          shown = true;
+          rect = item.screenRect;
+          clipped = item.clipped;
+          clip = item.clipRect;
+          break;
+        }
+      const Vec2 centre(rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f);
+      if (clipped && (centre.x < clip.x || centre.x > clip.x + clip.width || centre.y < clip.y ||
+                      centre.y > clip.y + clip.height))
+        shown = false;
+      if (shown) {
+        const float unit = rect.height * 0.8f;
+        toScreen = glm::translate(glm::mat4(1), Vec3(centre, 0)) * glm::scale(glm::mat4(1), Vec3(unit)) *
+                   glm::inverse(anchor->transform().localToWorldMatrix());
+      }
+    }
+    s.placed[k] = toScreen * d.model;
+  }
+  glViewport(screen.x, screen.y, screen.w, screen.h);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(screen.x, screen.y, screen.w, screen.h);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
+  // Seen from the front as a camera looking along +z sees it: the view flips z.
+  const glm::mat4 view = glm::scale(glm::mat4(1), Vec3(1, 1, -1));
+  const glm::mat4 proj = glm::ortho(0.0f, static_cast<float>(screen.w), 0.0f, static_cast<float>(screen.h), -4000.0f, 4000.0f);
+  RenderLook look = RenderSettings::Current(world);
+  look.fog = false;
+  look.bend = Vec2(0);
+  look.bias = Vec2(0);
+  s.DrawOrder(view, proj, look, stats_, s.placed.data());
+  glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
 }
 

@@ -12,6 +12,7 @@ namespace bw {
 
 class World;
 class GlTextureCache;
+class UiSystem;
 
 struct SceneStats {
   int drawCalls = 0;
@@ -30,6 +31,10 @@ class SceneRenderer {
   // Draws every enabled camera by depth. Cameras without a target draw into `screen`
   // (pixels of the default framebuffer, the letterboxed game area).
   void Draw(World& world, PixelRect screen);
+  // After Draw and the interface: the models that stand in interface elements (a hero on
+  // his page's card), over the interface in their element's rectangle, lit but without
+  // fog or bend; hidden with their element, and when a scroll view has moved it out.
+  void DrawInterfaceModels(World& world, const UiSystem& ui, PixelRect screen);
   const SceneStats& stats() const { return stats_; }
 
  private:

@@ -6,6 +6,7 @@
 #include <fontconfig/fontconfig.h>
 #include <fribidi.h>
 #include <hb.h>
+#include <linebreak.h>
 
 #include <algorithm>
 #include <cmath>
@@ -65,8 +66,10 @@ struct TextEngine::Impl {
   std::vector<std::uint8_t> atlas = std::vector<std::uint8_t>(static_cast<std::size_t>(kAtlasSize) * kAtlasSize, 0);
   int shelfX = 1, shelfY = 1, shelfH = 0;
   std::uint64_t version = 1, generation = 1;
+  bool cutWord = false;  // the last wrap had to cut a word that is longer than the line
 
   Impl() {
+    init_linebreak();
     if (FT_Init_FreeType(&ft)) throw std::runtime_error("FreeType does not start");
     if (!FcInit()) throw std::runtime_error("fontconfig does not start");
     for (const char* family : kFamilies) AddFamily(family, nullptr);
@@ -312,10 +315,27 @@ struct TextEngine::Impl {
     }
   }
 
-  // Lines of one paragraph wrapped to maxWidth at spaces, each in visual order.
+  // Lines of one paragraph wrapped to maxWidth where the Unicode line breaking rules
+  // allow (libunibreak: between words of alphabetic scripts, between CJK characters
+  // but never before their closing punctuation), each in visual order. Lines are cut
+  // in logical order and reordered after shaping, so a wrapped Arabic line reads right
+  // to left. A word longer than the line is cut where it stops fitting, and says so.
   void Wrap(const std::vector<Char>& chars, const std::vector<TextRun>& runs, const TextStyle& st, float maxWidth,
             std::vector<Line>& lines) {
     std::vector<Item> items;
+    std::vector<std::size_t> breaks;  // line ends the rules allow, trailing spaces left out
+    if (maxWidth > 0 && chars.size() > 1) {
+      std::vector<utf32_t> text(chars.size());
+      for (std::size_t i = 0; i < chars.size(); ++i) text[i] = chars[i].code;
+      std::vector<char> brks(chars.size());
+      set_linebreaks_utf32(text.data(), text.size(), nullptr, brks.data());
+      for (std::size_t i = 0; i + 1 < chars.size(); ++i)
+        if (brks[i] == LINEBREAK_ALLOWBREAK || brks[i] == LINEBREAK_MUSTBREAK) {
+          std::size_t e = i + 1;
+          while (e > 0 && chars[e - 1].code == ' ') --e;
+          if (e > 0 && (breaks.empty() || breaks.back() != e)) breaks.push_back(e);
+        }
+    }
     std::size_t start = 0;
     while (true) {
       std::size_t end = chars.size();
@@ -323,13 +343,8 @@ struct TextEngine::Impl {
       float width = 0;
       for (const Item& it : items) width += it.width;
       if (maxWidth > 0 && width > maxWidth + 0.5f && end - start > 1) {
-        // Longest prefix that fits, ending before a space; a word longer than the
-        // line is cut where it stops fitting.
         std::size_t best = 0;
         std::size_t lo = start + 1, hi = end - 1;
-        std::vector<std::size_t> breaks;
-        for (std::size_t i = start + 1; i < end; ++i)
-          if (chars[i].code == ' ') breaks.push_back(i);
         auto fits = [&](std::size_t e) {
           Items(chars, start, e, runs, st, items);
           float w = 0;
@@ -337,11 +352,12 @@ struct TextEngine::Impl {
           return w <= maxWidth + 0.5f;
         };
         for (auto it = breaks.rbegin(); it != breaks.rend(); ++it)
-          if (fits(*it)) {
+          if (*it > start && *it < end && fits(*it)) {
             best = *it;
             break;
           }
         if (!best) {
+          cutWord = true;
           while (lo < hi) {  // binary search over characters
             const std::size_t mid = (lo + hi + 1) / 2;
             if (fits(mid)) lo = mid;
@@ -394,6 +410,31 @@ struct TextEngine::Impl {
     height = (ascent + descent) * std::max(0.1f, st.lineSpacing);
   }
 
+  // The lines of the text at the size it is drawn: a text that does not fit its box
+  // (taller than it, or with a word cut) is made smaller, step by step, down to
+  // kShrinkFloor of its size; below that it spills.
+  TextFit FitLines(const std::vector<TextRun>& runs, const TextStyle& style, const UiRect& box, std::vector<Line>& lines,
+                   float& lineHeight, float& ascent) {
+    TextStyle st = style;
+    TextFit fit;
+    while (true) {
+      lines.clear();
+      cutWord = false;
+      LayoutLines(runs, st, box.width, lines);
+      Metrics(st, lineHeight, ascent);
+      const float total = lineHeight * static_cast<float>(lines.size());
+      float widest = 0;
+      for (const auto& l : lines) widest = std::max(widest, l.width);
+      fit = {st.pixelSize, static_cast<int>(lines.size()), cutWord,
+             !cutWord && total <= box.height + 0.5f && widest <= box.width + 0.5f};
+      const float floor = std::max(TextEngine::kShrinkMinPixels, style.pixelSize * TextEngine::kShrinkFloor);
+      if (fit.fits || st.pixelSize <= floor + 0.01f || box.width <= 0 || box.height <= 0) return fit;
+      const float next = std::max(floor, st.pixelSize * 0.9f);
+      st.scale *= next / st.pixelSize;
+      st.pixelSize = next;
+    }
+  }
+
   void LayoutLines(const std::vector<TextRun>& runs, const TextStyle& st, float maxWidth, std::vector<Line>& lines) {
     std::vector<std::vector<Char>> paragraphs;
     Paragraphs(runs, paragraphs);
@@ -409,6 +450,12 @@ struct TextEngine::Impl {
 };
 
 TextEngine::TextEngine() : impl_(std::make_unique<Impl>()) {}
+
+TextFit TextEngine::Fit(const std::vector<TextRun>& runs, const TextStyle& style, const UiRect& box) {
+  std::vector<Impl::Line> lines;
+  float lineHeight = 0, ascent = 0;
+  return impl_->FitLines(runs, style, box, lines, lineHeight, ascent);
+}
 TextEngine::~TextEngine() = default;
 
 const std::vector<std::uint8_t>& TextEngine::atlas() const { return impl_->atlas; }
@@ -434,9 +481,8 @@ void TextEngine::Layout(const std::vector<TextRun>& runs, const TextStyle& style
                         std::vector<GlyphQuad>& out) {
   Impl& s = *impl_;
   std::vector<Impl::Line> lines;
-  s.LayoutLines(runs, style, box.width, lines);
   float lineHeight = 0, ascent = 0;
-  s.Metrics(style, lineHeight, ascent);
+  s.FitLines(runs, style, box, lines, lineHeight, ascent);
   const float total = lineHeight * static_cast<float>(lines.size());
   const int anchor = static_cast<int>(style.alignment);
   const int row = anchor / 3, column = anchor % 3;  // row 0 upper, column 0 left

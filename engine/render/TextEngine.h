@@ -2,8 +2,8 @@
 // Text as pictures of glyphs: faces found through fontconfig (Noto Sans, then the
 // Arabic and CJK Noto faces, then whatever fontconfig offers for a character none of
 // them has), shaped with HarfBuzz, put in reading order with FriBidi (so Arabic reads
-// right to left, numbers inside it left to right), wrapped at spaces to the box and
-// aligned in it. Glyphs are drawn into one coverage atlas; the renderer uploads the
+// right to left, numbers inside it left to right), wrapped to the box where the Unicode
+// line breaking rules allow (libunibreak), shrunk when it does not fit, and aligned in it. Glyphs are drawn into one coverage atlas; the renderer uploads the
 // atlas when it changed. No GL here.
 #include <cstdint>
 #include <memory>
@@ -13,6 +13,7 @@
 #include "engine/base/Math.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextMeasure.h"
 
 namespace bw {
 
@@ -32,9 +33,22 @@ struct TextStyle {
   bool wrap = true;
 };
 
+// How a text fits its box once laid out: the size it is drawn at (shrunk when needed),
+// its lines, whether a word longer than a line had to be cut, and whether it fits.
+struct TextFit {
+  float pixelSize = 0;
+  int lines = 0;
+  bool cutWord = false;
+  bool fits = false;
+};
+
 class TextEngine {
  public:
   static constexpr int kAtlasSize = 1024;
+  // Layout shrinks a text that does not fit its box down to this part of its size
+  // (never below kShrinkMinPixels).
+  static constexpr float kShrinkFloor = kTextShrinkFloor;
+  static constexpr float kShrinkMinPixels = kTextShrinkMinPixels;
 
   // Throws std::runtime_error when FreeType or fontconfig cannot start or no face is found.
   TextEngine();
@@ -42,8 +56,11 @@ class TextEngine {
   TextEngine(const TextEngine&) = delete;
   TextEngine& operator=(const TextEngine&) = delete;
 
-  // Appends the glyphs of the runs laid out in the box (pixels).
+  // Appends the glyphs of the runs laid out in the box (pixels); a text taller than the
+  // box, or with a word longer than a line, is drawn smaller (see kShrinkFloor).
   void Layout(const std::vector<TextRun>& runs, const TextStyle& style, const UiRect& box, std::vector<GlyphQuad>& out);
+  // How the runs fit the box (pixels), as Layout draws them.
+  TextFit Fit(const std::vector<TextRun>& runs, const TextStyle& style, const UiRect& box);
   // Width and height the runs take, wrapped to maxWidth (unwrapped when <= 0).
   Vec2 Measure(const std::vector<TextRun>& runs, const TextStyle& style, float maxWidth);
 

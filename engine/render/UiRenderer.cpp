@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -97,6 +98,7 @@ struct UiRenderer::Impl {
   std::string key;  // kept between texts so building it allocates only when it grows
   std::uint64_t frame = 0;
   int drawCalls = 0;
+  float uiScale = 1;  // screen pixels per pixel of the 480 x 800 reference screen
 
   Impl(bool es, GlTextureCache& t, TextEngine& e)
       : textures(t),
@@ -209,7 +211,99 @@ struct UiRenderer::Impl {
       }
     }
     Begin(base);
-    Quad(r, u0, v0, u1, v1, item.color, whole);
+    const Sprite* sprite = image.sprite.get();
+    if (sprite && sprite->texture && image.imageType == ImageType::Sliced && sprite->HasBorder()) {
+      AddSliced(*sprite, r, item.color);
+    } else if (sprite && sprite->texture && image.imageType == ImageType::Tiled) {
+      AddTiled(*sprite, r, item.color);
+    } else {
+      Quad(r, u0, v0, u1, v1, item.color, whole);
+    }
+    if (image.icon && image.icon->texture) AddIcon(image, item);
+  }
+
+  // The image's icon in its part of the image's rectangle, centred and keeping its shape;
+  // it takes the image's alpha (a fading box fades its icons) but not its colour.
+  void AddIcon(const Image& image, const UiDrawItem& item) {
+    const Sprite& icon = *image.icon;
+    const UiRect& r = item.screenRect;
+    UiRect box{r.x + r.width * image.iconRect.x, r.y + r.height * image.iconRect.y, r.width * image.iconRect.z,
+               r.height * image.iconRect.w};
+    const PixelRect& pr = icon.rect;
+    if (pr.w <= 0 || pr.h <= 0 || box.width <= 0 || box.height <= 0) return;
+    const float aspect = static_cast<float>(pr.w) / static_cast<float>(pr.h);
+    if (box.width / box.height > aspect) {
+      const float w = box.height * aspect;
+      box.x += (box.width - w) * 0.5f;
+      box.width = w;
+    } else {
+      const float h = box.width / aspect;
+      box.y += (box.height - h) * 0.5f;
+      box.height = h;
+    }
+    Command c;
+    c.clipped = item.clipped;
+    c.clip = item.clipRect;
+    c.mode = kPicture;
+    c.texture = textures.Get(icon.texture);
+    Begin(c);
+    const Texture& t = *icon.texture;
+    const float tw = static_cast<float>(t.Width()), th = static_cast<float>(t.Height());
+    // Disabled buttons grey their icon a little, as their tint does the rest.
+    const Color tint{image.tint.r, image.tint.g, image.tint.b, item.color.a};
+    Quad(box, static_cast<float>(pr.x) / tw, static_cast<float>(pr.y) / th, static_cast<float>(pr.x + pr.w) / tw,
+         static_cast<float>(pr.y + pr.h) / th, tint, box);
+  }
+
+  // Texture coordinates of a sprite's pixel edges.
+  struct SpriteUv {
+    float u[4], v[4];
+  };
+  SpriteUv EdgesOf(const Sprite& sprite) const {
+    const Texture& t = *sprite.texture;
+    const PixelRect& pr = sprite.rect;
+    const float tw = static_cast<float>(t.Width()), th = static_cast<float>(t.Height());
+    const Vec4 b = sprite.border;
+    return SpriteUv{{static_cast<float>(pr.x) / tw, (static_cast<float>(pr.x) + b.x) / tw,
+                     (static_cast<float>(pr.x + pr.w) - b.z) / tw, static_cast<float>(pr.x + pr.w) / tw},
+                    {static_cast<float>(pr.y) / th, (static_cast<float>(pr.y) + b.y) / th,
+                     (static_cast<float>(pr.y + pr.h) - b.w) / th, static_cast<float>(pr.y + pr.h) / th}};
+  }
+
+  // Nine pieces: corners keep their size (scaled with the interface, shrunk together when
+  // the rectangle is smaller than both borders), edges stretch one way, the middle both.
+  void AddSliced(const Sprite& sprite, const UiRect& r, const Color& color) {
+    const SpriteUv e = EdgesOf(sprite);
+    const Vec4 b = sprite.border * uiScale;
+    const float sx = (b.x + b.z) > r.width && (b.x + b.z) > 0 ? r.width / (b.x + b.z) : 1.0f;
+    const float sy = (b.y + b.w) > r.height && (b.y + b.w) > 0 ? r.height / (b.y + b.w) : 1.0f;
+    const float xs[4] = {r.x, r.x + b.x * sx, r.x + r.width - b.z * sx, r.x + r.width};
+    const float ys[4] = {r.y, r.y + b.y * sy, r.y + r.height - b.w * sy, r.y + r.height};
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) {
+        if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+        Quad({xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]}, e.u[i], e.v[j], e.u[i + 1], e.v[j + 1], color, r);
+      }
+  }
+
+  // The sprite's middle repeated at its own size (scaled with the interface) from the
+  // lower-left corner; the last row and column are cut to the rectangle.
+  void AddTiled(const Sprite& sprite, const UiRect& r, const Color& color) {
+    const SpriteUv e = EdgesOf(sprite);
+    const float tw = (static_cast<float>(sprite.rect.w) - sprite.border.x - sprite.border.z) * uiScale;
+    const float th = (static_cast<float>(sprite.rect.h) - sprite.border.y - sprite.border.w) * uiScale;
+    if (tw < 1 || th < 1) {
+      Quad(r, e.u[1], e.v[1], e.u[2], e.v[2], color, r);
+      return;
+    }
+    for (float y = r.y; y < r.y + r.height; y += th) {
+      const float h = std::min(th, r.y + r.height - y);
+      for (float x = r.x; x < r.x + r.width; x += tw) {
+        const float w = std::min(tw, r.x + r.width - x);
+        Quad({x, y, w, h}, e.u[1], e.v[1], e.u[1] + (e.u[2] - e.u[1]) * (w / tw), e.v[1] + (e.v[2] - e.v[1]) * (h / th),
+             color, r);
+      }
+    }
   }
 
   void AddRawImage(const RawImage& image, const UiDrawItem& item, Command base) {
@@ -255,6 +349,15 @@ struct UiRenderer::Impl {
     base.mode = kGlyphs;
     base.texture = atlas;
     Begin(base);
+    // A soft dark shadow under light text keeps it readable over the moving scene.
+    const float shadow = std::max(1.0f, uiScale * 1.5f);
+    for (const GlyphQuad& q : cached.quads) {
+      const float light = q.color.r * 0.3f + q.color.g * 0.59f + q.color.b * 0.11f;
+      if (light < 0.55f) continue;
+      const Color dark{0.02f, 0.04f, 0.12f, q.color.a * 0.6f};
+      Quad({box.x + q.x0 + shadow * 0.6f, box.y + q.y0 - shadow, q.x1 - q.x0, q.y1 - q.y0}, q.u0, q.v0, q.u1, q.v1, dark,
+           box);
+    }
     for (const GlyphQuad& q : cached.quads)
       Quad({box.x + q.x0, box.y + q.y0, q.x1 - q.x0, q.y1 - q.y0}, q.u0, q.v0, q.u1, q.v1, q.color, box);
   }
@@ -284,6 +387,8 @@ void UiRenderer::Draw(const UiSystem& ui, PixelRect area) {
   s.vertices.clear();
   s.commands.clear();
   s.drawCalls = 0;
+  s.uiScale = std::min(static_cast<float>(area.w) / 480.0f, static_cast<float>(area.h) / 800.0f);
+  if (!(s.uiScale > 0)) s.uiScale = 1;
   const ComponentType& imageType = Image::StaticType();
   const ComponentType& rawType = RawImage::StaticType();
   const ComponentType& textType = Text::StaticType();

@@ -31,6 +31,8 @@ void Image::Fields(FieldVisitor& v) {
   v("fillAmount", fillAmount);
   v("fillClockwise", fillClockwise);
   v("preserveAspect", preserveAspect);
+  v.Visit("icon", ui_detail::AssetField(icon, "Sprite"));
+  v("iconRect", iconRect);
 }
 
 float Image::clampedFillAmount() const {

@@ -43,6 +43,10 @@ class Image : public Graphic {
   float fillAmount = 1;  // 0..1
   bool fillClockwise = true;
   bool preserveAspect = false;
+  // A picture drawn over the image (a button's icon), keeping its shape, in iconRect:
+  // x, y, width, height in 0..1 of the image's rectangle from its lower-left corner.
+  std::shared_ptr<Sprite> icon;
+  Vec4 iconRect{0.15f, 0.15f, 0.7f, 0.7f};
 
   void Fields(FieldVisitor& v) override;
 

@@ -77,10 +77,18 @@ UiGeometry ComputeGeometry(const GameObject& object) {
   Canvas* canvas = nullptr;
   const GameObject* root = RootCanvasObject(object, &canvas);
   if (!root) return {};
-  std::vector<const GameObject*> chain;
-  for (const GameObject* o = &object; o != root; o = o->parent()) chain.push_back(o);
+  // The objects from the canvas down, on the stack for any ordinary depth.
+  constexpr std::size_t kDeep = 48;
+  const GameObject* chain[kDeep];
+  std::vector<const GameObject*> deeper;
+  std::size_t n = 0;
+  for (const GameObject* o = &object; o != root; o = o->parent()) {
+    if (n < kDeep) chain[n++] = o;
+    else deeper.push_back(o);
+  }
   UiGeometry g = CanvasGeometry(*canvas);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) g = PlaceChild(g, **it);
+  for (auto it = deeper.rbegin(); it != deeper.rend(); ++it) g = PlaceChild(g, **it);
+  for (std::size_t i = n; i-- > 0;) g = PlaceChild(g, *chain[i]);
   return g;
 }
 

@@ -75,7 +75,21 @@ Vec2 EstimateTextSize(const Text& text, float maxWidth) {
 }
 
 Vec2 EstimateTextFit(const Text& text, float maxWidth) {
-  const float size = static_cast<float>(std::max(text.fontSize, 0));
+  return EstimateTextFitAt(text, maxWidth, static_cast<float>(std::max(text.fontSize, 0)));
+}
+
+Vec2 EstimateShrunkTextFit(const Text& text, Vec2 box) {
+  const float own = static_cast<float>(std::max(text.fontSize, 0));
+  const float floor = std::max(kTextShrinkMinPixels, own * kTextShrinkFloor);
+  float size = own;
+  while (true) {
+    const Vec2 need = EstimateTextFitAt(text, box.x, size);
+    if ((need.x <= box.x + 0.5f && need.y <= box.y + 0.5f) || size <= floor + 0.01f) return need;
+    size = std::max(floor, size * 0.9f);
+  }
+}
+
+Vec2 EstimateTextFitAt(const Text& text, float maxWidth, float size) {
   const float lineHeight = size * 1.2f * std::max(0.1f, text.lineSpacing);
   float widest = 0;
   int lines = 0;

@@ -25,5 +25,15 @@ Vec2 EstimateTextSize(const Text& text, float maxWidth);
 // size, lines wrap only at spaces (an East Asian wide character anywhere), and a word
 // longer than maxWidth keeps its width, so a word that cannot fit shows as too wide.
 Vec2 EstimateTextFit(const Text& text, float maxWidth);
+// The same at another font size.
+Vec2 EstimateTextFitAt(const Text& text, float maxWidth, float size);
+
+// A text that does not fit its box is drawn smaller, in steps of a tenth, down to this part
+// of its size and never below kTextShrinkMinPixels; below that it spills.
+inline constexpr float kTextShrinkFloor = 0.6f;
+inline constexpr float kTextShrinkMinPixels = 9.0f;
+// The room the text takes in `box` once shrunk by that rule (at the floor when even that is
+// too big), by the stricter estimate.
+Vec2 EstimateShrunkTextFit(const Text& text, Vec2 box);
 
 }  // namespace bw

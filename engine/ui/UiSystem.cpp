@@ -27,40 +27,37 @@ GameObject* HandlerObject(GameObject* from) {
 }
 
 // Every live handler on the object. Handles are taken first, so a handler may
-// destroy or add components as it runs; the usual few are kept without a list.
+// destroy or add components as it runs.
 template <class I, class F>
 void Send(GameObject* o, F&& call) {
   if (!o) return;
-  constexpr std::size_t kFew = 8;
-  Handle<Component> few[kFew];
-  std::vector<Handle<Component>> more;
-  std::size_t n = 0;
-  for (auto& c : o->components()) {
-    if (!dynamic_cast<I*>(c.get()) || !c->isActiveAndEnabled()) continue;
-    if (n < kFew)
-      few[n] = c.get();
-    else
-      more.emplace_back(c.get());
-    ++n;
-  }
-  auto deliver = [&call](const Handle<Component>& h) {
+  std::vector<Handle<Component>> targets;
+  for (auto& c : o->components())
+    if (dynamic_cast<I*>(c.get()) && c->isActiveAndEnabled()) targets.emplace_back(c.get());
+  for (auto& h : targets) {
     Component* c = h.get();
     if (c && c->isActiveAndEnabled()) call(*dynamic_cast<I*>(c));
-  };
-  for (std::size_t i = 0; i < std::min(n, kFew); ++i) deliver(few[i]);
-  for (auto& h : more) deliver(h);
+  }
+}
+
+// The components of type T on the object, without gathering them into a list (a frame
+// walks every object of the interface, twice).
+template <class T, class F>
+void EachComponent(const GameObject& o, F&& f) {
+  for (const auto& c : o.components())
+    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroying()) f(t);
 }
 
 void CollectCanvases(GameObject& o, std::vector<Canvas*>& out) {
   if (!o.activeInHierarchy()) return;
-  Canvas* root = nullptr;
-  o.ForEachComponent<Canvas>([&root](Canvas& c) {
-    if (!root && c.isActiveAndEnabled() && c.isRootCanvas()) root = &c;
+  bool found = false;
+  EachComponent<Canvas>(o, [&](Canvas* c) {
+    if (!found && c->isActiveAndEnabled() && c->isRootCanvas()) {
+      out.push_back(c);
+      found = true;
+    }
   });
-  if (root) {
-    out.push_back(root);
-    return;  // what is below belongs to this canvas
-  }
+  if (found) return;  // what is below belongs to this canvas
   for (auto& child : o.children()) CollectCanvases(*child, out);
 }
 
@@ -71,18 +68,18 @@ UiRect ToScreen(const UiGeometry& g, float k) {
 
 bool HasMask(const GameObject& o) {
   bool mask = false;
-  o.ForEachComponent<RectMask>([&mask](RectMask& m) { mask = mask || m.isActiveAndEnabled(); });
+  EachComponent<RectMask>(o, [&](RectMask* m) { mask = mask || m->isActiveAndEnabled(); });
   return mask;
 }
 
 // Whether the object's own groups let hits through, given what its parents allow.
 bool BlocksHere(const GameObject& o, bool parentBlocks) {
   bool blocks = parentBlocks;
-  o.ForEachComponent<CanvasGroup>([&blocks](CanvasGroup& g) {
-    if (g.isActiveAndEnabled() && g.ignoreParentGroups) blocks = true;
+  EachComponent<CanvasGroup>(o, [&](CanvasGroup* g) {
+    if (g->isActiveAndEnabled() && g->ignoreParentGroups) blocks = true;
   });
-  o.ForEachComponent<CanvasGroup>([&blocks](CanvasGroup& g) {
-    if (g.isActiveAndEnabled() && !g.blocksRaycasts) blocks = false;
+  EachComponent<CanvasGroup>(o, [&](CanvasGroup* g) {
+    if (g->isActiveAndEnabled() && !g->blocksRaycasts) blocks = false;
   });
   return blocks;
 }
@@ -99,13 +96,13 @@ bool HitWalk(const GameObject& o, const UiGeometry& g, float k, Vec2 screen, boo
     if (HitWalk(*children[i], PlaceChild(g, *children[i]), k, screen, blocks, out, firstOnly) && firstOnly)
       return true;
   if (!blocks || !rect.Contains(screen)) return false;
-  bool found = false;
-  o.ForEachComponent<Graphic>([&](Graphic& graphic) {
-    if ((found && firstOnly) || !graphic.isActiveAndEnabled() || !graphic.raycastTarget) return;
-    out.push_back(&graphic);
-    found = true;
+  bool hit = false;
+  EachComponent<Graphic>(o, [&](Graphic* graphic) {
+    if ((firstOnly && hit) || !graphic->isActiveAndEnabled() || !graphic->raycastTarget) return;
+    out.push_back(graphic);
+    hit = true;
   });
-  if (found && firstOnly) return true;
+  if (hit && firstOnly) return true;
   return !out.empty() && firstOnly;
 }
 
@@ -113,12 +110,12 @@ void DrawWalk(const GameObject& o, const UiGeometry& g, float k, bool clipped, U
               std::vector<UiDrawItem>& out) {
   if (!o.activeInHierarchy() || o.isDestroying()) return;
   const UiRect rect = ToScreen(g, k);
-  o.ForEachComponent<Graphic>([&](Graphic& graphic) {
-    if (!graphic.isActiveAndEnabled()) return;
-    const Color c = graphic.DrawColor();
+  EachComponent<Graphic>(o, [&](Graphic* graphic) {
+    if (!graphic->isActiveAndEnabled()) return;
+    const Color c = graphic->DrawColor();
     if (c.a <= 0) return;
     if (clipped && (clip.width <= 0 || clip.height <= 0 || !clip.Overlaps(rect))) return;
-    out.push_back({&graphic, rect, c, clipped, clipped ? clip : UiRect{}});
+    out.push_back({graphic, rect, c, clipped, clipped ? clip : UiRect{}});
   });
   if (HasMask(o)) {
     clip = clipped ? clip.Intersect(rect) : rect;
@@ -169,30 +166,27 @@ void UiSystem::SetSelected(GameObject* object) {
 }
 
 std::vector<Canvas*> UiSystem::Canvases() const {
-  std::vector<Canvas*> out;
-  SortedCanvases(out);
-  return out;
+  CollectCanvases();
+  return canvases_;
 }
 
-void UiSystem::SortedCanvases(std::vector<Canvas*>& out) const {
-  out.clear();
-  for (auto& root : world_->roots()) CollectCanvases(*root, out);
-  // Insertion sort: stable, in place (stable_sort takes a buffer), and the list is short.
-  for (std::size_t i = 1; i < out.size(); ++i)
-    for (std::size_t j = i; j > 0 && out[j]->sortingOrder < out[j - 1]->sortingOrder; --j) std::swap(out[j], out[j - 1]);
+void UiSystem::CollectCanvases() const {
+  canvases_.clear();
+  for (auto& root : world_->roots()) ::bw::CollectCanvases(*root, canvases_);
+  // Stable by sorting order, in place: the few canvases need no sorting buffer.
+  for (std::size_t i = 1; i < canvases_.size(); ++i)
+    for (std::size_t j = i; j > 0 && canvases_[j]->sortingOrder < canvases_[j - 1]->sortingOrder; --j)
+      std::swap(canvases_[j], canvases_[j - 1]);
 }
 
 Graphic* UiSystem::Raycast(Vec2 screen) const {
-  // Raycasts make no calls out, so one pair of lists serves them all.
-  std::vector<Graphic*>& hits = rayHits_;
-  std::vector<Canvas*>& canvases = rayCanvases_;
-  hits.clear();
-  SortedCanvases(canvases);
-  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+  hits_.clear();
+  CollectCanvases();
+  for (auto it = canvases_.rbegin(); it != canvases_.rend(); ++it) {
     Canvas& c = **it;
-    if (HitWalk(c.gameObject(), CanvasGeometry(c), c.scaleFactor(), screen, true, hits, true)) break;
+    if (HitWalk(c.gameObject(), CanvasGeometry(c), c.scaleFactor(), screen, true, hits_, true)) break;
   }
-  return hits.empty() ? nullptr : hits.front();
+  return hits_.empty() ? nullptr : hits_.front();
 }
 
 std::vector<Graphic*> UiSystem::RaycastAll(Vec2 screen) const {
@@ -212,17 +206,21 @@ bool UiSystem::IsPointerCaptured(int pointerId) const {
 }
 
 void UiSystem::LayoutNow() {
-  // Layout can call out (a fitter, a group); its list is taken for the while.
-  std::vector<Canvas*> canvases = std::move(layoutCanvases_);
-  SortedCanvases(canvases);
-  for (Canvas* c : canvases) ::bw::LayoutNow(c->gameObject());
-  layoutCanvases_ = std::move(canvases);
+  CollectCanvases();
+  // By index: a layout may not add canvases, but the list is ours to refill.
+  for (std::size_t i = 0; i < canvases_.size(); ++i) ::bw::LayoutNow(canvases_[i]->gameObject());
 }
 
 std::vector<UiDrawItem> UiSystem::DrawList() const {
   std::vector<UiDrawItem> out;
-  for (Canvas* c : Canvases()) DrawWalk(c->gameObject(), CanvasGeometry(*c), c->scaleFactor(), false, {}, out);
+  FillDrawList(out);
   return out;
+}
+
+void UiSystem::FillDrawList(std::vector<UiDrawItem>& out) const {
+  out.clear();
+  CollectCanvases();
+  for (Canvas* c : canvases_) DrawWalk(c->gameObject(), CanvasGeometry(*c), c->scaleFactor(), false, {}, out);
 }
 
 UiSystem::Pointer& UiSystem::PointerFor(int id) {
@@ -383,7 +381,7 @@ void UiSystem::BeginFrame(World& world) {
 void UiSystem::Render(World& world) {
   if (&world != world_) return;
   LayoutNow();
-  drawList_ = DrawList();
+  FillDrawList(drawList_);  // the list keeps its storage from frame to frame
 }
 
 }  // namespace bw

@@ -111,7 +111,6 @@ class UiSystem final : public FrameSystem {
   };
 
   void ReadInput();
-  void SortedCanvases(std::vector<Canvas*>& out) const;
   void ProcessEvent(const QueuedEvent& e);
   void Press(Pointer& p, Vec2 at);
   void Move(Pointer& p, Vec2 at);
@@ -122,14 +121,15 @@ class UiSystem final : public FrameSystem {
   World* world_;
   Input* input_ = nullptr;
   std::vector<QueuedEvent> queue_;
-  // Storage kept from frame to frame, so a frame with input allocates nothing.
-  std::vector<QueuedEvent> spareEvents_;
-  std::vector<Canvas*> layoutCanvases_;
-  mutable std::vector<Canvas*> rayCanvases_;
-  mutable std::vector<Graphic*> rayHits_;
+  std::vector<QueuedEvent> spareEvents_;  // kept from frame to frame, so input allocates nothing
   std::vector<Pointer> pointers_;
   Handle<GameObject> selected_;
   std::vector<UiDrawItem> drawList_;
+  // Scratch lists kept between frames, so a steady frame allocates nothing.
+  mutable std::vector<Canvas*> canvases_;
+  mutable std::vector<Graphic*> hits_;
+  void CollectCanvases() const;
+  void FillDrawList(std::vector<UiDrawItem>& out) const;
 };
 
 }  // namespace bw

@@ -1,5 +1,5 @@
 // The core's own assets, made in code when content names them: the game's 24 sounds
-// (synthesised), the animators of boxes, pages and counters, and flat icons.
+// (synthesised), the animators of boxes, pages and counters (the interface's pictures are game/art's).
 #include <cstdint>
 #include <map>
 #include <string>
@@ -7,7 +7,6 @@
 #include "engine/animation/AnimatorController.h"
 #include "engine/audio/AudioSynth.h"
 #include "engine/content/AssetRegistry.h"
-#include "engine/image/Sprite.h"
 #include "engine/image/Texture.h"
 #include "game/core/CoreAssets.h"
 
@@ -111,23 +110,6 @@ std::shared_ptr<bw::AnimatorController> MakeAnimator(std::string_view name) {
   return c;
 }
 
-// A flat square icon in a colour of its own, from the name (only the core's own icons).
-std::shared_ptr<bw::Sprite> MakeIcon(std::string_view name) {
-  bool ours = false;
-  for (std::string_view prefix : {"icon_", "bonus_", "mission_", "avatar_"}) ours = ours || name.starts_with(prefix);
-  if (!ours) return nullptr;
-  std::uint32_t h = 2166136261u;
-  for (char ch : name) h = (h ^ static_cast<unsigned char>(ch)) * 16777619u;
-  auto tex = std::make_shared<bw::Texture>(32, 32, bw::PixelFormat::RGBA8);
-  const bw::Color px{static_cast<float>(64 + (h & 0x7F)) / 255.0f, static_cast<float>(64 + ((h >> 8) & 0x7F)) / 255.0f,
-                     static_cast<float>(64 + ((h >> 16) & 0x7F)) / 255.0f, 1};
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) tex->SetPixel(x, y, px);
-  auto sprite = bw::Sprite::Create(tex, bw::PixelRect{0, 0, 32, 32});
-  sprite->name = std::string(name);
-  return sprite;
-}
-
 template <class Make>
 bw::AssetRegistry::Loader LoaderOf(Make make, const char* what) {
   return [make, what](std::string_view name, std::string& error) -> std::shared_ptr<bw::Asset> {
@@ -141,7 +123,6 @@ const bool kRegistered = [] {
   auto& r = bw::AssetRegistry::Get();
   r.AddLoader(bw::AudioClip::kAssetKind, LoaderOf(MakeSound, "sound"));
   r.AddLoader(bw::AnimatorController::kAssetKind, LoaderOf(MakeAnimator, "animator"));
-  r.AddLoader(bw::Sprite::kAssetKind, LoaderOf(MakeIcon, "icon"));
   return true;
 }();
 }  // namespace

@@ -24,6 +24,7 @@
 BW_REGISTER_COMPONENT(RotateZModels)
 BW_REGISTER_COMPONENT(ChangeImageClick)
 BW_REGISTER_COMPONENT(PageConstructHero)
+BW_REGISTER_COMPONENT(Turntable)
 
 namespace {
 HeroController* HeroOf(const bw::Handle<bw::GameObject>& t) { return t ? t->GetComponent<HeroController>() : nullptr; }
@@ -147,6 +148,7 @@ void PageConstructHero::Fields(bw::FieldVisitor& v) {
   v("scaleShowSkis", scaleShowSkis);
   v("scaleShowThumHero", scaleShowThumHero);
   v("scaleShowThumSkis", scaleShowThumSkis);
+  v("stageShow", stageShow);
   v("colorError", colorError);
   v("valueScrollHero", valueScrollHero);
   v("valueScrollSkis", valueScrollSkis);
@@ -179,6 +181,24 @@ void PageConstructHero::RegisterMethods(bw::MethodBinder<PageConstructHero>& m) 
 std::optional<int> PageConstructHero::PriceOf(float cost) {
   if (!std::isfinite(cost) || cost < 0 || cost > 2.0e9f) return std::nullopt;
   return static_cast<int>(std::nearbyint(cost));
+}
+
+void Turntable::Fields(bw::FieldVisitor& v) { v("degreesPerSecond", degreesPerSecond); }
+
+void Turntable::Update() {
+  bw::Vec3 e = transform().localEulerAngles();
+  e.y = std::fmod(e.y + degreesPerSecond * gameObject().world().time().unscaledDeltaTime, 360.0f);
+  transform().SetLocalEulerAngles(e);
+}
+
+void PageConstructHero::PlaceShow(bw::GameObject* show, bw::Vec3 point) {
+  if (bw::GameObject* stage = stageShow.get()) {
+    show->SetParent(stage, false);
+    show->transform().SetLocalPosition(point);
+  } else {
+    show->SetParent(Modules::containHeroConstruct.get(), true);
+    show->transform().SetPosition(point);
+  }
 }
 
 void PageConstructHero::Update() {
@@ -335,7 +355,7 @@ void PageConstructHero::LoadHeroChoose() {
   bw::GameObject* show = world().Instantiate(**it, pointShowHero, glm::quat(1, 0, 0, 0));
   show->SetActive(true);
   Modules::SetLayer(show, "Vok-Hero", true);
-  show->SetParent(Modules::containHeroConstruct.get(), true);
+  PlaceShow(show, pointShowHero);
   show->transform().SetLocalScale(scaleShowHero);
   show->transform().SetLocalEulerAngles({0, 180, 0});
   MakeDisplayCopy(show, hero->aniIdleMenu);
@@ -361,8 +381,7 @@ void PageConstructHero::LoadSkisChoose() {
   const SkisController* skis = SkisOf(*it);
   // The board is shown under the hero last shown; without one there is only the text.
   if (bw::GameObject* show = heroChooseShow.get()) {
-    show->SetParent(Modules::containHeroConstruct.get(), true);
-    show->transform().SetPosition(pointShowSkis);
+    PlaceShow(show, pointShowSkis);
     show->transform().SetLocalScale(scaleShowSkis);
     show->transform().SetLocalEulerAngles({20, 180, 0});
     if (auto* hero = show->GetComponent<HeroController>()) {

@@ -49,6 +49,15 @@ class ChangeImageClick : public bw::Component {
   bool open_ = false;
 };
 
+// Turns its object about its own vertical axis in unscaled time: the hero page's stage.
+class Turntable : public bw::Component {
+  BW_COMPONENT(Turntable, bw::Component)
+ public:
+  float degreesPerSecond = 35;
+  void Fields(bw::FieldVisitor& v) override;
+  void Update() override;
+};
+
 class PageConstructHero : public bw::Component {
   BW_COMPONENT(PageConstructHero, bw::Component)
  public:
@@ -65,6 +74,9 @@ class PageConstructHero : public bw::Component {
   bw::Color colorOriginButBuyHero{1, 1, 1, 1}, colorOriginButBuySkis{1, 1, 1, 1};
   std::string valueOriginButBuyHero = "10000", valueOriginButBuySkis = "10000";
   bw::Handle<bw::GameObject> heroChooseShow;
+  // Where the large view stands on the page (an element of the page, turning on a
+  // Turntable); none: in the page container at the show points, as world positions.
+  bw::Handle<bw::GameObject> stageShow;
   std::string codeHeroChoose = "001", codeSkisChoose = "001";
   int indexChooseHero = 0, indexChooseSkis = 0;
   bool mesLoadListHero = false, mesLoadListSkis = false;
@@ -91,6 +103,7 @@ class PageConstructHero : public bw::Component {
   void LoadListHero();
   void LoadListSkis();
   void LoadHeroChoose();
+  void PlaceShow(bw::GameObject* show, bw::Vec3 point);
   void LoadSkisChoose();
   void ResetButtonListHero(const std::string& codeActive);
   void ResetButtonListSkis(const std::string& codeActive);

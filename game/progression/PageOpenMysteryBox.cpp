@@ -54,6 +54,7 @@ void PageOpenMysteryBox::Fields(bw::FieldVisitor& v) {
   v("mysteryBox", mysteryBox);
   v("effectExplosion", effectExplosion);
   v("effectAura", effectAura);
+  v("stageBox", stageBox);
   v("textKey", textKey);
   v("textCoin", textCoin);
   v("textBox", textBox);
@@ -105,7 +106,7 @@ void PageOpenMysteryBox::CallStart() {
   PageLinks::ShowNumber(textKey.get(), Modules::totalKey);
   PageLinks::ShowNumber(textCoin.get(), Modules::totalCoin);
   PageLinks::ShowNumber(textBox.get(), Modules::totalMysteryBox);
-  bw::GameObject* holder = Modules::containOpenBox.get();
+  bw::GameObject* holder = stageBox ? stageBox.get() : Modules::containOpenBox.get();
   Replace(mysteryBoxUse, usable_ ? world().Instantiate(*mysteryBox, holder) : nullptr);
   Replace(effectAuraUse, usable_ ? world().Instantiate(*effectAura, holder) : nullptr);
   Replace(itemBonus, nullptr);

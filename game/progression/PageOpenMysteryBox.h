@@ -38,6 +38,8 @@ class PageOpenMysteryBox : public bw::Component {
  public:
   std::vector<bw::Handle<bw::GameObject>> listItemBonus;
   bw::Handle<bw::GameObject> containItemBonus, mysteryBox, effectExplosion, effectAura;
+  // Where the box and its aura stand on the page (an element of it); none: the page container.
+  bw::Handle<bw::GameObject> stageBox;
   bw::Handle<bw::Text> textKey, textCoin, textBox, textStatus, textTitleItem, textNoteItem;
   float timeCreateItem = 0.5f;
   bool openDone = false;

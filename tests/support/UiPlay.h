@@ -146,7 +146,9 @@ inline std::vector<std::string> CheckInterface(bw::GameObject* root, const UiChe
     if (seen.width <= 0 || seen.height <= 0) continue;  // scrolled out of its list
     const std::string where = UiPath(&t->gameObject()) + " \"" + shown + "\"";
     if (UiHasMarkup(shown)) problems.push_back(where + ": markup shows as text");
-    const bw::Vec2 size = bw::TextMeasureInstalled() ? bw::MeasureText(*t, r.width) : bw::EstimateTextFit(*t, r.width);
+    // Drawn shrunk to fit down to a floor, as the window draws it; only what spills past that counts.
+    const bw::Vec2 size =
+        bw::TextMeasureInstalled() ? bw::MeasureText(*t, r.width) : bw::EstimateShrunkTextFit(*t, {r.width, r.height});
     if (size.x > r.width + opt.slack || size.y > r.height + opt.slack)
       problems.push_back(where + ": needs " + std::to_string(int(size.x)) + " x " + std::to_string(int(size.y)) +
                          " in a rectangle of " + std::to_string(int(r.width)) + " x " + std::to_string(int(r.height)));

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Lowest first; a folder may include the ones before it.
-const std::vector<std::string> kGameLayers = {"localisation", "core", "world", "runner", "progression",
+const std::vector<std::string> kGameLayers = {"art", "localisation", "core", "world", "runner", "progression",
                                               "online", "multiplayer", "rewards", "pages"};
 const char* kLinkPoint = "game/core/RunLinks.cpp";
 
