@@ -32,10 +32,27 @@ void MessagePauseGame::RegisterMethods(bw::MethodBinder<MessagePauseGame>& m) {
   m.Add("UpdateLanguages", &MessagePauseGame::UpdateLanguages);
 }
 
+bool MessagePauseGame::guideHeld_ = false;
+
+void MessagePauseGame::HoldGuide() {
+  bw::GameObject* guide = Modules::panelGameGuide.get();
+  if (!guide || !guide->activeSelf()) return;
+  guide->SetActive(false);
+  guideHeld_ = true;
+}
+
+void MessagePauseGame::ReleaseGuide() {
+  if (!guideHeld_) return;
+  guideHeld_ = false;
+  if (Modules::gameGuide == "YES" && Modules::statusGame == StatusGame::play)
+    Modules::SetShown(Modules::panelGameGuide.get(), true);
+}
+
 void MessagePauseGame::ShowMessageBox() {
   Modules::SetStatusButShareVideo(butShareVideo.get());
   UpdateLanguages();
   resuming_ = false;
+  HoldGuide();
   // Pausing stops the clock only; the run keeps its state (play, a flight...).
   RunLinks::SetTimeScale(0);
 }
@@ -86,6 +103,7 @@ void MessagePauseGame::ButtonHomeClick() {
     batch.Commit();
   }
   Modules::gameOverHandled = true;  // banked: nothing may bank this run again
+  guideHeld_ = false;
   gameObject().SetActive(false);
   Modules::autoTapPlay = false;
   if (PageMainGame* page = PageMainGame::Current()) page->ResetGame();
@@ -140,6 +158,7 @@ void UpdateCountTime::UpdateValueCount() {
   if (timeBegin > 0) return;
   RunLinks::SetTimeScale(1);
   Modules::SetShown(parentMe.get(), false);
+  MessagePauseGame::ReleaseGuide();
   gameObject().world().Destroy(&gameObject());
 }
 

@@ -27,8 +27,14 @@ class MessagePauseGame : public bw::Component {
   void ButtonHomeClick();
   void UpdateLanguages();
 
+  // The guided run's instruction sits where the box and the countdown are drawn: it is put
+  // away while the clock is stopped and comes back when the countdown lets the run go on.
+  static void HoldGuide();
+  static void ReleaseGuide();
+
  private:
   bool resuming_ = false;
+  static bool guideHeld_;
 };
 
 class MessageTimeCount : public bw::Component {
