@@ -26,6 +26,9 @@ void UseObjectPool(bw::ObjectPool* pool, bw::ContentLibrary* library) {
   gLibrary = library;
 }
 
+bw::ObjectPool* UsedObjectPool() { return gPool; }
+bw::ContentLibrary* UsedLibrary() { return gLibrary; }
+
 bw::GameObject* SpawnParked(const bw::GameObject& templ, bw::GameObject* parent) {
   if (gPool) {
     const std::string name = PrefabNameOf(templ);

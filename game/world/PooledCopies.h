@@ -12,6 +12,9 @@ namespace world {
 // The loading scene sets it before the pool is built; without it copies are made directly
 // from their templates, which behaves the same.
 void UseObjectPool(bw::ObjectPool* pool, bw::ContentLibrary* library);
+// The pool and library in use (none before UseObjectPool).
+bw::ObjectPool* UsedObjectPool();
+bw::ContentLibrary* UsedLibrary();
 // A copy of the template under parent, awake; it is parked and woken from then on, never
 // copied again.
 bw::GameObject* SpawnParked(const bw::GameObject& templ, bw::GameObject* parent);
