@@ -7,6 +7,7 @@
 // beside this benchmark (<build>/app/brindlewick).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -59,6 +60,7 @@ struct PlayerGame {
   std::unique_ptr<GhostWorld> ghost;
   bw::Texture picture{60, 80, bw::PixelFormat::RGB8}, shown{60, 80, bw::PixelFormat::RGB8};
   long long frame = 0;
+  double beginMs = 0;  // the ghost's loading and its way to the start of its run, at once
 
   explicit PlayerGame(bool withGhost) {
     bw::SetLogSink([](std::string_view) {});
@@ -77,7 +79,9 @@ struct PlayerGame {
     if (withGhost) {
       ghost = std::make_unique<GhostWorld>(recording);
       std::string why;
+      const auto t0 = std::chrono::steady_clock::now();
       if (!ghost->Begin(&why)) throw std::runtime_error("ghost: " + why);
+      beginMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     }
   }
   ~PlayerGame() {
@@ -110,6 +114,7 @@ void BM_PlayerFrame(benchmark::State& state) {
   for (auto _ : state) game.Step();
   state.counters["ghost"] = withGhost;
   state.counters["ghost_frames"] = game.ghost ? static_cast<double>(game.ghost->frame()) : 0;
+  state.counters["ghost_begin_ms"] = game.beginMs;
 }
 BENCHMARK(BM_PlayerFrame)->Arg(0)->Arg(1)->Iterations(3000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
 
