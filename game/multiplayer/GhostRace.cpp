@@ -58,7 +58,9 @@ bool GhostRace::StartFrom(bw::World& world, const GhostRow& row) {
   GhostRaces::Source()->Fetch(row, [weak](const GhostFetch& f) {
     if (GhostRace* r = weak.get()) r->Fetched(f);
   });
-  return true;
+  // A race that cannot start at once (no recording here, other content) leaves the page as
+  // it is; the object stays, saying why.
+  return race->stage_ != Stage::Failed;
 }
 
 void GhostRace::Fetched(const GhostFetch& fetch) {
@@ -146,6 +148,13 @@ void GhostRace::ShowDistance() {
   RunEffectViewEnemy* panel = Panel();
   if (!panel) return;
   panel->ShowOpponentDistance(ghost_.distance);
+}
+
+void GhostRace::LateUpdate() {
+  // Once the ghost's picture has come, the panel's loading sign over it goes: after the
+  // frame's delayed calls, since the main page's reset of the panel puts it up again.
+  if (stage_ != Stage::Racing || pictures_ == 0) return;
+  if (RunEffectViewEnemy* panel = Panel()) Modules::SetShown(panel->imageLoading.get(), false);
 }
 
 void GhostRace::Decide(bool playerWins) {

@@ -32,6 +32,7 @@ class GhostRace : public bw::Component {
   static GhostRace* Current();
 
   void Update() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
   Stage stage() const { return stage_; }

@@ -80,7 +80,8 @@ using Starter = bool (*)(bw::World& world, const GhostRow& row);
 void SetStarter(Starter starter);
 // A race can be had: a world maker, a source and a starter.
 bool Available();
-// Starts a race against the row's run from the main page's menu; false when none can start.
+// Starts a race against the row's run from the main page's menu; false when none can start
+// (nothing to race, or a recording at hand that cannot be raced).
 bool Start(bw::World& world, const GhostRow& row);
 
 }  // namespace GhostRaces

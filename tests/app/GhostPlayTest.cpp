@@ -128,6 +128,10 @@ class GhostPlayTest : public bwtest::FlowsPlay {
         o.distanceShown = o.distanceShown || panel->textDistance->text == expected;
       }
       if (race->picturesShown() > 0 && live && live->sprite) o.pictureShown = true;
+      // Nothing covers the ghost's picture once it has come .
+      if (race->stage() == GhostRace::Stage::Racing && race->picturesShown() > 0) {
+        EXPECT_FALSE(Shown(panel->imageLoading.get()));
+      }
     }
     o.raceFrames = frame;
     EXPECT_TRUE(Shown(At(kResultOk))) << "no result after " << frame << " frames";
@@ -187,7 +191,7 @@ TEST_F(GhostPlayTest, AGhostRaceEndsTheSameWayEveryTimeAndLeavesTheRaceCountersA
   }
 }
 
-TEST_F(GhostPlayTest, AGhostOfOtherContentOrNoRecordingStartsNoRaceAndTheMenuStays) {
+TEST_F(GhostPlayTest, AGhostOfOtherContentOrNoRecordingStartsNoRaceAndThePageStays) {
   const std::string missing = (Shared().dir.path() / "none.rec").string();
   Recording other = ReadRecording(Shared().bot);
   other.contentDigest = "0000000000000000";
@@ -209,6 +213,9 @@ TEST_F(GhostPlayTest, AGhostOfOtherContentOrNoRecordingStartsNoRaceAndTheMenuSta
     EXPECT_EQ(race->stage(), GhostRace::Stage::Failed);
     EXPECT_NE(race->failure().find(c.why), std::string::npos) << race->failure();
     EXPECT_FALSE(Modules::startViewOnline);
+    EXPECT_TRUE(Shown(At("ContainAchievement")));
+    EXPECT_EQ(Modules::statusGame, StatusGame::menu);
+    Tap("ContainAchievement/MainCamera/ButtonHome", 120);
     EXPECT_TRUE(AtMenu());
   }
 }
