@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/brindlewick/GhostWorld.h"
 #include "app/brindlewick/HeadlessRun.h"
 #include "app/brindlewick/RunServices.h"
 #include "app/brindlewick/Windowed.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
   app.add_option("--frames", windowed.frames, "Frames to run in the window (0: until it closes)");
   app.add_option("--frame-times", windowed.frameTimes, "Write each frame's time and the peak memory to this file (JSON)");
   app.add_flag("--show", windowed.show, "Show the window even while taking --screenshot");
+  std::string ghost;
+  app.add_option("--ghost", ghost, "A recording the leaderboard page's ghost race runs against (a run of --record)");
   bool checkData = false;
   app.add_flag("--check-data", checkData, "Check every scene and prefab of the content and report what is wrong");
   CLI11_PARSE(app, argc, argv);
@@ -109,6 +112,10 @@ int main(int argc, char** argv) {
 
     AllLanguages::EnsureLoaded();
     Modules::ApplySettings();
+    // Ghost races run in a second world of this program; the leaderboard page offers one
+    // when there is a recording to race.
+    GhostWorld::Install();
+    if (!ghost.empty()) GhostRaces::SetSource(std::make_shared<LocalGhostSource>(ghost));
     // The saved state is read once a start: by the Loading scene when the game is played
     // (a second read on the same day would find no new day and clear its flags), here only
     // for the summary.

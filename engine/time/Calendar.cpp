@@ -33,5 +33,6 @@ DateTime LocalNow() {
 }
 
 void SetLocalNowProvider(std::function<DateTime()> provider) { Provider() = std::move(provider); }
+const std::function<DateTime()>& LocalNowProvider() { return Provider(); }
 
 }  // namespace bw

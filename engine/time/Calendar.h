@@ -16,5 +16,7 @@ bool IsValidDateTime(const DateTime& d);
 DateTime LocalNow();
 // Replaces where LocalNow reads from; an empty function restores the system clock.
 void SetLocalNowProvider(std::function<DateTime()> provider);
+// The provider in force (empty: the system clock), to put it back after a while.
+const std::function<DateTime()>& LocalNowProvider();
 
 }  // namespace bw

@@ -128,6 +128,7 @@ const bool kRegistered = [] {
 }  // namespace
 
 void SetRenderSounds(bool render) { RenderFlag() = render; }
+bool RenderSounds() { return RenderFlag(); }
 bool Registered() { return kRegistered; }
 
 }  // namespace CoreAssets

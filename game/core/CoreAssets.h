@@ -4,5 +4,6 @@
 namespace CoreAssets {
 // Sounds carry samples only when something will play them (the windowed game).
 void SetRenderSounds(bool render);
+bool RenderSounds();
 bool Registered();
 }  // namespace CoreAssets

@@ -1,5 +1,7 @@
 #include "game/multiplayer/RunEffectViewEnemy.h"
 
+#include <cmath>
+#include <string>
 #include <utility>
 
 #include "engine/audio/AudioClip.h"
@@ -28,6 +30,7 @@ void RunEffectViewEnemy::Fields(bw::FieldVisitor& v) {
   v("avatarEnemy", avatarEnemy);
   v("imageCheck", imageCheck);
   v("imageLoading", imageLoading);
+  v("textDistance", textDistance);
 }
 
 void RunEffectViewEnemy::RegisterMethods(bw::MethodBinder<RunEffectViewEnemy>& m) {
@@ -36,6 +39,8 @@ void RunEffectViewEnemy::RegisterMethods(bw::MethodBinder<RunEffectViewEnemy>& m
 }
 
 void RunEffectViewEnemy::BeginRace() {
+  countsRace = true;
+  ShowOpponentDistance(-1);
   ResetView();
   pageResetDue_ = true;
 }
@@ -67,11 +72,11 @@ void RunEffectViewEnemy::StartView(bool gameWin) {
       textMessage->SetPlainText("YOU\nWIN");
       textMessage->color = colorWin;
     }
-    ++Modules::winNow;
+    if (countsRace) ++Modules::winNow;
     mesWin = true;
     stringTitle.clear();
     bonusCoins = 0;
-    if (Modules::totalWin <= 99) {
+    if (countsRace && Modules::totalWin <= 99) {
       ++Modules::totalWin;
       const RaceRewards::Milestone m = RaceRewards::ForWin(Modules::totalWin, Modules::bonusWin);
       if (m.bonusCoins > 0) {
@@ -91,7 +96,7 @@ void RunEffectViewEnemy::StartView(bool gameWin) {
       textMessage->SetPlainText("YOU\nLOSE");
       textMessage->color = colorLose;
     }
-    ++Modules::loseNow;
+    if (countsRace) ++Modules::loseNow;
     mesWin = false;
   }
   Modules::PlayAudioClipFree(audioEffect, false);
@@ -140,6 +145,21 @@ void RunEffectViewEnemy::HideEffect() {
     if (auto* result = box->GetComponent<MessageResultOnline>()) result->ShowMessageBox();
   }
   Modules::startViewOnline = false;
+}
+
+void RunEffectViewEnemy::ShowOpponentDistance(double distance) {
+  bw::Text* t = textDistance.get();
+  if (!t) return;
+  const bool shown = distance >= 0;
+  if (t->gameObject().activeSelf() != shown) t->gameObject().SetActive(shown);
+  if (!shown) {
+    shownDistance_ = -1;
+    return;
+  }
+  const long long metres = std::llround(distance);
+  if (metres == shownDistance_) return;  // the text is laid out again only when it changes
+  shownDistance_ = metres;
+  t->SetPlainText(std::to_string(metres) + " m");
 }
 
 void MessageResultOnline::Fields(bw::FieldVisitor& v) {

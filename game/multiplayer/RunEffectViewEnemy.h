@@ -33,6 +33,10 @@ class RunEffectViewEnemy : public bw::Component {
   bool mesWin = true;
   std::string stringTitle;
   int bonusCoins = 0;
+  // The opponent's distance while it is known (a ghost's); may be none.
+  bw::Handle<bw::Text> textDistance;
+  // False for a race against a ghost: its result leaves the race counters alone.
+  bool countsRace = true;
 
   void Fields(bw::FieldVisitor& v) override;
   static void RegisterMethods(bw::MethodBinder<RunEffectViewEnemy>& m);
@@ -43,10 +47,13 @@ class RunEffectViewEnemy : public bw::Component {
   void BeginRace();
   void StartView(bool gameWin);
   void HideEffect();
+  // Shows the opponent's distance in track units, or hides it when negative.
+  void ShowOpponentDistance(double distance);
 
  private:
   bool effectEnded_ = true;
-  bool pageResetDue_ = false;  // the main page's reset of this race is still to come
+  bool pageResetDue_ = false;
+  long long shownDistance_ = -1;  // the main page's reset of this race is still to come
 };
 
 class MessageResultOnline : public bw::Component {

@@ -15,6 +15,7 @@
 #include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"
 #include "game/online/FacebookController.h"
+#include "game/online/GhostRaces.h"
 #include "game/online/LeaderboardClient.h"
 #include "game/online/PictureFetch.h"
 #include "game/runner/HeroController.h"
@@ -119,6 +120,7 @@ void PageAchievement::RegisterMethods(bw::MethodBinder<PageAchievement>& m) {
   m.Add("ButtonPlayClick", &PageAchievement::ButtonPlayClick);
   m.Add("ButtonGoHomeClick", &PageAchievement::ButtonGoHomeClick);
   m.Add("ButtonShopClick", &PageAchievement::ButtonShopClick);
+  m.Add("ButtonGhostRaceClick", &PageAchievement::ButtonGhostRaceClick);
   m.Add("DoubleCoins", &PageAchievement::DoubleCoins);
   m.Add("BlinkDoubleCoin", &PageAchievement::BlinkDoubleCoin);
   m.Add("PostScoreFacebook", &PageAchievement::PostScoreFacebook);
@@ -205,6 +207,7 @@ void PageAchievement::SetDoubleCoinState(bool offered) {
 
 void PageAchievement::CallStart() {
   ChangeAllLanguage();
+  ShowGhostButton();
   const bool afterRun = Modules::showScorePlay;
   if (afterRun) {
     // A new run: its coins may be doubled once.
@@ -434,4 +437,22 @@ void PageAchievement::BlinkDoubleCoin() {
   bool toB = image && image->color == colorBlinkCoinA;
   if (image) image->color = toB ? colorBlinkCoinB : colorBlinkCoinA;
   if (text) text->color = toB ? colorBlinkTextB : colorBlinkTextA;
+}
+
+// ---- ghost races ---------------------------------------------------------------------
+
+void PageAchievement::ShowGhostButton() {
+  bw::GameObject* page = Modules::containAchievement.get();
+  if (bw::GameObject* button = page ? page->FindDescendant("ButtonGhostRace") : nullptr)
+    button->SetActive(GhostRaces::Available());
+}
+
+void PageAchievement::ButtonGhostRaceClick() {
+  if (!GhostRaces::Available()) return;
+  PlayButton();
+  // The race starts from the menu, as a live one does once the room is ready.
+  if (!GhostRaces::Start(world(), GhostRow{})) return;
+  Show(Modules::containMainGame, true);
+  Show(Modules::containAchievement, false);
+  RunLinks::MainPageResetGame();
 }

@@ -80,6 +80,9 @@ class PageAchievement : public bw::Component {
   void ButtonPlayClick();
   void ButtonGoHomeClick();
   void ButtonShopClick();
+  // A race against a listed player's recorded run (a ghost); the button shows only when
+  // a ghost can be had.
+  void ButtonGhostRaceClick();
   void DoubleCoins();
   void CallReward(bool watched);
   void BlinkDoubleCoin();
@@ -97,6 +100,7 @@ class PageAchievement : public bw::Component {
   void SetDoubleCoinState(bool offered);
   void ShowLoading(BoardArea& area);
   void ShowHero(bool afterRun);
+  void ShowGhostButton();
   FacebookController* Controller();
 
   bool doubleOffered_ = false;  // the page opened after a run whose coins can be doubled

@@ -189,6 +189,7 @@ bw::Vec3 StepTowards(const bw::Vec3& from, const bw::Vec3& to, float maxStep) {
 }  // namespace
 
 PageMainGame* PageMainGame::Current() { return CurrentPage().get(); }
+void PageMainGame::SetCurrent(PageMainGame* page) { CurrentPage() = bw::Handle<PageMainGame>(page); }
 
 void PageMainGame::Awake() {
   CurrentPage() = bw::Handle<PageMainGame>(this);

@@ -77,6 +77,8 @@ class PageMainGame : public bw::Component {
 
   // The page of the main camera, or null.
   static PageMainGame* Current();
+  // Another world's page while that world runs (a ghost race's second world).
+  static void SetCurrent(PageMainGame* page);
 
   // Life cycle and run start.
   void ResetGame();

@@ -27,6 +27,9 @@ void UseObjectPool(bw::ObjectPool* pool, bw::ContentLibrary* library) {
   gLibrary = library;
 }
 
+bw::ObjectPool* UsedObjectPool() { return gPool; }
+bw::ContentLibrary* UsedLibrary() { return gLibrary; }
+
 bw::GameObject* SpawnParked(const bw::GameObject& templ, bw::GameObject* parent) {
   if (!gPool || !gLibrary)
     throw std::logic_error("no object pool to make pooled copies from (world::UseObjectPool was not called)");

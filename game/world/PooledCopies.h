@@ -11,6 +11,9 @@ namespace world {
 // The engine's object pool (and the library its prefabs come from) that makes the copies.
 // The program sets it before the pool is built; making pooled copies without it is an error.
 void UseObjectPool(bw::ObjectPool* pool, bw::ContentLibrary* library);
+// The pool and library in use (none before UseObjectPool).
+bw::ObjectPool* UsedObjectPool();
+bw::ContentLibrary* UsedLibrary();
 // A copy of the template under parent, awake; it is parked and woken from then on, never
 // copied again. A prefab's copy comes from the pool; a template made in code (none of the
 // library's prefabs) is copied directly. Throws without a pool, or when the pool fails.
