@@ -48,7 +48,7 @@ struct Scratch {
 
 int main(int argc, char** argv) {
   CLI::App app{"Brindlewick's replay verifier: judges uploaded runs by playing them again"};
-  std::string db, redis, worker, content;
+  std::string db, redis, worker, content, prefix = "bw:";
   bool once = false, version = false;
   bwreplay::Caps caps;
   long long claimMs = 60'000;
@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--batch", batch, "Replays taken at a time")->capture_default_str();
   app.add_option("--known-build", builds, "Content digest of another build whose replays wait for their workers");
+  app.add_option("--prefix", prefix, "Start of the Redis keys (the server's are bw:)")->capture_default_str();
   app.add_flag("--once", once, "Judge what is queued, print one JSON line and exit");
   app.add_flag("--version", version, "Print the version and this build's content digest");
   CLI11_PARSE(app, argc, argv);
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
       worker = std::string(host) + ":" + std::to_string(getpid());
     }
     std::unique_ptr<bws::ReplayQueue> queue =
-        db.empty() ? bws::OpenRedisReplayQueue(redis.substr(0, redis.find(',')), worker, claimMs)
+        db.empty() ? bws::OpenRedisReplayQueue(redis.substr(0, redis.find(',')), worker, claimMs, prefix)
                    : bws::OpenSqliteReplayQueue(db, worker, claimMs);
     queue->AddBuild(digest);
     for (const std::string& b : builds) queue->AddBuild(b);
