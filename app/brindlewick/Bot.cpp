@@ -35,12 +35,55 @@ void Bot::Tap(long long frame, bw::GameObject* button) {
   const bw::Vec2 p = CenterOf(button);
   if (p.x < 0) return;
   feed_.Touch(frame, bw::TouchAction::Down, p);
-  feed_.Touch(frame, bw::TouchAction::Up, p);
+  Later(frame + 1, bw::TouchAction::Up, p);
   waitUntil_ = frame + 10;
 }
 
+void Bot::Later(long long frame, bw::TouchAction action, bw::Vec2 at) { due_.push_back({frame, action, at}); }
+
+bool Bot::SendDue(long long frame) {
+  if (due_.empty()) return false;
+  std::size_t sent = 0;
+  while (sent < due_.size() && due_[sent].frame <= frame) {
+    feed_.Touch(frame, due_[sent].action, due_[sent].at);
+    ++sent;
+  }
+  due_.erase(due_.begin(), due_.begin() + static_cast<std::ptrdiff_t>(sent));
+  return true;
+}
+
+bool Bot::CloseAdvert(long long frame, const std::function<bool(const void*, int)>& waited) {
+  bw::World* world = bw::World::Current();
+  bw::GameObject* advert = world ? world->Find("HouseAdvert") : nullptr;
+  if (!Shown(advert)) return false;
+  // Its close button answers once the countdown over it has run out; a person reads the
+  // advert a moment more and closes it.
+  std::vector<bw::Text*> labels;
+  advert->GetComponentsInChildren(labels, false);
+  bool counting = false;
+  for (const bw::Text* t : labels) counting = counting || t->text.rfind("Close in", 0) == 0;
+  if (counting) {
+    seenWhat_ = nullptr;
+    return true;
+  }
+  if (waited(advert, 30)) Tap(frame, advert->FindDescendant("Close"));
+  return true;
+}
+
 std::string Bot::Describe() const {
-  std::string s = "last " + lastAction + " v " + std::to_string(speed_) + " |";
+  // How the run stopped, as the hero tells it: the crash clip it plays (front, back, side,
+  // caught by the chaser), else off the track.
+  std::string how = "off-track";
+  if (const HeroController* hero = RunLinks::Hero()) {
+    switch (hero->mesAniRunNow) {
+      case TypeAniRun::dieFront: how = "front"; break;
+      case TypeAniRun::dieBack: how = "back"; break;
+      case TypeAniRun::dieBackScene: how = "side"; break;
+      case TypeAniRun::dieCatch: how = "caught"; break;
+      default: break;
+    }
+  }
+  std::string s = "by " + how + " last " + lastAction + " v " + std::to_string(speed_) + " |";
   for (const Obstacle& o : obstacles_)
     if (o.farZ > -2 && o.nearZ < 30)
       s += " L" + std::to_string(o.lane) + " z" + std::to_string(static_cast<int>(o.nearZ * 10) / 10.0f).substr(0, 5) + ".." +
@@ -60,6 +103,8 @@ void Bot::Swipe(long long frame, float dx, float dy) {
 }
 
 void Bot::Think(long long frame, bool playAgain) {
+  // The rest of a tap or a double tap first.
+  if (SendDue(frame)) return;
   // A swipe in progress: the move on the next frame, the release on the one after.
   if (gesture_.start >= 0) {
     if (frame == gesture_.start + 1) feed_.Touch(frame, bw::TouchAction::Move, gesture_.to);
@@ -81,6 +126,8 @@ void Bot::Think(long long frame, bool playAgain) {
     }
     return frame - seenSince_ >= frames;
   };
+  // An advert covers everything under it.
+  if (CloseAdvert(frame, waited)) return;
   if (bw::GameObject* keys = Modules::mesNotEnoughKey.get(); Shown(keys)) {
     if (waited(keys, 20)) Tap(frame, keys->FindDescendant("ButtonClose"));
     return;
@@ -118,6 +165,16 @@ void Bot::Think(long long frame, bool playAgain) {
     return;
   }
   if (Modules::statusGame == StatusGame::menu && Shown(page->containUIMenu.get())) {
+    // A box the menu opens by itself (rating, sharing, a free reward...) is closed first.
+    if (!page->CheckNoMessageShow()) {
+      bw::GameObject* boxes = Modules::mesSaveMeBox ? Modules::mesSaveMeBox->parent() : nullptr;
+      bw::GameObject* open = nullptr;
+      for (int i = 0; boxes && !open && i < boxes->childCount(); ++i)
+        if (bw::GameObject* box = boxes->GetChild(i); Shown(box) && Shown(box->FindDescendant("ButtonClose")))
+          open = box;
+      if (open && waited(open, 30)) Tap(frame, open->FindDescendant("ButtonClose"));
+      return;
+    }
     if (waited(page->containUIMenu.get(), 30)) Tap(frame, page->containUIMenu->FindDescendant("ButtonPlay"));
     return;
   }
@@ -154,10 +211,11 @@ bool Bot::FollowGuide(long long frame) {
     lastGuide_ = t;
     const bw::Vec2 screen = RunLinks::ScreenSize();
     const bw::Vec2 p{screen.x * 0.5f, screen.y * 0.35f};
-    for (int i = 0; i < 2; ++i) {
-      feed_.Touch(frame, bw::TouchAction::Down, p);
-      feed_.Touch(frame, bw::TouchAction::Up, p);
-    }
+    // Two taps a frame apart each (a finger's second press waits a frame anyway).
+    feed_.Touch(frame, bw::TouchAction::Down, p);
+    Later(frame + 1, bw::TouchAction::Up, p);
+    Later(frame + 2, bw::TouchAction::Down, p);
+    Later(frame + 3, bw::TouchAction::Up, p);
     waitUntil_ = frame + 10;
     return true;
   }

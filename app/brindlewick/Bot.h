@@ -2,6 +2,7 @@
 // The built-in player: it looks at the screen's boxes and pages and at the track ahead of
 // the hero (obstacles and pickups by lane) and answers with the taps and swipes a person
 // would make, through the input layer. It never changes the game's state itself.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,7 +36,13 @@ class Bot {
     long long start = -1;
     bw::Vec2 from{0, 0}, to{0, 0};
   };
+  // A finger down on the button now and up on the next frame, as a person taps.
   void Tap(long long frame, bw::GameObject* button);
+  // Touches due on later frames (the second half of a tap, a double tap's second tap).
+  void Later(long long frame, bw::TouchAction action, bw::Vec2 at);
+  bool SendDue(long long frame);
+  // The house advert over the game, if one is on the screen; true while it is handled.
+  bool CloseAdvert(long long frame, const std::function<bool(const void*, int)>& waited);
   void Swipe(long long frame, float dx, float dy);
   void Steer(long long frame);
   bool FollowGuide(long long frame);
@@ -48,6 +55,12 @@ class Bot {
 
   InputFeed& feed_;
   Gesture gesture_;
+  struct Due {
+    long long frame;
+    bw::TouchAction action;
+    bw::Vec2 at;
+  };
+  std::vector<Due> due_;
   long long waitUntil_ = 0;
   long long seenSince_ = -1;
   const void* seenWhat_ = nullptr;

@@ -75,6 +75,8 @@ struct RunCounter {
     chunkZ = z;
   }
 
+  // Written by hand, not through nlohmann: only numbers and fixed keys go in, and the tests and
+  // scripts that read it rely on its '"key": value, ' layout, which the library cannot print.
   std::string Line(long long frame, bool withWall) const {
     std::ostringstream s;
     s << std::fixed << std::setprecision(3);

@@ -37,6 +37,7 @@ bool MenuShown() {
          page->containUIMenu && page->containUIMenu->activeInHierarchy();
 }
 
+// Written by hand like the run's line (HeadlessRun.cpp): fixed keys, a fixed word and numbers only.
 std::string ResultLine(const char* result, long long startFrame, long long frame, double wall) {
   std::ostringstream s;
   s << std::fixed << std::setprecision(3);

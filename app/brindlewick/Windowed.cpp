@@ -3,10 +3,12 @@
 #ifdef BRINDLEWICK_RENDER
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/brindlewick/GameSession.h"
@@ -64,7 +66,14 @@ class WindowDriver final : public FrameDriver {
     }
   }
 
-  bool Step(GameSession&) override { return Frame(GameSession::kFrame); }
+  // A frame of a played run (the built-in player's or a recording's): its frames are the
+  // headless run's, 1/60 s each; in a window on view they are also shown at that pace,
+  // so a person watches the run at real time. Hidden (screenshots, timings) it runs flat out.
+  bool Step(GameSession&) override {
+    if (!Frame(GameSession::kFrame)) return false;
+    if (paced_) Pace();
+    return true;
+  }
 
   // One frame of dt seconds; false (and no frame) once the window closed or the frames
   // asked for are done.
@@ -97,6 +106,7 @@ class WindowDriver final : public FrameDriver {
       : options_(o), window_(session.world(), session.input(), wo) {
     // A screenshot needs at least one frame drawn; otherwise 0 frames means until closed.
     frames_ = !o.screenshot.empty() && o.frames <= 0 ? 1 : o.frames;
+    paced_ = !wo.hidden && o.frameTimes.empty();
     if (!o.frameTimes.empty()) times_.reserve(static_cast<std::size_t>(std::max(frames_, 0)));
     window_.SetUi(&session.ui());
     if (!o.screenshotFolder.empty()) window_.SetScreenshotFolder(o.screenshotFolder);
@@ -107,8 +117,28 @@ class WindowDriver final : public FrameDriver {
     });
   }
 
+  // Waits until the wall clock has caught up with the frames shown; a run that fell
+  // behind (a slow frame) goes on from where it is rather than hurrying to catch up.
+  void Pace() {
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    if (paceFrames_ == 0) paceStart_ = now;
+    ++paceFrames_;
+    const auto due = paceStart_ + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(paceFrames_ * GameSession::kFrame));
+    if (now > due + std::chrono::milliseconds(250)) {
+      paceStart_ = now;
+      paceFrames_ = 0;
+      return;
+    }
+    std::this_thread::sleep_until(due);
+  }
+
   WindowedOptions options_;
   bw::GameWindow window_;
+  bool paced_ = false;
+  std::chrono::steady_clock::time_point paceStart_{};
+  long long paceFrames_ = 0;
   int frames_ = 0;
   int done_ = 0;
   double elapsed_ = 0;

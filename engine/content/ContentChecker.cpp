@@ -135,3 +135,79 @@ int CheckContent(const std::filesystem::path& dataFolder, std::ostream& out) {
 }
 
 }  // namespace bw
+
+// ---- rules of the interface that need no running game --------------------------------
+
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextMeasure.h"
+
+namespace bw {
+namespace {
+
+std::string PathIn(const GameObject* o) {
+  std::string path;
+  for (; o && o->parent(); o = o->parent()) path = "/" + o->name() + path;
+  return path.empty() && o ? "/" + o->name() : path;
+}
+
+bool HasMarkupTag(const std::string& text) {
+  // What the rich-text reader would take as markup, and a plain text shows as written.
+  return RunsToString(ParseRichText(text, Color{1, 1, 1, 1})) != text &&
+         text.find('<') != std::string::npos;
+}
+
+void CheckInterface(const LoadedContent& c, ContentErrors& errors) {
+  std::vector<Text*> texts;
+  std::vector<Button*> buttons;
+  for (GameObject* root : c.roots) {
+    if (!root) continue;
+    root->GetComponentsInChildren<Text>(texts, true);
+    root->GetComponentsInChildren<Button>(buttons, true);
+  }
+  for (const Text* t : texts) {
+    const std::string where = PathIn(&t->gameObject());
+    if (!t->richText && HasMarkupTag(t->text))
+      errors.Add(c.file, where, "Text: colour markup in a plain text shows as written (turn richText on)");
+    // A text authored in a rectangle of fixed size must fit it at its own size.
+    const auto* rt = t->gameObject().GetComponent<RectTransform>();
+    if (!rt || t->text.empty() || rt->anchorMin != rt->anchorMax) continue;
+    const Vec2 box = rt->sizeDelta;
+    const Vec2 need = EstimateTextFit(*t, box.x);
+    if (need.x > box.x + 2 || need.y > box.y + 2)
+      errors.Add(c.file, where,
+                 "Text: \"" + t->visibleText() + "\" needs " + std::to_string(static_cast<int>(need.x)) + " x " +
+                     std::to_string(static_cast<int>(need.y)) + " in a rectangle of " +
+                     std::to_string(static_cast<int>(box.x)) + " x " + std::to_string(static_cast<int>(box.y)));
+  }
+  // A button a player can see carries a label or an icon: a text or a picture of its own
+  // (its face with a sprite, or a part below it, which pages may fill in later). A tap
+  // area stretched over its whole parent is no button a player looks for.
+  for (const Button* b : buttons) {
+    const auto* rt = b->gameObject().GetComponent<RectTransform>();
+    if (rt && rt->anchorMin == Vec2(0, 0) && rt->anchorMax == Vec2(1, 1)) continue;
+    std::vector<Graphic*> parts;
+    b->gameObject().GetComponentsInChildren<Graphic>(parts, true);
+    bool seen = false, labelled = false;
+    for (const Graphic* g : parts) {
+      if (g->color.a > 0.02f) seen = true;
+      const bool own = &g->gameObject() == &b->gameObject();
+      if (!own || dynamic_cast<const Text*>(g)) labelled = true;
+      if (auto* im = dynamic_cast<const Image*>(g); im && im->sprite) labelled = true;
+    }
+    if (seen && !labelled) errors.Add(c.file, PathIn(&b->gameObject()), "Button: neither a label nor an icon");
+  }
+}
+
+const bool kInterfaceRules = [] {
+  AddContentRule("interface", [](const ContentContext& ctx, ContentErrors& errors) {
+    for (const auto& c : ctx.scenes) CheckInterface(c, errors);
+    for (const auto& c : ctx.prefabs) CheckInterface(c, errors);
+  });
+  return true;
+}();
+
+}  // namespace
+}  // namespace bw

@@ -266,6 +266,8 @@ void PhysicsWorldImpl::Sweep() {
     if (!rb || !rb->isActiveAndEnabled()) continue;
     const Vec3 bodyMotion = rb->transform().position() - b.stepStart;
     const std::size_t firstHit = swept.size();
+    floors.clear();
+    const bool pushable = Pushable(&b);
     for (ColliderEntry* e : b.colliders) {
       if (!e->inBullet) continue;
       const ColliderShape& mover = e->placed;
@@ -282,11 +284,16 @@ void PhysicsWorldImpl::Sweep() {
           if (glm::dot(motion, motion) > kJump * kJump) continue;  // put somewhere else, not moved there
           const Vec3 d = bodyMotion - motion;                      // the body's move as the member sees it
           const ColliderShape& other = ShapeOf(*m);
+          const bool solid = pushable && !e->trigger && !m->trigger;
+          const Bounds otherBox = other.bounds();
+          // Touching already at the start (resting on it, or just met): the step's own
+          // placement finds it, unless the body went down through its top in this step.
+          if (Shifted(end, -d).Intersects(otherBox)) {
+            if (solid) NoteFloor(other, Moved(mover, -d), *e);
+            continue;
+          }
           const float len = glm::length(d);
           if (len <= HalfThickness(mover) + HalfThickness(other)) continue;
-          const Bounds otherBox = other.bounds();
-          // Touching already at the start (resting on it): the step itself finds it.
-          if (Shifted(end, -d).Intersects(otherBox)) continue;
           if (!Union(end, Shifted(end, -d)).Intersects(otherBox)) continue;
           EnsureShape(*m, other);
           auto* a = static_cast<btConvexShape*>(e->object.getCollisionShape());
@@ -299,7 +306,11 @@ void PhysicsWorldImpl::Sweep() {
           const btTransform at(ToBt(other.rotation), ToBt(other.center));
           if (!cast.calcTimeOfImpact(from, to, at, at, r) || !(r.m_fraction >= 0) || r.m_fraction > 1) continue;
           const float fraction = static_cast<float>(r.m_fraction);
-          if (StepsOnto(other, Moved(mover, -d * (1 - fraction)), *e, *m)) continue;
+          if (StepsOnto(other, Moved(mover, -d * (1 - fraction)), *e, *m)) {
+            // Met on its top: it holds the body up like the ground it stands on.
+            if (solid) NoteFloor(other, Moved(mover, -d), *e);
+            continue;
+          }
           Vec3 n = ToVec(r.m_normal);
           const float nl = glm::length(n);
           n = nl > 0 ? n / nl : -d / len;
@@ -308,32 +319,91 @@ void PhysicsWorldImpl::Sweep() {
         }
       }
     }
-    if (!Pushable(&b)) continue;
-    // A dynamic body stops at the first solid it met.
-    const SweptHit* first = nullptr;
-    for (std::size_t i = firstHit; i < swept.size(); ++i)
-      if (!swept[i].mover->trigger && !swept[i].other->trigger && (!first || swept[i].fraction < first->fraction))
-        first = &swept[i];
-    if (!first) continue;
-    // Nothing beyond the first solid was reached.
-    const SweptHit stop = *first;
-    swept.erase(std::remove_if(swept.begin() + static_cast<std::ptrdiff_t>(firstHit), swept.end(),
-                               [&](const SweptHit& h) { return h.fraction > stop.fraction + 1e-4f; }),
-                swept.end());
-    first = &stop;
-    const Vec3 d = bodyMotion - StepMotionOf(*first->other);
-    const float len = glm::length(d);
-    const float back = std::min(1.0f, 1.0f - first->fraction + kSweepGap / std::max(len, 1e-6f));
-    const Vec3 free = rb->FreePositionAxes();
-    const Vec3 correction = -d * back * free;
-    if (correction != Vec3(0)) {
-      rb->transform().SetPosition(rb->transform().position() + correction);
-      SyncBody(b);
-    }
-    Vec3 v = rb->velocity_;
-    const float into = glm::dot(v, first->normal);
-    if (into < 0) v -= first->normal * into * free;
-    rb->velocity_ = v;
+    if (!pushable) continue;
+    StopAtFirstHit(b, firstHit, bodyMotion);
+    StandOnFloors(b);
+  }
+}
+
+// A dynamic body stops at the first solid its sweep met.
+void PhysicsWorldImpl::StopAtFirstHit(BodyRecord& b, std::size_t firstHit, const Vec3& bodyMotion) {
+  Rigidbody* rb = b.handle.get();
+  const SweptHit* first = nullptr;
+  for (std::size_t i = firstHit; i < swept.size(); ++i)
+    if (!swept[i].mover->trigger && !swept[i].other->trigger && (!first || swept[i].fraction < first->fraction))
+      first = &swept[i];
+  if (!first) return;
+  // Nothing beyond the first solid was reached.
+  const SweptHit stop = *first;
+  swept.erase(std::remove_if(swept.begin() + static_cast<std::ptrdiff_t>(firstHit), swept.end(),
+                             [&](const SweptHit& h) { return h.fraction > stop.fraction + 1e-4f; }),
+              swept.end());
+  const Vec3 d = bodyMotion - StepMotionOf(*stop.other);
+  const float len = glm::length(d);
+  const float back = std::min(1.0f, 1.0f - stop.fraction + kSweepGap / std::max(len, 1e-6f));
+  const Vec3 free = rb->FreePositionAxes();
+  const Vec3 correction = -d * back * free;
+  if (correction != Vec3(0)) {
+    rb->transform().SetPosition(rb->transform().position() + correction);
+    SyncBody(b);
+  }
+  Vec3 v = rb->velocity_;
+  const float into = glm::dot(v, stop.normal);
+  if (into < 0) v -= stop.normal * into * free;
+  rb->velocity_ = v;
+}
+
+// A box the body stood on, or met on its top, at the start of the step: the body's bottom
+// was then no deeper below the top face than a small step. Kept when the body's footprint
+// is over the box.
+void PhysicsWorldImpl::NoteFloor(const ColliderShape& surface, const ColliderShape& moverAtStart, ColliderEntry& mover) {
+  if (surface.kind != ColliderShape::Kind::Box) return;
+  const float g = glm::length(gravity);
+  if (!(g > 0)) return;
+  Vec3 top(0), plane(0);
+  if (!TopFace(surface, -gravity / g, top, plane)) return;
+  if (glm::dot(plane - Support(moverAtStart, -top), top) > kStepHeight) return;
+  floors.push_back({&mover, surface, top, plane});
+}
+
+// A push down can carry a body further in one step than the ground it stands on is
+// thick (a roll at speed moves it two units against a ground of one): nothing of the
+// ground is left around the body at the end of the step for the push-out to find, or
+// what is left is nearer its underside. A floor the body stood on or met on top holds it:
+// the body comes back up to the top face, as a landing there would leave it, and keeps no
+// speed into it. Sinking less than a small step is the push-out's to mend.
+void PhysicsWorldImpl::StandOnFloors(BodyRecord& b) {
+  if (floors.empty()) return;
+  Rigidbody* rb = b.handle.get();
+  const Vec3 free = rb->FreePositionAxes();
+  Vec3 lift(0);
+  Vec3 v = rb->velocity_;
+  for (const Floor& f : floors) {
+    const ColliderShape at = Moved(f.mover->placed, lift);
+    // Over the box: the footprints overlap across the two level axes.
+    const Bounds moverBox = at.bounds();
+    const Bounds surfaceBox = f.surface.bounds();
+    int upAxis = 0;
+    for (int i = 1; i < 3; ++i)
+      if (std::fabs(f.top[i]) > std::fabs(f.top[upAxis])) upAxis = i;
+    bool over = true;
+    for (int i = 0; i < 3; ++i)
+      if (i != upAxis && (moverBox.max()[i] <= surfaceBox.min()[i] || moverBox.min()[i] >= surfaceBox.max()[i]))
+        over = false;
+    if (!over) continue;
+    const float depth = glm::dot(f.plane - Support(at, -f.top), f.top);
+    if (depth <= kStepHeight) continue;
+    const Vec3 along = f.top * free;
+    const float reach = glm::dot(along, f.top);
+    if (reach < 1e-3f) continue;
+    lift += along * ((depth - kRestingDepth) / reach);
+    const float into = glm::dot(v, f.top);
+    if (into < 0) v -= along * (into / reach);
+  }
+  rb->velocity_ = v;
+  if (lift != Vec3(0)) {
+    rb->transform().SetPosition(rb->transform().position() + lift);
+    SyncBody(b);
   }
 }
 

@@ -150,6 +150,13 @@ struct PhysicsWorldImpl {
     Vec3 point;
     Vec3 normal;  // out of the other collider
   };
+  // A box a body stood on, or met on top, at the start of a step.
+  struct Floor {
+    ColliderEntry* mover;
+    ColliderShape surface;
+    Vec3 top;    // its top face's outward axis
+    Vec3 plane;  // a point of that face
+  };
   struct Push {
     std::size_t body;
     Vec3 normal;  // out of the other collider
@@ -210,6 +217,7 @@ struct PhysicsWorldImpl {
   std::vector<GameObject*> toSplit;
   std::vector<ColliderEntry*> splitting;
   std::vector<SweptHit> swept;
+  std::vector<Floor> floors;  // of the body being swept
   std::vector<Push> pushes;
   std::vector<Touch> touches;
   std::vector<PairState> touching, nextTouching;
@@ -258,6 +266,9 @@ struct PhysicsWorldImpl {
   void Collect(const btPersistentManifold& m, float dt);
   bool SnapToTop(PairContact& pc, ColliderEntry& surface, ColliderEntry& mover, float dt);
   void Sweep();
+  void StopAtFirstHit(BodyRecord& b, std::size_t firstHit, const Vec3& bodyMotion);
+  void NoteFloor(const ColliderShape& surface, const ColliderShape& moverAtStart, ColliderEntry& mover);
+  void StandOnFloors(BodyRecord& b);
   bool StepsOnto(const ColliderShape& surface, const ColliderShape& moverAt, ColliderEntry& mover,
                  ColliderEntry& other);
   void AddSweptContacts();

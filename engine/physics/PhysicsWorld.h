@@ -13,7 +13,8 @@
 //  2. bodies integrate (see Rigidbody.h) and write their transforms;
 //  3. bodies are swept along their motion relative to the static colliders near their
 //     path, so a thin obstacle that went right through one between two steps still
-//     touches it (a dynamic body stops where it met it);
+//     touches it (a dynamic body stops where it met it); a box a dynamic body stood on,
+//     or met on its top, holds it up however far it was pushed down in the step;
 //  4. dynamic bodies are pushed out of the solid colliders they overlap (a few passes);
 //     a resting body keeps a sliver of overlap so its contact does not flicker;
 //  5. contacts are found and buffered as events (every Exit, then every Enter, then every

@@ -13,7 +13,9 @@
 // Fast motion: each step the body's colliders are swept along their motion relative to
 // every static collider near their path (the track moves too), so a thin obstacle that
 // passes through a body between two steps still touches it: a dynamic body stops where
-// it met the obstacle (on its free axes), any body hears the contact.
+// it met the obstacle (on its free axes), any body hears the contact. The ground a
+// dynamic body stands on (or lands on in the step) holds it whatever its speed down: a
+// push of two units in a step does not carry it through a ground one unit thick.
 //
 // With interpolate on, interpolatedPosition/Rotation blend the poses of the last two
 // fixed steps by how far the frame has gone past the last one (for drawing).

@@ -249,6 +249,11 @@ void Text::SetPlainText(std::string value) {
   richText = false;
 }
 
+void Text::SetRichText(std::string value) {
+  text = std::move(value);
+  richText = true;
+}
+
 const std::vector<TextRun>& Text::runs() const {
   const Color c = DrawColor();
   if (!parsed_ || parsedText_ != text || parsedRich_ != richText || !(parsedColor_ == c)) {

@@ -59,6 +59,8 @@ class Text : public Graphic {
 
   // Sets the text to show as written, markup and all.
   void SetPlainText(std::string value);
+  // Sets a text of our own content (the language table), whose markup is meant.
+  void SetRichText(std::string value);
 
   // The runs in the text's draw colour (see Graphic::DrawColor).
   const std::vector<TextRun>& runs() const;

@@ -64,7 +64,8 @@ std::shared_ptr<bw::AudioClip> MakeSound(std::string_view name) {
 }
 
 // Boxes: open, shown, close (which hides the box). Pages: menu, play (which starts the
-// run), reset. Counting figure: one count a second on unscaled time.
+// run), reset. Counting figure: one count a second on unscaled time. The bonus road's
+// cover: covering, covered, uncovering (which hides it).
 std::shared_ptr<bw::AnimatorController> MakeAnimator(std::string_view name) {
   auto c = bw::AnimatorController::Create(std::string(name));
   if (name == "Box") {
@@ -86,6 +87,20 @@ std::shared_ptr<bw::AnimatorController> MakeAnimator(std::string_view name) {
     c->AddState("Opening", 1.0f).On("TriClose", "Closing").Then("Idle");
     c->AddState("Closing", 1.0f).Then("Closed");
     c->AddState("Closed");
+  } else if (name == "BonusCover") {
+    // The bonus road's overlay: it covers the screen while the world changes under it
+    // (the hero waits for "BGEffectBonusRoadShow"), and hides itself once uncovered.
+    c->AddState("Hidden").On("TriOpen", "BGEffectBonusRoadCover");
+    c->AddState("BGEffectBonusRoadCover", 0.5f)
+        .Clip("runner/BonusCover")
+        .On("TriClose", "BGEffectBonusRoadUncover")
+        .Then("BGEffectBonusRoadShow");
+    c->AddState("BGEffectBonusRoadShow").Clip("runner/BonusCovered").On("TriClose", "BGEffectBonusRoadUncover");
+    c->AddState("BGEffectBonusRoadUncover", 0.5f)
+        .Clip("runner/BonusUncover")
+        .On("TriOpen", "BGEffectBonusRoadCover")
+        .Calls("DisableObjects")
+        .Then("Hidden");
   } else if (name == "Banner") {
     c->AddState("Idle");
     c->AddState("TextEffectBonusRoadRun", 1.5f).Calls("DisableObjects").Then("Idle");

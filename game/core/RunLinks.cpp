@@ -245,6 +245,26 @@ std::string SkisId(bw::GameObject* board) {
 
 bool BackKeyPressed() { return bw::CurrentInput().GetKeyDown(bw::Key::Escape); }
 
+namespace {
+long long takenFrame = -1;
+const bw::World* takenIn = nullptr;
+}  // namespace
+
+void ForgetBackKey() {
+  takenFrame = -1;
+  takenIn = nullptr;
+}
+
+bool TakeBackKey() {
+  if (!BackKeyPressed()) return false;
+  const bw::World* w = bw::World::Current();
+  const long long frame = w ? w->time().frameCount : 0;
+  if (takenIn == w && takenFrame == frame) return false;
+  takenIn = w;
+  takenFrame = frame;
+  return true;
+}
+
 bw::Vec2 ScreenSize() {
   const bw::Input& in = bw::CurrentInput();
   return {static_cast<float>(std::max(1, in.ScreenWidth())), static_cast<float>(std::max(1, in.ScreenHeight()))};

@@ -52,6 +52,11 @@ bool VideoAvailable();
 std::string SkisId(bw::GameObject* board);
 // The back key (Escape) went down this frame.
 bool BackKeyPressed();
+// The same, for the one page or box that answers it: true once a frame, so a box opened
+// by the key does not close again on it in the same frame.
+bool TakeBackKey();
+// A new main scene starts with the key untaken (a world may reuse an old one's place).
+void ForgetBackKey();
 // The screen in pixels.
 bw::Vec2 ScreenSize();
 // A trigger that the object's animator controller uses somewhere.

@@ -25,7 +25,7 @@ void SetText(bw::Text* label, const std::string& value) {
 void SetTextFontA(bw::Text* label, const std::string& value) {
   if (!label) return;
   if (auto f = FontA()) label->font = f;
-  label->text = value;
+  label->SetRichText(value);
 }
 
 bw::Text* TextOf(bw::GameObject* obj) { return obj ? obj->GetComponent<bw::Text>() : nullptr; }
@@ -39,5 +39,5 @@ void SetLanguageText(bw::Text* text, const std::string& value, bool secondFont) 
   if (!text) return;
   const int lang = Modules::indexLanguage;
   if (auto font = secondFont ? FontLangB(lang) : FontLangA(lang)) text->font = std::move(font);
-  text->text = value;
+  text->SetRichText(value);
 }

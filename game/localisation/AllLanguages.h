@@ -26,6 +26,10 @@ namespace bw { class Sprite; class Font; }
   X(menuApply) \
   X(menuCancel) \
   X(menuUpVideo) \
+  X(menuClose) \
+  X(menuWatchVideo) \
+  X(menuVersus) \
+  X(playResume) \
   X(menuMissions) \
   X(menuChallenge) \
   X(menuTitleMissions) \

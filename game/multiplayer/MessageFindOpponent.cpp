@@ -86,7 +86,7 @@ void MessageFindOpponent::ShowCount() {
 }
 
 void MessageFindOpponent::UpdateAvatarEnemy() {
-  if (enemyAvatar) enemyAvatar->sprite = Modules::fbEnemyAvatar;
+  if (enemyAvatar) enemyAvatar->sprite = Modules::fbEnemyAvatar ? Modules::fbEnemyAvatar : Modules::iconAvatarNull;
 }
 
 void MessageFindOpponent::ButtonCloseBox() {

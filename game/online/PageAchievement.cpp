@@ -78,6 +78,10 @@ void PageAchievement::Fields(bw::FieldVisitor& v) {
   v("textTopCountryC", textTopCountryC);
   v("textTopWorldC", textTopWorldC);
   v("textTopMultiplayerC", textTopMultiplayerC);
+  v("textTabFriend", textTabFriend);
+  v("textTabCountry", textTabCountry);
+  v("textTabWorld", textTabWorld);
+  v("textTabMultiplayer", textTabMultiplayer);
   v("textLoadingA", textLoadingA);
   v("textLoadingB", textLoadingB);
   v("textLoadingC", textLoadingC);
@@ -135,6 +139,10 @@ void PageAchievement::ChangeAllLanguage() {
   for (auto* t : {&textTopFriendC, &textTopCountryC, &textTopWorldC, &textTopMultiplayerC}) {
     set(*t, AllLanguages::topTopWorld[l]);
   }
+  set(textTabFriend, AllLanguages::topTopFriend[l]);
+  set(textTabCountry, AllLanguages::topTopCountry[l]);
+  set(textTabWorld, AllLanguages::topTopWorld[l]);
+  set(textTabMultiplayer, AllLanguages::topTopMultiplayer[l]);
   for (auto* t : {&textLoadingA, &textLoadingB, &textLoadingC, &textLoadingD}) set(*t, AllLanguages::topLoading[l]);
   set(textLoginFB, AllLanguages::topLoginFacebook[l]);
   set(textNoteBonus, AllLanguages::topNoteGetStart[l] + " 10000 " + AllLanguages::topNoteGetEnd[l]);
@@ -168,7 +176,7 @@ void PageAchievement::ShowHero(bool afterRun) {
 }
 
 void PageAchievement::Update() {
-  if (IsOnScreen() && RunLinks::BackKeyPressed()) ButtonGoHomeClick();
+  if (IsOnScreen() && RunLinks::TakeBackKey()) ButtonGoHomeClick();
 }
 
 void PageAchievement::OnDisable() {

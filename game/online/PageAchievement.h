@@ -49,6 +49,8 @@ class PageAchievement : public bw::Component {
   bw::Handle<bw::Text> textTopFriendA, textTopWorldA, textTopMultiplayerA;
   bw::Handle<bw::Text> textTopFriendB, textTopCountryB, textTopWorldB, textTopMultiplayerB;
   bw::Handle<bw::Text> textTopFriendC, textTopCountryC, textTopWorldC, textTopMultiplayerC;
+  // The one caption each tab button shows, named after its board.
+  bw::Handle<bw::Text> textTabFriend, textTabCountry, textTabWorld, textTabMultiplayer;
   bw::Handle<bw::Text> textLoadingA, textLoadingB, textLoadingC, textLoadingD;
   bw::Handle<bw::Image> fbAvatar;
   bw::Handle<bw::Text> fbName, fbScore, fbIndex;

@@ -18,7 +18,7 @@ namespace {
 void SetCaption(const bw::Handle<bw::Text>& text, const TextList& entry, bool fontB) {
   if (!text) return;
   const int lang = Modules::indexLanguage;
-  text->text = entry[lang];  // our own table: its colour markup is meant
+  text->SetRichText(entry[lang]);  // our own table: its colour markup is meant
   const auto& fonts = fontB ? AllLanguages::listFontLangB : AllLanguages::listFontLangA;
   if (lang >= 0 && static_cast<std::size_t>(lang) < fonts.size() && fonts[lang]) text->font = fonts[lang];
 }

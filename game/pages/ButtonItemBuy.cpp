@@ -34,8 +34,8 @@ void ButtonItemBuy::ClickButton() {
     if (guide && Modules::stepGuide != 5) return;
     if (guide) {
       Modules::stepGuide = 6;
-      UiHelpers::SetText(RunLinks::ChildText(Modules::panelGameGuide.get(), "TextGuide"),
-                         AllLanguages::playBeginMove[Modules::indexLanguage]);
+      SetLanguageText(RunLinks::ChildText(Modules::panelGameGuide.get(), "TextGuide"),
+                      AllLanguages::playBeginMove[Modules::indexLanguage]);
       RunLinks::SetChildImageEnabled(Modules::panelGameGuide.get(), "IconItemBuy", false);
       Modules::gameGuide = "NO";
       Modules::SaveGameGuide();

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "engine/animation/Animator.h"
-#include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
+#include "game/core/RunLinks.h"
 #include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"
 #include "game/localisation/LanguageFonts.h"
@@ -102,5 +102,5 @@ void MessageListLanguage::CloseListLanguage() {
 }
 
 void MessageListLanguage::Update() {
-  if (bw::CurrentInput().GetKeyDown(bw::Key::Escape) && gameObject().activeInHierarchy()) CloseListLanguage();
+  if (gameObject().activeInHierarchy() && RunLinks::TakeBackKey()) CloseListLanguage();
 }

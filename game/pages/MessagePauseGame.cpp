@@ -3,6 +3,7 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
 #include "game/core/RunLinks.h"
@@ -47,7 +48,7 @@ void MessagePauseGame::UpdateLanguages() {
 }
 
 void MessagePauseGame::Update() {
-  if (gameObject().activeInHierarchy() && RunLinks::BackKeyPressed()) ButtonCloseClick();
+  if (gameObject().activeInHierarchy() && !resuming_ && RunLinks::TakeBackKey()) ButtonCloseClick();
 }
 
 void MessagePauseGame::ButtonCloseClick() {
@@ -55,6 +56,10 @@ void MessagePauseGame::ButtonCloseClick() {
   if (resuming_ || RunLinks::TimeScale() != 0) return;
   resuming_ = true;
   RunLinks::Trigger(&gameObject(), "TriClose");
+  // The box's close has nothing to show and would wait for the game time, which the
+  // countdown holds at 0: it goes at once, so the countdown is not drawn over its buttons
+  // and the box is not left on the screen after play restarts.
+  gameObject().SetActive(false);
   if (bw::GameObject* count = countTimeResume.get()) {
     count->SetActive(true);
     if (auto* timer = count->GetComponent<MessageTimeCount>()) {
@@ -102,6 +107,8 @@ void MessageTimeCount::StartCount() {
   if (!effectTimeShow) return;
   bw::GameObject* figure = gameObject().world().Instantiate(*effectTimeShow, &gameObject(), false);
   figure->transform().SetLocalPosition(pointShow);
+  // A figure laid out by the interface stands where its rectangle is placed.
+  if (auto* rt = figure->GetComponent<bw::RectTransform>()) rt->anchoredPosition = {pointShow.x, pointShow.y};
   figure->transform().SetLocalRotation(glm::quat(1, 0, 0, 0));
   figure->SetActive(true);
   if (auto* counter = figure->GetComponent<UpdateCountTime>()) {

@@ -5,13 +5,13 @@
 #include "engine/animation/Animator.h"
 #include "engine/base/Math.h"
 #include "engine/device/Application.h"
-#include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/core/GameSettings.h"
 #include "game/core/Modules.h"
+#include "game/core/RunLinks.h"
 #include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"
 #include "game/localisation/LanguageFonts.h"
@@ -190,8 +190,8 @@ void MessageSetting::ButtonQuitGame() {
 }
 
 void MessageSetting::Update() {
-  if (!bw::CurrentInput().GetKeyDown(bw::Key::Escape) || !gameObject().activeInHierarchy()) return;
+  if (!RunLinks::BackKeyPressed() || !gameObject().activeInHierarchy()) return;
   // The language box opened over this one takes the back key for itself.
   if (listLanguages && listLanguages->activeInHierarchy()) return;
-  ButtonCloseMessage();
+  if (RunLinks::TakeBackKey()) ButtonCloseMessage();
 }

@@ -68,7 +68,7 @@ void PageHighScore::Update() {
     const float step = speedMove * gameObject().world().time().deltaTime;
     hero->transform().SetPosition(len <= step || len == 0 ? pointShowHero : p + d * (step / len));
   }
-  if (gameObject().activeInHierarchy() && RunLinks::BackKeyPressed()) TapToContinue();
+  if (gameObject().activeInHierarchy() && RunLinks::TakeBackKey()) TapToContinue();
 }
 
 void PageHighScore::TapToContinue() {

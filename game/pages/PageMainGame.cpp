@@ -192,6 +192,7 @@ PageMainGame* PageMainGame::Current() { return CurrentPage().get(); }
 
 void PageMainGame::Awake() {
   CurrentPage() = bw::Handle<PageMainGame>(this);
+  RunLinks::ForgetBackKey();
   originSwipeDistX = minSwipeDistX;
   originSwipeDistY = minSwipeDistY;
   Modules::UpdateValueSensitivity();
@@ -392,11 +393,15 @@ void PageMainGame::Update() {
     return;
   }
   if (RunLinks::BackKeyPressed()) {
+    // A box that is open keeps the key (or ignores it); the menu's key is the main page's
+    // only while that page is on view, not under the shop or the leaderboard.
     if (!CheckNoMessageShow()) return;
-    if (InPlay())
-      ButtonPauseGameClick();
-    else if (Modules::statusGame == StatusGame::menu)
+    if (InPlay()) {
+      if (CanPause() && RunLinks::TakeBackKey()) ButtonPauseGameClick();
+    } else if (Modules::statusGame == StatusGame::menu && containMainGame && containMainGame->activeInHierarchy() &&
+               RunLinks::TakeBackKey()) {
       ButtonSettingClick();
+    }
     return;
   }
   if (!mesAniStart) return;
@@ -429,8 +434,8 @@ void PageMainGame::FinishStartAnimation() {
   } else if (Modules::gameGuide == "YES") {
     Modules::SetAllowHoverbike(false);
     Modules::SetShown(panelGameGuide.get(), true);
-    UiHelpers::SetText(RunLinks::ChildText(panelGameGuide.get(), "TextGuide"),
-                       AllLanguages::playSwipeLeft[Modules::indexLanguage]);
+    SetLanguageText(RunLinks::ChildText(panelGameGuide.get(), "TextGuide"),
+                    AllLanguages::playSwipeLeft[Modules::indexLanguage]);
     Modules::distanceEnemy = 2;
   } else {
     ShowMissionsChallenge();

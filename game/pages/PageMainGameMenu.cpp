@@ -221,8 +221,16 @@ void PageMainGame::EffectAddSkisKeys() {
   }
 }
 
-void PageMainGame::UpdateNewTotalSkis() { UiHelpers::SetText(textSkis.get(), std::to_string(Modules::totalSkis)); }
-void PageMainGame::UpdateNewTotalKey() { UiHelpers::SetText(textKey.get(), std::to_string(Modules::totalKey)); }
+// The menu's totals under the counters show the same stock as the counters once they
+// have counted; otherwise a purchase away from the menu left them a reset behind.
+void PageMainGame::UpdateNewTotalSkis() {
+  UiHelpers::SetText(textSkis.get(), std::to_string(Modules::totalSkis));
+  UiHelpers::SetText(textTotalSkis.get(), std::to_string(Modules::totalSkis));
+}
+void PageMainGame::UpdateNewTotalKey() {
+  UiHelpers::SetText(textKey.get(), std::to_string(Modules::totalKey));
+  UiHelpers::SetText(textTotalKeys.get(), std::to_string(Modules::totalKey));
+}
 void PageMainGame::UpdateKeys() { UiHelpers::SetText(textTotalKeySave.get(), std::to_string(Modules::totalKey)); }
 void PageMainGame::UpdateNeedKeys(int total) {
   UiHelpers::SetText(textNeedKeys.get(), AllLanguages::playKeyNeed[Modules::indexLanguage] + " " + std::to_string(total));

@@ -182,7 +182,7 @@ std::optional<int> PageConstructHero::PriceOf(float cost) {
 }
 
 void PageConstructHero::Update() {
-  if (RunLinks::BackKeyPressed()) ButtonGoHomeClick();
+  if (RunLinks::TakeBackKey()) ButtonGoHomeClick();
 }
 
 void PageConstructHero::ChangeAllLanguage() {

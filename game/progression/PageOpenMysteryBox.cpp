@@ -95,7 +95,7 @@ void PageOpenMysteryBox::CheckTemplates() {
 void PageOpenMysteryBox::Start() { CheckTemplates(); }
 
 void PageOpenMysteryBox::Update() {
-  if (RunLinks::BackKeyPressed()) TapScene();
+  if (RunLinks::TakeBackKey()) TapScene();
 }
 
 void PageOpenMysteryBox::CallStart() {

@@ -56,7 +56,7 @@ void PageShopItems::RegisterMethods(bw::MethodBinder<PageShopItems>& m) {
 }
 
 void PageShopItems::Update() {
-  if (RunLinks::BackKeyPressed()) ButtonGoHomeClick();
+  if (RunLinks::TakeBackKey()) ButtonGoHomeClick();
 }
 
 void PageShopItems::CallStart() {

@@ -44,7 +44,7 @@ void SetGuideText(const std::string& text) {
   bw::GameObject* panel = Modules::panelGameGuide.get();
   if (!panel) return;
   if (auto* t = panel->transform().Find("TextGuide"))
-    if (auto* label = t->gameObject().GetComponent<bw::Text>()) label->SetPlainText(text);
+    if (auto* label = t->gameObject().GetComponent<bw::Text>()) label->SetRichText(text);
 }
 
 void StopRunVideo() {

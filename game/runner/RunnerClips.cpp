@@ -34,7 +34,10 @@ void Lift(AnimationClip& c, float low, float high) {
   c.Track("Hips").PositionKey(0, {0, low, 0}).PositionKey(c.length * 0.5f, {0, high, 0}).PositionKey(c.length, {0, low, 0});
 }
 
+// Every run clip holds the hips upright, so a run after a crash (whose clip leaves the
+// hero lying) stands the hero up again.
 void Run(AnimationClip& c) {
+  Hold(c, "Hips", {0, 0, 0});
   Swing(c, "LegL", -35, 35);
   Swing(c, "LegR", 35, -35);
   Swing(c, "ArmL", 30, -30);
@@ -42,6 +45,7 @@ void Run(AnimationClip& c) {
   Lift(c, 1.0f, 1.12f);
 }
 void RunBoard(AnimationClip& c) {
+  Hold(c, "Hips", {0, 0, 0});
   Hold(c, "LegL", {-10, 0, 0});
   Hold(c, "LegR", {10, 0, 0});
   Swing(c, "ArmL", 0, 0);
@@ -49,6 +53,7 @@ void RunBoard(AnimationClip& c) {
   Lift(c, 1.0f, 1.05f);
 }
 void Fly(AnimationClip& c) {
+  Hold(c, "Hips", {0, 0, 0});
   Hold(c, "Torso", {25, 0, 0});
   Swing(c, "LegL", -10, 10);
   Swing(c, "LegR", 10, -10);
@@ -172,6 +177,15 @@ const std::map<std::string, Recipe, std::less<>>& Recipes() {
           .EulerKey(0, {8, 200, 0})
           .EulerKey(c.length, {18, 360, 0});
     });
+    // The bonus road's cover: two shutters grow from the top and bottom edges until they
+    // meet in the middle, and shrink back.
+    auto shutters = [](AnimationClip& c, float from, float to) {
+      for (const char* part : {"ShutterTop", "ShutterBottom"})
+        c.Track(part).ScaleKey(0, {1, from, 1}).ScaleKey(c.length, {1, to, 1});
+    };
+    add("BonusCover", 0.5f, W::Once, [shutters](AnimationClip& c) { shutters(c, 0, 1); });
+    add("BonusCovered", 0.5f, W::Loop, [shutters](AnimationClip& c) { shutters(c, 1, 1); });
+    add("BonusUncover", 0.5f, W::Once, [shutters](AnimationClip& c) { shutters(c, 1, 0); });
     return t;
   }();
   return table;

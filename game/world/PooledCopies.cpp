@@ -1,5 +1,6 @@
 #include "game/world/PooledCopies.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "engine/content/ContentLibrary.h"
@@ -27,13 +28,17 @@ void UseObjectPool(bw::ObjectPool* pool, bw::ContentLibrary* library) {
 }
 
 bw::GameObject* SpawnParked(const bw::GameObject& templ, bw::GameObject* parent) {
-  if (gPool) {
-    const std::string name = PrefabNameOf(templ);
-    if (!name.empty())
-      if (bw::GameObject* copy = gPool->Acquire(name, bw::Vec3(0), glm::quat(1, 0, 0, 0), parent)) return copy;
+  if (!gPool || !gLibrary)
+    throw std::logic_error("no object pool to make pooled copies from (world::UseObjectPool was not called)");
+  const std::string name = PrefabNameOf(templ);
+  if (name.empty()) {
+    // A template made in code is none of the library's prefabs, so the pool cannot hold it.
+    bw::GameObject* copy = templ.world().Instantiate(templ, parent, false);
+    copy->SetActive(true);  // wakes once, so its parts are ready before it is parked
+    return copy;
   }
-  bw::GameObject* copy = templ.world().Instantiate(templ, parent, false);
-  copy->SetActive(true);  // wakes once, so its parts are ready before it is parked
+  bw::GameObject* copy = gPool->Acquire(name, bw::Vec3(0), glm::quat(1, 0, 0, 0), parent);
+  if (!copy) throw std::runtime_error("the object pool could not make a copy of the prefab \"" + name + "\"");
   return copy;
 }
 

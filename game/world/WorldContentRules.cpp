@@ -146,9 +146,22 @@ void CheckPool(const bw::ContentContext& ctx, const bw::LoadedContent& content, 
           continue;
         }
         const std::size_t need = std::max<std::size_t>(kMinBonusCodes, static_cast<std::size_t>(track->maxShowTerrainBack) + 1);
-        if (pool.listSceneTerrain[static_cast<std::size_t>(s)].listTerrain.size() < need)
+        const auto& codes = pool.listSceneTerrain[static_cast<std::size_t>(s)].listTerrain;
+        if (codes.size() < need)
           errors.Add(other.file, twhere,
                      "bonus scene " + std::to_string(s) + " is shorter than " + std::to_string(need) + " chunks");
+        // Taken on the bonus road, a road-bonus pickup would start a second take-off, whose
+        // return leads to the bonus scene as if it were a normal one.
+        for (const auto& code : codes) {
+          bw::GameObject* t = pool.FindTemplate(code);
+          if (!t) continue;
+          std::vector<ItemInformation*> items;
+          t->GetComponentsInChildren(items, true);
+          for (const ItemInformation* item : items)
+            if (item->typeItem == TypeItems::roadBonus)
+              errors.Add(content.file, where,
+                         "chunk " + code + " of bonus scene " + std::to_string(s) + " carries a road-bonus pickup");
+        }
       }
     }
   });

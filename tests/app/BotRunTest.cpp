@@ -58,10 +58,12 @@ std::string WithoutWall(const std::string& line) {
   return std::regex_replace(line, std::regex(", \"wall_seconds\": [0-9.]+"), "");
 }
 
+// Seed 4: a run the built-in player loses within the time (with its continues it often
+// outlasts ten minutes).
 TEST(BotRunTest, PlaysWholeRunsAndLeavesSavedValuesThatReadBack) {
   bwtest::TempDir dir;
   std::string out;
-  ASSERT_EQ(RunGameProgram("--headless --bot --seed 1 --runs 1 --seconds 600 --data-dir " + dir.path().string(), &out),
+  ASSERT_EQ(RunGameProgram("--headless --bot --seed 4 --runs 1 --seconds 600 --data-dir " + dir.path().string(), &out),
             0)
       << out;
   const auto runs = RunLines(out);
@@ -136,4 +138,32 @@ TEST(BotRunTest, WithoutADisplayThePlayerPlaysHeadlessAndSaysSo) {
       << out;
   EXPECT_NE(out.find("headless"), std::string::npos) << out;
   EXPECT_FALSE(RunLines(out).empty()) << out;
+}
+
+// The built-in player's runs end by crashes that open the save-me box, never by falling
+// through the road; with keys in hand it pays for continues.
+TEST(BotRunTest, RunsEndByCrashesAndKeysPayForContinues) {
+  bwtest::TempDir dir;
+  std::string out;
+  ASSERT_EQ(RunGameProgram("--headless --bot --seed 4 --seconds 400 --data-dir " + dir.path().string(), &out,
+                           "BRINDLEWICK_BOT_TRACE=1"),
+            0)
+      << out;
+  // The trace's crash lines: "crash at <frame> lane <n> y <height> ...".
+  std::regex crashLine("crash at ([0-9]+) lane -?[0-9]+ y (-?[0-9.e+-]+)");
+  int crashes = 0;
+  for (std::sregex_iterator it(out.begin(), out.end(), crashLine), end; it != end; ++it) {
+    ++crashes;
+    EXPECT_GT(std::stof((*it)[2]), -5.0f) << "the run at frame " << (*it)[1] << " ended by a fall through the road";
+  }
+  EXPECT_GE(crashes, 2) << out;
+  int continues = 0, ended = 0;
+  for (const RunLine& r : RunLines(out)) {
+    continues += static_cast<int>(r.continues);
+    if (!r.ended) continue;
+    ++ended;
+    EXPECT_EQ(r.crashes, r.continues + 1) << "each crash but the last was continued: " << r.text;
+  }
+  EXPECT_GE(ended, 1) << out;
+  EXPECT_GE(continues, 1) << "keys paid for a continue";
 }

@@ -29,7 +29,8 @@ RectTransform* Place(GameObject* o, Vec2 anchorMin, Vec2 anchorMax, Vec2 size, V
 Text* Label(World& world, GameObject* parent, const std::string& name, const std::string& value, int size,
             Vec2 position) {
   GameObject* o = world.CreateObject(name, parent);
-  Place(o, {0.5f, 0.5f}, {0.5f, 0.5f}, {900, 120}, position);
+  // As wide as the reference screen less a margin: a long line wraps instead of being cut.
+  Place(o, {0.5f, 0.5f}, {0.5f, 0.5f}, {440, 2.6f * static_cast<float>(size)}, position);
   auto* t = o->AddComponent<Text>();
   t->text = value;
   t->fontSize = size;
@@ -157,14 +158,18 @@ bool HouseAdverts::BuildOverlay(AdFormat format, const std::string& title) {
   if (!world) return false;
   GameObject* root = world->CreateObject("HouseAdvert");
   root->AddComponent<Canvas>()->sortingOrder = kOverlayOrder;
+  // Laid out on the game's own reference screen, so it lines up with the game in any window.
+  auto* scaler = root->AddComponent<CanvasScaler>();
+  scaler->referenceResolution = {480, 800};
+  scaler->matchWidthOrHeight = 0.5f;
   GameObject* shade = world->CreateObject("Shade", root);
   Place(shade, {0, 0}, {1, 1}, {0, 0}, {0, 0});
   // The shade takes every tap, so the game below cannot be played through the advert.
   shade->AddComponent<Image>()->color = Color{0.05f, 0.07f, 0.12f, 0.94f};
-  Label(*world, shade, "Title", title, 48, {0, 160});
-  countdown_ = Label(*world, shade, "Countdown", "", 36, {0, 20});
+  Label(*world, shade, "Title", title, 34, {0, 150});
+  countdown_ = Label(*world, shade, "Countdown", "", 28, {0, 30});
   GameObject* close = world->CreateObject("Close", shade);
-  Place(close, {0.5f, 0.5f}, {0.5f, 0.5f}, {320, 110}, {0, -160});
+  Place(close, {0.5f, 0.5f}, {0.5f, 0.5f}, {260, 90}, {0, -120});
   close->AddComponent<Image>()->color = Color{0.85f, 0.35f, 0.2f, 1};
   auto* button = close->AddComponent<Button>();
   button->onClick.AddListener([this] { PressClose(); });

@@ -75,5 +75,35 @@ TEST_F(CheckerTest, MissingFolderIsAnError) {
   EXPECT_EQ(bw::CheckContent(dir.path() / "nothing", out), 1);
 }
 
+// Interface rules that need no running game: markup in a plain text, an authored text
+// too long for its rectangle, a button with neither a label nor an icon. A stretched tap
+// area and a button whose label a page fills in later pass.
+TEST_F(CheckerTest, InterfaceRulesFindPlainMarkupSpillingTextsAndBareButtons) {
+  const auto file = Prefab("ui/box", R"({"name": "Box", "children": [
+      {"name": "Plain", "components": [{"type": "RectTransform", "fields": {"sizeDelta": [300, 40]}},
+        {"type": "Text", "fields": {"text": "a <color=lime>lime</color> word", "richText": false}}]},
+      {"name": "Rich", "components": [{"type": "RectTransform", "fields": {"sizeDelta": [300, 40]}},
+        {"type": "Text", "fields": {"text": "a <color=lime>lime</color> word"}}]},
+      {"name": "Long", "components": [{"type": "RectTransform", "fields": {"sizeDelta": [60, 20]}},
+        {"type": "Text", "fields": {"text": "far too long for its place", "fontSize": 14}}]},
+      {"name": "Bare", "components": [{"type": "RectTransform", "fields": {"sizeDelta": [60, 60]}},
+        {"type": "Image"}, {"type": "Button"}]},
+      {"name": "Later", "components": [{"type": "RectTransform", "fields": {"sizeDelta": [60, 60]}},
+        {"type": "Image"}, {"type": "Button"}],
+       "children": [{"name": "Label", "components": [{"type": "Text"}]}]},
+      {"name": "TapArea", "components": [{"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1]}},
+        {"type": "Image", "fields": {"color": [0, 0, 0, 0.5]}}, {"type": "Button"}]}]})");
+  std::ostringstream out;
+  const int n = bw::CheckContent(dir.path(), out);
+  const std::string text = out.str();
+  EXPECT_EQ(n, 3) << text;
+  for (const std::string& line : {
+           file.generic_string() + ": /Box/Plain: Text: colour markup in a plain text shows as written",
+           file.generic_string() + ": /Box/Long: Text: \"far too long for its place\" needs",
+           file.generic_string() + ": /Box/Bare: Button: neither a label nor an icon",
+       })
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n--- in ---\n" << text;
+}
+
 }  // namespace
 }  // namespace ctest

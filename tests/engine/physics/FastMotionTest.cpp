@@ -1,5 +1,8 @@
 // Thin obstacles and pickups coming at the hero faster than its own depth per step: met,
 // never passed through unseen.
+#include <cmath>
+#include <string>
+#include <vector>
 #include "tests/engine/physics/PhysicsFixture.h"
 
 namespace bw::test {
@@ -122,6 +125,75 @@ TEST_F(PhysicsTest, AtTopSpeedTheHeroStillSlidesAcrossSeams) {
   EXPECT_NEAR(hero->transform().position().z, 0, 1e-3f) << "never held back";
   EXPECT_NEAR(hero->transform().position().y, 1.0f, 0.05f);
 }
+
+}  // namespace
+}  // namespace bw::test
+
+namespace bw::test {
+namespace {
+
+// A body resting on ground one unit thick is pushed straight down, harder than that
+// thickness a step, while the ground slides under it as the track does: wherever the
+// seam between two pieces is at that moment, the body stays on top.
+struct PushCase {
+  float pushPerStep;  // units the push would carry the body in one step
+  float seamAhead;    // the next piece's near end, from the body's centre (+z ahead)
+};
+
+class PushedOntoGround : public PhysicsTest, public ::testing::WithParamInterface<PushCase> {};
+
+TEST_P(PushedOntoGround, StaysOnTopWhereverTheSeamIs) {
+  const PushCase& c = GetParam();
+  GameObject* pool = world.CreateObject("pool");
+  GameObject* chunkA = world.CreateObject("chunkA", pool);
+  GameObject* chunkB = world.CreateObject("chunkB", pool);
+  // Two pieces of 40 that abut at z = seamAhead.
+  chunkA->transform().SetPosition({0, 0, c.seamAhead - 20});
+  chunkB->transform().SetPosition({0, 0, c.seamAhead + 20});
+  Box("groundA", {0, -0.5f, c.seamAhead - 20}, {16, 1, 40}, chunkA);
+  Box("groundB", {0, -0.5f, c.seamAhead + 20}, {16, 1, 40}, chunkB);
+  // A rolling hero: one unit tall, its bottom on the ground.
+  BoxCollider* hero = Box("hero", {0, 0.5f, 0}, {0.9f, 1, 0.9f});
+  Rigidbody* rb = Body(hero);
+  rb->constraints = RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ |
+                    RigidbodyConstraints::FreezeRotation;
+  const float track = 40;  // units a second
+  auto frame = [&] {
+    for (GameObject* chunk : {chunkA, chunkB}) chunk->transform().Translate({0, 0, -track / 60}, Space::World);
+    world.Tick(1.0f / 60.0f);
+  };
+  for (int f = 0; f < 6; ++f) frame();
+  ASSERT_NEAR(hero->transform().position().y, 0.5f, 0.01f) << "resting before the push";
+  rb->SetVelocity({0, 0, 0});
+  rb->AddForce({0, -c.pushPerStep / 0.02f, 0}, ForceMode::VelocityChange);
+  float lowest = 1e9f;
+  for (int f = 0; f < 30; ++f) {
+    frame();
+    lowest = std::min(lowest, hero->transform().position().y);
+  }
+  EXPECT_GT(lowest, 0.5f - 0.01f) << "never sank into the ground";
+  EXPECT_NEAR(hero->transform().position().y, 0.5f, 0.01f) << "still on top";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FastMotion, PushedOntoGround,
+    ::testing::ValuesIn([] {
+      std::vector<PushCase> cases;
+      // Slower than the ground's thickness, about it, the roll at the start of a run
+      // (1.9), and at top speed (3.6) and beyond.
+      for (float push : {0.6f, 1.0f, 1.9f, 2.6f, 3.6f, 6.0f})
+        // The seam far behind, under the body's back, centre and front, just ahead (the
+        // next piece arriving), and far ahead.
+        for (float seam : {-10.0f, -0.4f, 0.0f, 0.3f, 0.6f, 1.2f, 10.0f}) cases.push_back({push, seam});
+      return cases;
+    }()),
+    [](const auto& info) {
+      auto name = [](float v) {
+        std::string s = std::to_string(static_cast<int>(std::lround(v * 10)));
+        return s[0] == '-' ? "minus" + s.substr(1) : s;
+      };
+      return "push" + name(info.param.pushPerStep) + "_seam" + name(info.param.seamAhead);
+    });
 
 }  // namespace
 }  // namespace bw::test

@@ -9,6 +9,7 @@
 #include "engine/base/Random.h"
 #include "engine/content/ContentChecker.h"
 #include "engine/content/ContentLibrary.h"
+#include "engine/content/ObjectPool.h"
 #include "engine/content/SceneManager.h"
 #include "engine/device/Device.h"
 #include "engine/input/Input.h"
@@ -16,6 +17,7 @@
 #include "engine/scene/World.h"
 #include "engine/services/Services.h"
 #include "engine/services/fakes/ServiceFakes.h"
+#include "game/world/PooledCopies.h"
 
 namespace {
 
@@ -40,6 +42,8 @@ TEST(ShippedScenes, LoadingAndMainGameLoadAndSwitch) {
   bw::World world(services);
   bw::ScopedServiceFakes fakes;  // into the world's set, as it is the current one
   bw::ContentLibrary library(world);
+  bw::ObjectPool pool(library);
+  world::UseObjectPool(&pool, &library);
   bw::SceneManager scenes(world, library);
   bw::ContentErrors errors;
   ASSERT_TRUE(scenes.LoadScene("Loading", &errors)) << errors.ToString();
@@ -53,6 +57,7 @@ TEST(ShippedScenes, LoadingAndMainGameLoadAndSwitch) {
   EXPECT_TRUE(op->errors().empty()) << op->errors().ToString();
   EXPECT_EQ(world.sceneName(), "MainGame");
   EXPECT_TRUE(world.FindWithTag("MainCamera"));
+  world::UseObjectPool(nullptr, nullptr);
 }
 
 }  // namespace

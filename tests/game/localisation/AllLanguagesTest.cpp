@@ -55,7 +55,8 @@ TEST_F(AllLanguagesTest, ShippedFileHasElevenLanguagesInTableOrder) {
 
 TEST_F(AllLanguagesTest, ShippedFileHasEveryKeyFilledAndSpliced) {
   const auto texts = AllTexts();
-  ASSERT_EQ(texts.size(), 129u);
+  // 129, and the fixed captions menuClose, menuWatchVideo, menuVersus and playResume.
+  ASSERT_EQ(texts.size(), 133u);
 
   // The raw file carries exactly the declared keys, no leftovers under other names.
   std::ifstream in(kShipped, std::ios::binary);

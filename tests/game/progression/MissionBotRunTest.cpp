@@ -123,9 +123,13 @@ TEST(MissionBotRunTest, AOneItemMissionIsCountedInARunPaidOnceAndReadBackAsDone)
     Saved s(home);
     Modules::dataMissionsUse = once;
     Modules::SaveDataMissions();
+    // The first-play bonus (given when the first run's save-me box runs out) was had before.
+    Modules::bonusFirst = 1;
+    Modules::SaveBonusWinFirst();
   }
   std::string out;
-  ASSERT_EQ(RunGameProgram("--headless --bot --seed 1 --runs 1 --seconds 300 --data-dir " + home.string(), &out), 0)
+  // Long enough for the built-in player's run to end (it no longer falls through the road).
+  ASSERT_EQ(RunGameProgram("--headless --bot --seed 1 --runs 1 --seconds 900 --data-dir " + home.string(), &out), 0)
       << out;
   const auto line = out.find("{\"score\"");
   ASSERT_NE(line, std::string::npos) << out;

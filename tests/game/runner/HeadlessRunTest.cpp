@@ -10,6 +10,7 @@
 #include "engine/animation/AnimationSystem.h"
 #include "engine/base/Random.h"
 #include "engine/content/ContentLibrary.h"
+#include "engine/content/ObjectPool.h"
 #include "engine/device/Device.h"
 #include "engine/model/ModelDescription.h"
 #include "engine/model/ModelRenderer.h"
@@ -25,6 +26,7 @@
 #include "game/runner/HeroController.h"
 #include "game/world/BarrierController.h"
 #include "game/world/CreatePoolTerrains.h"
+#include "game/world/PooledCopies.h"
 #include "game/world/GameLayers.h"
 #include "game/world/TerrainController.h"
 
@@ -59,6 +61,8 @@ class HeadlessRunTest : public ::testing::Test {
     DefineGameLayers(&physics);
     Modules::gameGuide = "NO";
     library = std::make_unique<bw::ContentLibrary>(world, BW_TEST_SOURCE_DIR "/data");
+    objectPool = std::make_unique<bw::ObjectPool>(*library);
+    world::UseObjectPool(objectPool.get(), library.get());
     bw::GameObject* poolObj = library->Spawn("world/PoolTerrains");
     ASSERT_NE(poolObj, nullptr) << library->errors().ToString();
     auto* pool = poolObj->GetComponent<CreatePoolTerrains>();
@@ -90,6 +94,7 @@ class HeadlessRunTest : public ::testing::Test {
   }
   void TearDown() override {
     world.RemoveSystem(&animation);
+    world::UseObjectPool(nullptr, nullptr);
     Modules::ResetToDefaults();
     bw::SetCurrentRandom(nullptr);
     bw::SetPrefs(nullptr);
@@ -139,6 +144,7 @@ class HeadlessRunTest : public ::testing::Test {
   bw::PhysicsWorld physics{world};
   bw::AnimationSystem animation;
   std::unique_ptr<bw::ContentLibrary> library;
+  std::unique_ptr<bw::ObjectPool> objectPool;
   bw::GameObject* cameraObj = nullptr;
   bw::GameObject* heroObj = nullptr;
   HeroController* hero = nullptr;

@@ -12,7 +12,7 @@ class RealRunTest : public WorldFixture {
  protected:
   void SetUp() override {
     WorldFixture::SetUp();
-    pool = LoadRealPool(true);
+    pool = LoadRealPool();
     track = LoadRealTrack(pool);
     bw::GameObject* others = library->Spawn("world/SkyItems");
     ASSERT_NE(others, nullptr);

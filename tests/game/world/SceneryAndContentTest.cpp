@@ -122,6 +122,9 @@ TEST(WorldContentTest, ShippedContentPassesAndABrokenCopyFailsNamingTheFile) {
        "bonus scene 9 is not in the pool", "TrackController.json"},
       {"prefabs/chunks/A00.json", "\"name\": \"Displays\",\n   \"children\": []",
        "\"name\": \"Displays\",\n   \"children\": [{\"name\": \"Stray\"}]", "carries neither", "A00.json"},
+      {"prefabs/chunks/C02.json", "\"name\": \"Displays\",\n   \"children\": []",
+       "\"name\": \"Displays\",\n   \"children\": [{\"prefab\": \"world/pickups/RoadBonus\", \"name\": \"Bonus\"}]",
+       "chunk C02 of bonus scene 2 carries a road-bonus pickup", "PoolTerrains.json"},
   };
   for (const Case& c : cases) {
     bwtest::TempDir dir;

@@ -320,7 +320,7 @@ TEST_F(TrackTest, SavedTrackIsRestoredWithTheSameCodesAtTheSamePoints) {
 }
 
 TEST_F(TrackTest, PooledChunksComeFromTheEnginesObjectPoolAndAreNeverCopiedAgain) {
-  auto* pool = LoadRealPool(true);
+  auto* pool = LoadRealPool();
   EXPECT_EQ(objectPool->liveCount("chunks/A00"), 1);
   EXPECT_EQ(objectPool->liveCount("chunks/C05"), 1);
   auto* track = LoadRealTrack(pool);

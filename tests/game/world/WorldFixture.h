@@ -49,6 +49,10 @@ class WorldFixture : public ::testing::Test {
     Modules::statusGame = StatusGame::play;
     hero = world.CreateObject("Hero");
     Modules::mainCharacter = hero;
+    // The program's pool of copies, as the game always has one.
+    library = std::make_unique<bw::ContentLibrary>(world, BW_TEST_SOURCE_DIR "/data");
+    objectPool = std::make_unique<bw::ObjectPool>(*library);
+    world::UseObjectPool(objectPool.get(), library.get());
   }
   void TearDown() override {
     bw::SetCurrentRandom(nullptr);
@@ -105,12 +109,7 @@ class WorldFixture : public ::testing::Test {
   }
 
   // The real content's pool and track, built the way the loading page builds them.
-  CreatePoolTerrains* LoadRealPool(bool onObjectPool = false) {
-    library = std::make_unique<bw::ContentLibrary>(world, BW_TEST_SOURCE_DIR "/data");
-    if (onObjectPool) {
-      objectPool = std::make_unique<bw::ObjectPool>(*library);
-      world::UseObjectPool(objectPool.get(), library.get());
-    }
+  CreatePoolTerrains* LoadRealPool() {
     bw::GameObject* o = library->Spawn("world/PoolTerrains");
     EXPECT_NE(o, nullptr) << library->errors().ToString();
     auto* pool = o->GetComponent<CreatePoolTerrains>();

@@ -1,0 +1,711 @@
+// The shipped scenes, headless, played through their pages and boxes by input only: taps
+// at the centre of shipped buttons found by their names, and the back key (Escape). Web
+// answers are scripted; the clock is a fixed 60 Hz; the random source is seeded.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <thread>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/input/Input.h"
+#include "engine/services/desktop/HouseAdverts.h"
+#include "engine/web/CurlWebClient.h"
+#include "engine/web/WebPollSystem.h"
+#include "server/lib/LeaderboardServer.h"
+#include "server/lib/SqliteScoreStore.h"
+#include "tests/support/TempDir.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/core/Modules.h"
+#include "game/core/SaveLoadData.h"
+#include "game/localisation/AllLanguages.h"
+#include "game/pages/LanguageBox.h"
+#include "game/pages/PageMainGame.h"
+#include "tests/support/GameSceneStack.h"
+#include "tests/support/UiPlay.h"
+
+namespace {
+
+const std::string kHost = "http://offers.test";
+const std::string kMission = "7;2026-12-24;2;3;0;250";
+
+class PlayPagesTest : public ::testing::Test, protected bwtest::GameSceneStack {
+ protected:
+  PlayPagesTest() : GameSceneStack(5, true) {}
+  void SetUp() override {
+    web.RouteIgnoringQuery(kHost + "/GetMissions.php", bw::FakeWebClient::Answer::Text(kMission + "\r\n"));
+    web.RouteIgnoringQuery(kHost + "/GetChallenge.php", bw::FakeWebClient::Answer::Text("3;2026-12-24;RUN;1;2,5"));
+    SaveLoadData::khoaBiMat = SaveLoadData::KeyForDevice(device.UniqueIdentifier());
+    SaveLoadData::SaveData("SaveGameGuide", "NO", true);
+    BeforeLoading();
+    ASSERT_TRUE(scenes->LoadScene("Loading"));
+    Modules::linkGetMissions = kHost + "/GetMissions.php";
+    Modules::linkGetChallenge = kHost + "/GetChallenge.php";
+    for (int i = 0; i < 60 * 30 && world.sceneName() != "MainGame"; ++i) Frame();
+    ASSERT_EQ(world.sceneName(), "MainGame");
+    Frames(30);
+    page = PageMainGame::Current();
+    ASSERT_NE(page, nullptr);
+    canvas = world.Find("UI");
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(AtMenu());
+  }
+  virtual void BeforeLoading() {}
+
+  void Frame() {
+    now += 1.0 / 60;
+    world.Tick(1.0f / 60);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+  bw::GameObject* At(const std::string& path) const {
+    bw::GameObject* o = canvas;
+    std::stringstream parts(path);
+    std::string name;
+    while (o && std::getline(parts, name, '/')) o = o->FindChild(name);
+    return o;
+  }
+  static bool Shown(const bw::GameObject* o) { return o && o->activeInHierarchy(); }
+  bool Shown(const std::string& path) const { return Shown(At(path)); }
+
+  void Tap(bw::GameObject* button, int framesAfter = 60) {
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(Shown(button)) << button->name() << " is not on the screen";
+    auto* rt = button->GetComponent<bw::RectTransform>();
+    ASSERT_NE(rt, nullptr);
+    const bw::Vec2 p = rt->ScreenRect().center();
+    input.QueueTouch(0, bw::TouchAction::Down, p);
+    input.QueueTouch(0, bw::TouchAction::Up, p);
+    Frames(framesAfter);
+  }
+  void Tap(const std::string& path, int framesAfter = 60) {
+    SCOPED_TRACE(path);
+    Tap(At(path), framesAfter);
+  }
+  // The back key, down and up, then time for what it opened or closed to animate.
+  void Back(int framesAfter = 60) {
+    input.QueueKey(bw::Key::Escape, true);
+    Frame();
+    input.QueueKey(bw::Key::Escape, false);
+    Frames(framesAfter);
+  }
+
+  bool AtMenu() const {
+    return Modules::statusGame == StatusGame::menu && Shown(At("ContainMainGame/UIMenu")) && page->CheckNoMessageShow();
+  }
+  // Tap play and wait for the run to be under way.
+  void Play() {
+    Tap("ContainMainGame/UIMenu/ButtonPlay", 1);
+    for (int i = 0; i < 600 && Modules::statusGame != StatusGame::play; ++i) Frame();
+    ASSERT_EQ(Modules::statusGame, StatusGame::play);
+    Frames(30);
+  }
+
+  PageMainGame* page = nullptr;
+  bw::GameObject* canvas = nullptr;
+};
+
+// Where a page or box is opened from the menu, what shows it, and its ways back.
+struct Place {
+  const char* name;
+  std::vector<std::string> open;  // taps from the menu
+  const char* shown;              // the page container or box
+  const char* backButton;         // a visible button that returns to the menu ("" none)
+  enum Key { KeyIgnored, KeyCloses } key;
+};
+
+const std::vector<Place>& MenuPlaces() {
+  static const std::vector<Place> places = {
+      {"shop", {"ContainMainGame/UIMenu/ButtonShop"}, "ContainShopItem", "ContainShopItem/MainCamera/ButtonHome",
+       Place::KeyCloses},
+      {"heroes", {"ContainMainGame/UIMenu/ButtonHero"}, "ContainHeroConstruct",
+       "ContainHeroConstruct/MainCamera/ButtonHome", Place::KeyCloses},
+      {"leaderboard", {"ContainMainGame/UIMenu/ButtonRanking"}, "ContainAchievement",
+       "ContainAchievement/MainCamera/ButtonHome", Place::KeyCloses},
+      {"missions", {"ContainMainGame/UIMenu/ButtonMissions"}, "Boxes/MissionsBox", "Boxes/MissionsBox/ButtonClose",
+       Place::KeyIgnored},
+      {"challenge", {"ContainMainGame/UIMenu/ButtonChallenge"}, "Boxes/ChallengeBox", "Boxes/ChallengeBox/ButtonClose",
+       Place::KeyIgnored},
+      {"settings", {"ContainMainGame/UIMenu/ButtonSetting"}, "Boxes/MesSetting", "Boxes/MesSetting/ButtonClose",
+       Place::KeyCloses},
+      {"share", {"ContainMainGame/UIMenu/ButtonShare"}, "Boxes/ShareFBBox", "Boxes/ShareFBBox/ButtonClose",
+       Place::KeyIgnored},
+      {"invite", {"ContainMainGame/UIMenu/ButtonInvite"}, "Boxes/InviteFBBox", "Boxes/InviteFBBox/ButtonClose",
+       Place::KeyIgnored},
+      {"free hoverboard", {"ContainMainGame/UIMenu/ButtonSkis"}, "Boxes/GetSkisBox", "Boxes/GetSkisBox/ButtonClose",
+       Place::KeyIgnored},
+      {"free keys", {"ContainMainGame/UIMenu/ButtonKey"}, "Boxes/GetKeysBox", "Boxes/GetKeysBox/ButtonClose",
+       Place::KeyIgnored},
+      {"online", {"ContainMainGame/UIMenu/ButtonOnline"}, "Boxes/FindOpponentsBox",
+       "Boxes/FindOpponentsBox/ButtonClose", Place::KeyIgnored},
+  };
+  return places;
+}
+
+// The key that pleases one page must not reach a second one in the same frame: the box
+// the menu opens with it stays open, a page that goes home with it opens no settings box.
+TEST_F(PlayPagesTest, TheBackKeyDoesWhatEachPageAndBoxSays) {
+  Back();
+  EXPECT_TRUE(Shown("Boxes/MesSetting")) << "the menu's back key opens the settings box, which stays";
+  Tap("Boxes/MesSetting/ButtonLanguage");
+  ASSERT_TRUE(Shown("Boxes/ListLanguageBox"));
+  Back();
+  EXPECT_FALSE(Shown("Boxes/ListLanguageBox"));
+  EXPECT_TRUE(Shown("Boxes/MesSetting")) << "the language box takes the key for itself";
+  Back();
+  EXPECT_TRUE(AtMenu());
+
+  for (const Place& p : MenuPlaces()) {
+    SCOPED_TRACE(p.name);
+    for (const auto& step : p.open) Tap(step);
+    ASSERT_TRUE(Shown(p.shown));
+    Back();
+    if (p.key == Place::KeyCloses) {
+      EXPECT_FALSE(Shown(p.shown));
+      EXPECT_TRUE(AtMenu()) << "and nothing else opened";
+    } else {
+      EXPECT_TRUE(Shown(p.shown)) << "the box has no back key of its own";
+      EXPECT_FALSE(Shown("Boxes/MesSetting")) << "nor does the menu take it while a box is open";
+      Tap(p.backButton);
+      EXPECT_TRUE(AtMenu());
+    }
+  }
+}
+
+TEST_F(PlayPagesTest, InPlayTheBackKeyPausesAndAgainResumesAfterTheCountdown) {
+  Play();
+  Back();
+  ASSERT_TRUE(Shown("Boxes/MesPauseGame")) << "the pause box opens and stays";
+  EXPECT_EQ(world.time().timeScale, 0);
+  const float before = Modules::scorePlayer;
+  Frames(120);
+  EXPECT_EQ(Modules::scorePlayer, before) << "the run stands still while paused";
+  Back(1);
+  EXPECT_FALSE(Shown("Boxes/MesPauseGame")) << "the box goes as its countdown starts, not after play restarts";
+  ASSERT_TRUE(Shown("Boxes/CountTimeResume"));
+  EXPECT_EQ(world.time().timeScale, 0);
+  for (const auto& problem : bwtest::CheckInterface(At("Boxes/CountTimeResume"))) ADD_FAILURE() << problem;
+  for (int i = 0; i < 60 * 5 && world.time().timeScale == 0; ++i) Frame();
+  EXPECT_EQ(world.time().timeScale, 1);
+  EXPECT_FALSE(Shown("Boxes/CountTimeResume"));
+  EXPECT_EQ(Modules::statusGame, StatusGame::play);
+}
+
+// From every page and box the menu reaches, a visible button leads back to the menu.
+TEST_F(PlayPagesTest, NoDeadEnds) {
+  for (const Place& p : MenuPlaces()) {
+    SCOPED_TRACE(p.name);
+    for (const auto& step : p.open) Tap(step);
+    ASSERT_TRUE(Shown(p.shown));
+    ASSERT_TRUE(Shown(p.backButton));
+    Tap(p.backButton);
+    EXPECT_TRUE(AtMenu());
+  }
+  // The language box, two boxes deep, closes back onto the settings box.
+  Tap("ContainMainGame/UIMenu/ButtonSetting");
+  Tap("Boxes/MesSetting/ButtonLanguage");
+  Tap("Boxes/ListLanguageBox/ButtonClose");
+  EXPECT_TRUE(Shown("Boxes/MesSetting"));
+  Tap("Boxes/MesSetting/ButtonClose");
+  EXPECT_TRUE(AtMenu());
+  // A run: the pause box's home button.
+  Play();
+  Tap("ContainMainGame/UIPlay/ButtonPause");
+  ASSERT_TRUE(Shown("Boxes/MesPauseGame"));
+  Tap("Boxes/MesPauseGame/Window/ButtonHome");
+  EXPECT_TRUE(AtMenu());
+}
+
+// Texts of the language table that carry colour markup show it as colour, not as tags.
+TEST_F(PlayPagesTest, MarkupShowsAsColourInEveryBoxThatCarriesIt) {
+  struct Case {
+    const char* open;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"ContainMainGame/UIMenu/ButtonMissions", "Boxes/MissionsBox"},
+      {"ContainMainGame/UIMenu/ButtonChallenge", "Boxes/ChallengeBox"},
+      {"ContainMainGame/UIMenu/ButtonShare", "Boxes/ShareFBBox"},
+      {"ContainMainGame/UIMenu/ButtonSkis", "Boxes/GetSkisBox"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.open);
+    Tap(c.open);
+    std::vector<bw::Text*> texts;
+    At(c.text)->GetComponentsInChildren<bw::Text>(texts);
+    bool coloured = false;
+    for (const bw::Text* t : texts) {
+      EXPECT_FALSE(bwtest::UiHasMarkup(t->visibleText())) << bwtest::UiPath(&t->gameObject()) << ": " << t->visibleText();
+      for (const auto& run : t->runs()) coloured = coloured || !(run.color == t->DrawColor());
+    }
+    EXPECT_TRUE(coloured) << "the box's note has its coloured words";
+    Back(1);
+    for (const char* close : {"ButtonClose"}) Tap(std::string(c.text) + "/" + close);
+    EXPECT_TRUE(AtMenu());
+  }
+}
+
+// The Latin words a language's own texts use (names, "Facebook", "VS"...).
+std::set<std::string> LatinWordsOf(int lang) {
+  std::set<std::string> words;
+  auto add = [&](const std::string& text) {
+    for (const auto& w : bwtest::LatinWords(text)) words.insert(w);
+  };
+#define BW_ADD_TEXT(key) add(AllLanguages::key[lang]);
+  BW_LANGUAGE_KEYS(BW_ADD_TEXT)
+#undef BW_ADD_TEXT
+#define BW_ADD_ITEMS(key) \
+  for (const auto& item : AllLanguages::key) add(item[lang]);
+  BW_LANGUAGE_ITEM_LISTS(BW_ADD_ITEMS)
+#undef BW_ADD_ITEMS
+  return words;
+}
+
+// Every page and box the menu reaches, and the menu itself, in each of the eleven
+// languages, chosen through the settings' language box as a player would. In the
+// languages of other scripts a Latin word their own table does not use is English left
+// on the screen.
+TEST_F(PlayPagesTest, EveryPageAndBoxPassesTheInterfaceChecksInEveryLanguage) {
+  // Russian, Arabic, Japanese, Korean, Chinese.
+  const bool kOtherScript[kLanguageCount] = {false, true, false, false, false, false, true, true, true, true, false};
+  std::vector<std::string> problems;
+  auto check = [&](const std::string& where, const std::string& path) {
+    const int lang = Modules::indexLanguage;
+    for (const auto& p : bwtest::CheckInterface(At(path)))
+      problems.push_back("[" + std::to_string(lang) + "] " + where + ": " + p);
+    if (!kOtherScript[lang]) return;
+    const auto own = LatinWordsOf(lang);
+    for (const bw::Text* t : bwtest::ShownTexts(At(path))) {
+      // The challenge's word comes from the offer and the language's code is a code.
+      const std::string& name = t->gameObject().name();
+      if (name == "TextValueText" || name == "ValueLanguage") continue;
+      for (const auto& w : bwtest::LatinWords(t->visibleText()))
+        if (!own.count(w))
+          problems.push_back("[" + std::to_string(lang) + "] " + where + ": " + bwtest::UiPath(&t->gameObject()) +
+                             " \"" + t->visibleText() + "\" is not in the language's own words");
+    }
+  };
+  for (int lang = 0; lang < kLanguageCount; ++lang) {
+    Tap("ContainMainGame/UIMenu/ButtonSetting");
+    Tap("Boxes/MesSetting/ButtonLanguage");
+    bw::GameObject* entry = nullptr;
+    for (const auto& child : At("Boxes/ListLanguageBox/ContentList")->children())
+      if (auto* b = child->GetComponent<ButtonLanguage>(); b && b->indexLang == lang) entry = child.get();
+    ASSERT_NE(entry, nullptr) << lang;
+    Tap(entry);
+    ASSERT_EQ(Modules::indexLanguage, lang);
+    check("settings", "Boxes/MesSetting");
+    Tap("Boxes/MesSetting/ButtonClose");
+    ASSERT_TRUE(AtMenu());
+    check("menu", "ContainMainGame");
+    for (const Place& p : MenuPlaces()) {
+      for (const auto& step : p.open) Tap(step);
+      // The hero and board page is being remade as a carousel with previews; its
+      // checks join when it lands.
+      if (std::string(p.name) != "heroes") check(p.name, p.shown);
+      Tap(p.backButton);
+      ASSERT_TRUE(AtMenu()) << p.name;
+    }
+  }
+  for (const auto& p : problems) ADD_FAILURE() << p;
+}
+
+// The leaderboard page's tabs: each shows one caption, the board's own; the login
+// invitation belongs to the friends board and goes with it.
+TEST_F(PlayPagesTest, EachLeaderboardTabShowsOneCaptionAndTheLoginBoxOnlyWithTheFriendsBoard) {
+  Tap("ContainMainGame/UIMenu/ButtonRanking");
+  const std::string page = "ContainAchievement/MainCamera/";
+  struct Tab {
+    const char* button;
+    const TextList* caption;
+    bool login;
+  };
+  const Tab tabs[] = {{"TabCountry", &AllLanguages::topTopCountry, false},
+                      {"TabWorld", &AllLanguages::topTopWorld, false},
+                      {"TabMultiplayer", &AllLanguages::topTopMultiplayer, false},
+                      {"TabFriend", &AllLanguages::topTopFriend, true}};
+  for (const Tab& t : tabs) {
+    SCOPED_TRACE(t.button);
+    const auto shown = bwtest::ShownTexts(At(page + t.button));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front()->visibleText(), (*t.caption)[Modules::indexLanguage]);
+    Tap(page + t.button);
+    EXPECT_EQ(Shown(page + "AreaFriend/PanelFBLogin"), t.login);
+    for (const auto& problem : bwtest::CheckInterface(At("ContainAchievement"))) ADD_FAILURE() << problem;
+  }
+  Tap(page + "ButtonHome");
+  EXPECT_TRUE(AtMenu());
+}
+
+// The house advert over the shipped scene, upright and on its side: it fits the screen
+// and its Close button takes a tap.
+TEST_F(PlayPagesTest, TheHouseAdvertFitsTheScreenAndClosesInEitherOrientation) {
+  double clock = 0;
+  bw::HouseAdvertsOptions o;
+  o.fillChance = 1;
+  bw::HouseAdverts ads([&clock] { return clock; }, o);
+  for (const bw::Vec2 screen : {bw::Vec2{480, 800}, bw::Vec2{1024, 600}}) {
+    SCOPED_TRACE(screen.x);
+    input.QueueScreenSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    Frame();
+    ads.LoadRewarded("house-rewarded");
+    clock += 2;
+    ads.Pump();
+    ASSERT_TRUE(ads.ShowRewarded());
+    Frame();
+    for (const auto& problem : bwtest::CheckInterface(ads.Overlay())) ADD_FAILURE() << problem;
+    const bw::UiRect close = ads.CloseButton()->gameObject().GetComponent<bw::RectTransform>()->ScreenRect();
+    EXPECT_GE(close.x, 0);
+    EXPECT_GE(close.y, 0);
+    EXPECT_LE(close.x + close.width, screen.x);
+    EXPECT_LE(close.y + close.height, screen.y);
+    clock += 11;
+    ads.Pump();
+    Tap(&ads.CloseButton()->gameObject(), 2);
+    EXPECT_EQ(ads.Overlay(), nullptr) << "Close took the tap";
+  }
+  input.QueueScreenSize(480, 800);
+  Frame();
+}
+
+// A player with coins to spend.
+class PlayPagesWithCoinsTest : public PlayPagesTest {
+ protected:
+  void BeforeLoading() override { SaveLoadData::SaveData("SaveCoin", "20000", true); }
+  std::string Shows(const std::string& path) const { return At(path)->GetComponent<bw::Text>()->text; }
+};
+
+TEST_F(PlayPagesWithCoinsTest, AHoverboardBoughtInTheShopShowsOnBothMenuCountersAndAnUpgradeRaisesItsLevel) {
+  Frames(180);  // the counters have counted the stock at start-up
+  const int boards = Modules::totalSkis;
+  Tap("ContainMainGame/UIMenu/ButtonShop");
+  Tap("ContainShopItem/MainCamera/PanelBuyItem/Item2/ButBuy");
+  EXPECT_EQ(Modules::totalSkis, boards + 1);
+  EXPECT_EQ(Modules::totalCoin, 20000 - 2000);
+  Tap("ContainShopItem/MainCamera/ButtonTabUpgrades");
+  const int coins = Modules::totalCoin;
+  Tap("ContainShopItem/MainCamera/PanelUpgrades/Upgrade0/Row/ButUpgrade");
+  EXPECT_LT(Modules::totalCoin, coins) << "the upgrade was paid for";
+  Tap("ContainShopItem/MainCamera/ButtonHome");
+  ASSERT_TRUE(AtMenu());
+  Frames(180);
+  const std::string stock = std::to_string(Modules::totalSkis);
+  EXPECT_EQ(Shows("ContainMainGame/UIMenu/ButtonSkis/TextSkis"), stock);
+  EXPECT_EQ(Shows("ContainMainGame/UIMenu/TextTotalSkis"), stock);
+  EXPECT_EQ(Shows("ContainMainGame/UIMenu/ButtonKey/TextKey"), Shows("ContainMainGame/UIMenu/TextTotalKeys"));
+}
+
+// A first run: the guided run shows a real arrow, and at its last step the picture of
+// the button it asks for.
+class GuidedRunTest : public PlayPagesTest {
+ protected:
+  void BeforeLoading() override { SaveLoadData::SaveData("SaveGameGuide", "YES", true); }
+  void Swipe(bw::Vec2 from, bw::Vec2 to) {
+    input.QueueTouch(1, bw::TouchAction::Down, from);
+    Frame();
+    input.QueueTouch(1, bw::TouchAction::Move, (from + to) * 0.5f);
+    Frame();
+    input.QueueTouch(1, bw::TouchAction::Move, to);
+    Frame();
+    input.QueueTouch(1, bw::TouchAction::Up, to);
+    Frames(50);
+  }
+};
+
+TEST_F(GuidedRunTest, TheArrowIsAPictureAndTheLastStepShowsTheButtonsIcon) {
+  Play();
+  ASSERT_EQ(Modules::gameGuide, "YES");
+  const auto* arrow = At("ContainMainGame/UIPlay/PanelGameGuide/ArrowGuide")->GetComponent<bw::Image>();
+  EXPECT_NE(arrow->sprite, nullptr);
+  const bw::Vec2 c{240, 400};
+  Swipe(c, c + bw::Vec2{-150, 0});
+  Swipe(c, c + bw::Vec2{150, 0});
+  Swipe(c, c + bw::Vec2{0, 150});
+  Frames(60);
+  Swipe(c, c + bw::Vec2{0, -150});
+  Frames(60);
+  ASSERT_EQ(Modules::stepGuide, 4);
+  for (int i = 0; i < 2; ++i) {
+    input.QueueTouch(2, bw::TouchAction::Down, c);
+    input.QueueTouch(2, bw::TouchAction::Up, c);
+    Frames(3);
+  }
+  Frames(30);
+  ASSERT_EQ(Modules::stepGuide, 5);
+  const auto* icon = At("ContainMainGame/UIPlay/PanelGameGuide/IconItemBuy")->GetComponent<bw::Image>();
+  ASSERT_TRUE(bwtest::UiShown(*icon));
+  bw::GameObject* buttons = At("ContainMainGame/UIPlay/ContainButtonBuy");
+  ASSERT_FALSE(buttons->children().empty());
+  bw::GameObject* headStart = buttons->children().front().get();
+  const auto* buttonIcon = headStart->FindChild("Icon")->GetComponent<bw::Image>();
+  ASSERT_NE(icon->sprite, nullptr);
+  EXPECT_EQ(icon->sprite, buttonIcon->sprite) << "the guide shows the picture of the button it asks for";
+  for (const auto& problem : bwtest::CheckInterface(At("ContainMainGame/UIPlay/PanelGameGuide"))) ADD_FAILURE() << problem;
+  Tap(headStart, 90);
+  EXPECT_EQ(Modules::gameGuide, "NO");
+}
+
+// A run left to crash: the save-me box runs out, the new best opens the high-score page,
+// whose back key acts as a tap and goes on to the leaderboard, whose back key goes home.
+// A player whose best is still to be set.
+class PlayPagesFirstBestTest : public PlayPagesTest {
+ protected:
+  void BeforeLoading() override { SaveLoadData::SaveData("SaveScore", "0", true); }
+};
+
+TEST_F(PlayPagesFirstBestTest, AfterANewBestTheHighScorePageAndTheLeaderboardLeadHomeByTheBackKey) {
+  Play();
+  for (int i = 0; i < 60 * 120 && !Shown("Boxes/MesSaveMe"); ++i) Frame();
+  ASSERT_TRUE(Shown("Boxes/MesSaveMe")) << "the run crashed";
+  Back(1);
+  EXPECT_TRUE(Shown("Boxes/MesSaveMe")) << "the save-me box has no back key of its own";
+  // The first game over offers the first-play bonus; its box keeps the back key too.
+  for (int i = 0; i < 60 * 10 && !Shown("ContainHighScore") && !Shown("Boxes/BonusFirstBox"); ++i) Frame();
+  if (Shown("Boxes/BonusFirstBox")) {
+    for (const auto& problem : bwtest::CheckInterface(At("Boxes/BonusFirstBox"))) ADD_FAILURE() << problem;
+    Back();
+    ASSERT_TRUE(Shown("Boxes/BonusFirstBox"));
+    Tap("Boxes/BonusFirstBox/Window/ButtonClose");
+  }
+  for (int i = 0; i < 60 * 10 && !Shown("ContainHighScore"); ++i) Frame();
+  ASSERT_TRUE(Shown("ContainHighScore")) << [&] {
+    std::string open;
+    for (const auto& c : canvas->children())
+      if (c->activeSelf()) open += " " + c->name();
+    for (const auto& c : At("Boxes")->children())
+      if (c->activeSelf()) open += " Boxes/" + c->name();
+    return open + " status " + std::to_string(static_cast<int>(Modules::statusGame));
+  }();
+  for (const auto& problem : bwtest::CheckInterface(At("ContainHighScore"))) ADD_FAILURE() << problem;
+  EXPECT_EQ(bwtest::ShownTexts(At("ContainHighScore")).empty(), false);
+  Back();
+  EXPECT_FALSE(Shown("ContainHighScore"));
+  ASSERT_TRUE(Shown("ContainAchievement")) << "no mystery box was collected: the leaderboard follows";
+  Back();
+  EXPECT_TRUE(AtMenu());
+}
+
+// The boxes and pages of a run's end, in each language: the save-me box, the first-play
+// bonus box, the high-score page when the run set a best, and the leaderboard after.
+TEST_F(PlayPagesFirstBestTest, TheBoxesOfARunsEndPassTheInterfaceChecksInEveryLanguage) {
+  std::vector<std::string> problems;
+  auto check = [&](const std::string& path) {
+    for (const auto& p : bwtest::CheckInterface(At(path)))
+      problems.push_back("[" + std::to_string(Modules::indexLanguage) + "] " + p);
+  };
+  for (int lang = 0; lang < kLanguageCount; ++lang) {
+    SCOPED_TRACE(lang);
+    Modules::indexLanguage = lang;
+    page->ChangeAllLanguage();
+    Play();
+    for (int i = 0; i < 60 * 120 && !Shown("Boxes/MesSaveMe"); ++i) Frame();
+    ASSERT_TRUE(Shown("Boxes/MesSaveMe"));
+    Frames(20);
+    check("Boxes/MesSaveMe");
+    for (int i = 0; i < 60 * 10 && !Shown("ContainHighScore") && !Shown("ContainAchievement"); ++i) {
+      if (Shown("Boxes/BonusFirstBox")) {
+        Frames(30);
+        check("Boxes/BonusFirstBox");
+        Tap("Boxes/BonusFirstBox/Window/ButtonClose");
+      }
+      Frame();
+    }
+    if (Shown("ContainHighScore")) {
+      Frames(60);
+      check("ContainHighScore");
+      Back();
+    }
+    ASSERT_TRUE(Shown("ContainAchievement"));
+    check("ContainAchievement");
+    Back();
+    ASSERT_TRUE(AtMenu());
+  }
+  for (const auto& p : problems) ADD_FAILURE() << p;
+}
+
+// A player on a third start who never rated: the menu offers the rating box, whose note
+// carries colour markup; it passes the checks in every language and closes back to the menu.
+class PlayPagesThirdStartTest : public PlayPagesTest {
+ protected:
+  void BeforeLoading() override { store->SetInt("SaveTotalUseGame", 5); }
+};
+
+TEST_F(PlayPagesThirdStartTest, TheRatingBoxShowsItsMarkupAsColourAndClosesToTheMenu) {
+  for (int i = 0; i < 120 && !Shown("Boxes/RateBox"); ++i) Frame();
+  ASSERT_TRUE(Shown("Boxes/RateBox"));
+  Back();
+  ASSERT_TRUE(Shown("Boxes/RateBox")) << "the rating box has no back key of its own";
+  for (int lang = 0; lang < kLanguageCount; ++lang) {
+    SCOPED_TRACE(lang);
+    Modules::indexLanguage = lang;
+    At("Boxes/RateBox")->SendMessage("CallStart");
+    Frames(2);
+    for (const auto& problem : bwtest::CheckInterface(At("Boxes/RateBox"))) ADD_FAILURE() << problem;
+  }
+  bool coloured = false;
+  for (const bw::Text* t : bwtest::ShownTexts(At("Boxes/RateBox")))
+    for (const auto& run : t->runs()) coloured = coloured || !(run.color == t->DrawColor());
+  EXPECT_TRUE(coloured);
+  Tap("Boxes/RateBox/ButtonClose");
+  EXPECT_TRUE(AtMenu());
+}
+
+// A mystery box bought in the shop opens on its own page; a tap (or the back key) opens
+// it, the next one leaves for the shop again.
+TEST_F(PlayPagesWithCoinsTest, AMysteryBoxBoughtInTheShopOpensAndLeadsBackToTheShop) {
+  Tap("ContainMainGame/UIMenu/ButtonShop");
+  const int coins = Modules::totalCoin;
+  Tap("ContainShopItem/MainCamera/PanelBuyItem/Item3/ButBuy");
+  EXPECT_EQ(Modules::totalCoin, coins - 3000);
+  ASSERT_TRUE(Shown("ContainOpenBox"));
+  EXPECT_FALSE(Shown("ContainShopItem"));
+  for (const auto& problem : bwtest::CheckInterface(At("ContainOpenBox"))) ADD_FAILURE() << problem;
+  const int keys = Modules::totalKey, boards = Modules::totalSkis;
+  Back(120);  // opens the box and pays its prize
+  EXPECT_TRUE(Shown("ContainOpenBox"));
+  EXPECT_TRUE(Modules::totalCoin > coins - 3000 || Modules::totalKey > keys || Modules::totalSkis > boards ||
+              Modules::totalHeadStart > 3 || Modules::totalScoreBooster > 0)
+      << "a prize was paid";
+  for (const auto& problem : bwtest::CheckInterface(At("ContainOpenBox"))) ADD_FAILURE() << problem;
+  Tap("ContainOpenBox/MainCamera/TapArea");
+  EXPECT_FALSE(Shown("ContainOpenBox"));
+  EXPECT_TRUE(Shown("ContainShopItem")) << "the box returns to the shop it was bought in";
+  Tap("ContainShopItem/MainCamera/ButtonHome");
+  EXPECT_TRUE(AtMenu());
+}
+
+// The boxes of a run, in each language: the pause box and its countdown.
+TEST_F(PlayPagesTest, ThePauseBoxPassesTheInterfaceChecksInEveryLanguage) {
+  for (int lang = 0; lang < kLanguageCount; ++lang) {
+    SCOPED_TRACE(lang);
+    Modules::indexLanguage = lang;
+    page->ChangeAllLanguage();
+    Play();
+    Tap("ContainMainGame/UIPlay/ButtonPause");
+    ASSERT_TRUE(Shown("Boxes/MesPauseGame"));
+    for (const auto& problem : bwtest::CheckInterface(At("Boxes/MesPauseGame"))) ADD_FAILURE() << problem;
+    Tap("Boxes/MesPauseGame/Window/ButtonResume", 1);
+    for (const auto& problem : bwtest::CheckInterface(At("Boxes/CountTimeResume"))) ADD_FAILURE() << problem;
+    for (int i = 0; i < 60 * 5 && world.time().timeScale == 0; ++i) Frame();
+    Tap("ContainMainGame/UIPlay/ButtonPause");
+    Tap("Boxes/MesPauseGame/Window/ButtonHome");
+    ASSERT_TRUE(AtMenu());
+  }
+}
+
+// The leaderboard page against our own leaderboard server on loopback: the player's best
+// is posted, and the country, world and race boards arrive and show their rows, each tab
+// with its own board and nothing drawn over it.
+class LeaderboardLiveTest : public ::testing::Test, protected bwtest::GameSceneStack {
+ protected:
+  LeaderboardLiveTest() : GameSceneStack(5, false) {
+    bw::SetWeb(&curl);
+    world.AddSystem(&curlPoll);
+    store = std::make_unique<bws::SqliteScoreStore>((dir.path() / "scores.db").string());
+    bws::ServerOptions options;
+    options.host = "127.0.0.1";
+    options.threads = 1;
+    options.workers = 1;
+    options.operatorToken = "test-operator-token";
+    options.unixClock = [] { return std::int64_t{1'700'000'000}; };
+    server = std::make_unique<bws::LeaderboardServer>(*store, options);
+    port = server->Bind();
+    thread = std::thread([this] { server->Run(); });
+    while (!server->IsRunning()) std::this_thread::yield();
+  }
+  ~LeaderboardLiveTest() override {
+    bw::SetWeb(nullptr);
+    server->Stop();
+    thread.join();
+  }
+  void SetUp() override {
+    SaveLoadData::khoaBiMat = SaveLoadData::KeyForDevice(device.UniqueIdentifier());
+    SaveLoadData::SaveData("SaveGameGuide", "NO", true);
+    SaveLoadData::SaveData("SaveScore", "4321", true);
+    ASSERT_TRUE(scenes->LoadScene("Loading"));
+    const std::string host = "http://127.0.0.1:" + std::to_string(port);
+    Modules::linkPost = host + "/PostScoreKx.php";
+    Modules::linkGet = host + "/GetScoreKx.php";
+    Modules::linkGetCountry = host + "/GetScoreCountryKx.php";
+    Modules::linkGetDataMultiplayer = host + "/GetDataMultiplayerKx.php";
+    Modules::linkGetMissions = host + "/GetMissions.php";
+    Modules::linkGetChallenge = host + "/GetChallenge.php";
+    for (int i = 0; i < 60 * 30 && world.sceneName() != "MainGame"; ++i) Frame();
+    ASSERT_EQ(world.sceneName(), "MainGame");
+    canvas = world.Find("UI");
+    ASSERT_NE(canvas, nullptr);
+  }
+  // A frame, then up to 20 ms waiting on the sockets (real time: the server is real).
+  void Frame() {
+    world.Tick(1.0f / 60);
+    curl.Wait(20);
+  }
+  bw::GameObject* At(const std::string& path) const {
+    bw::GameObject* o = canvas;
+    std::stringstream parts(path);
+    std::string name;
+    while (o && std::getline(parts, name, '/')) o = o->FindChild(name);
+    return o;
+  }
+  void Tap(const std::string& path) {
+    bw::GameObject* b = At(path);
+    ASSERT_NE(b, nullptr) << path;
+    const bw::Vec2 p = b->GetComponent<bw::RectTransform>()->ScreenRect().center();
+    input.QueueTouch(0, bw::TouchAction::Down, p);
+    input.QueueTouch(0, bw::TouchAction::Up, p);
+    for (int i = 0; i < 30; ++i) Frame();
+  }
+  // The rows of the board shown in an area ("Content" children of its board).
+  int Rows(const std::string& area) const {
+    for (const auto& board : At(area)->children()) {
+      if (!board->activeSelf()) continue;
+      if (bw::GameObject* content = board->FindChild("Content")) return static_cast<int>(content->children().size());
+    }
+    return 0;
+  }
+
+  bwtest::TempDir dir;
+  std::unique_ptr<bws::SqliteScoreStore> store;
+  std::unique_ptr<bws::LeaderboardServer> server;
+  std::thread thread;
+  int port = 0;
+  bw::CurlWebClient curl;
+  bw::WebPollSystem curlPoll{&curl};
+  bw::GameObject* canvas = nullptr;
+};
+
+TEST_F(LeaderboardLiveTest, EveryTabShowsItsBoardFromTheServer) {
+  Tap("ContainMainGame/UIMenu/ButtonRanking");
+  const std::string page = "ContainAchievement/MainCamera/";
+  for (int i = 0; i < 500 && (Rows(page + "AreaCountry") == 0 || Rows(page + "AreaMultiplayer") == 0); ++i) Frame();
+  struct Tab {
+    const char* button;
+    const char* area;
+  };
+  for (const Tab& t : {Tab{"TabCountry", "AreaCountry"}, Tab{"TabMultiplayer", "AreaMultiplayer"},
+                       Tab{"TabWorld", "AreaWorld"}, Tab{"TabFriend", "AreaFriend"}}) {
+    SCOPED_TRACE(t.button);
+    Tap(page + t.button);
+    ASSERT_TRUE(At(page + t.area)->activeInHierarchy());
+    if (std::string(t.area) == "AreaCountry" || std::string(t.area) == "AreaWorld") {
+      EXPECT_GE(Rows(page + t.area), 1) << "the posted best is on the board";
+      bool mine = false;
+      for (const bw::Text* text : bwtest::ShownTexts(At(page + t.area))) mine = mine || text->visibleText() == "4321";
+      EXPECT_TRUE(mine) << "the player's best is among the rows";
+    } else if (std::string(t.area) == "AreaMultiplayer") {
+      // No race run yet: the race board has no row and its area says it is loading.
+      EXPECT_TRUE(Rows(page + t.area) >= 1 || At(page + t.area)->FindChild("LoadingMultiplayer")->activeSelf());
+    }
+    for (const auto& problem : bwtest::CheckInterface(At("ContainAchievement"))) ADD_FAILURE() << problem;
+  }
+  Tap(page + "ButtonHome");
+  EXPECT_TRUE(At("ContainMainGame")->activeInHierarchy());
+}
+
+}  // namespace
