@@ -2,6 +2,7 @@
 // A replay on its way to the server and in its queue: the recording's text deflated
 // (zlib), inflated again with a cap, and the content digest its header names.
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,5 +23,9 @@ std::string Pack(std::string_view text);
 std::string Unpack(std::string_view packed, std::size_t cap = kMaxReplayText);
 // The digest on the header's "content" line; empty when there is none (a malformed file).
 std::string ContentOf(std::string_view text);
+
+// Standard base64 with padding, for the form field the replay travels in.
+std::string EncodeBase64(std::string_view bytes);
+std::optional<std::string> DecodeBase64(std::string_view text);
 
 }  // namespace bwreplay

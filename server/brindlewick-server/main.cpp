@@ -11,6 +11,7 @@
 #include "server/lib/LeaderboardServer.h"
 #include "server/lib/ListenAddress.h"
 #include "server/lib/RedisScoreStore.h"
+#include "server/lib/ReplayQueue.h"
 #include "server/lib/RedisShards.h"
 #include "server/lib/SqliteScoreStore.h"
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
 
   try {
     std::unique_ptr<bws::ScoreStore> store;
+    std::unique_ptr<bws::ReplayQueue> replays;  // for the verify workers, beside the players
     std::string storeName;
     if (!redis.empty()) {
       auto instances = bws::ParseRedisAddresses(redis);
@@ -60,14 +62,17 @@ int main(int argc, char** argv) {
         return 2;
       }
       store = std::make_unique<bws::RedisScoreStore>(std::move(*instances));
+      replays = bws::OpenRedisReplayQueue(redis.substr(0, redis.find(',')), "server");
       storeName = "redis " + redis;
     } else {
       store = std::make_unique<bws::SqliteScoreStore>(db);
+      replays = bws::OpenSqliteReplayQueue(db, "server");
       storeName = db;
     }
     options.host = address->host;
     options.port = address->port;
     options.operatorToken = token;
+    options.replays = replays.get();
     bws::LeaderboardServer server(*store, options);
     int port = server.Bind();
     std::printf("brindlewick-server: listening on http://%s:%d/ (store: %s)\n", address->host.c_str(), port,

@@ -27,6 +27,7 @@
 #include "server/lib/Http.h"
 #include "server/lib/LeaderboardService.h"
 #include "server/lib/OperatorPage.h"
+#include "server/lib/ReplayRoutes.h"
 #include "server/lib/Spin.h"
 #include "server/lib/ThreadName.h"
 
@@ -321,6 +322,8 @@ struct LeaderboardServer::Impl {
   Router router;
   LeaderboardService service;
   OperatorPage operatorPage;
+  RecentPosts recentPosts;
+  std::optional<ReplayRoutes> replayRoutes;
   std::vector<std::unique_ptr<Loop>> loops;
   asio::thread_pool workers;
   std::shared_ptr<Gate> gate = std::make_shared<Gate>();
@@ -346,6 +349,16 @@ struct LeaderboardServer::Impl {
     for (int i = 0; i < threads; ++i) {
       loops.push_back(std::make_unique<Loop>());
       keepRunning.push_back(asio::make_work_guard(loops.back()->io));
+    }
+    if (options.replays) {
+      auto clock = options.unixClock ? options.unixClock : [] {
+        return static_cast<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+      };
+      service.OnPosted([this, clock](const std::string& id, std::int64_t score) { recentPosts.Note(id, score, clock()); });
+      replayRoutes.emplace(*options.replays, recentPosts, clock);
+      replayRoutes->Register(router);
     }
     service.Register(router);
     operatorPage.Register(router);

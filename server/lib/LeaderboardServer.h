@@ -10,6 +10,7 @@
 namespace bws {
 
 class ScoreStore;
+class ReplayQueue;
 
 // Two fifths of the machine's cores, from 2 to 8: the rest is for the store's threads and the
 // kernel's share of each connection's traffic.
@@ -23,6 +24,8 @@ struct ServerOptions {
   // Empty: the operator's editing pages refuse every login.
   std::string operatorToken;
   std::function<std::int64_t()> unixClock;  // empty: the system clock
+  // Where PostReplay.php queues the replays for the verify workers; null: no such route.
+  ReplayQueue* replays = nullptr;
 };
 
 class LeaderboardServer {

@@ -122,8 +122,12 @@ void LeaderboardService::Register(Router& router) {
       Refuse(res);
       return respond(std::move(res));
     }
-    store_.PostAsync(std::move(*post), [respond = std::move(respond)](std::exception_ptr error) {
+    std::string id = post->id;
+    const std::int64_t score = post->score;
+    store_.PostAsync(std::move(*post), [this, id = std::move(id), score,
+                                        respond = std::move(respond)](std::exception_ptr error) {
       if (error) return respond(FailedAnswer("/PostScoreKx.php", error));
+      if (posted_) posted_(id, score);
       HttpResponse res;
       res.SetContent("Done", kTextType);
       respond(std::move(res));

@@ -4,6 +4,7 @@
 // the format is refused with 400 and changes nothing.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace bws {
 
@@ -15,10 +16,16 @@ class LeaderboardService {
   // unixClock gives the current Unix time in seconds (picks the day's offer).
   LeaderboardService(ScoreStore& store, std::function<std::int64_t()> unixClock);
   void Register(Router& router);
+  // Called with the device and the score of each post once it is answered "Done" (the
+  // replay route takes only the run of a post just made). Set before Register.
+  void OnPosted(std::function<void(const std::string& id, std::int64_t score)> posted) {
+    posted_ = std::move(posted);
+  }
 
  private:
   ScoreStore& store_;
   std::function<std::int64_t()> clock_;
+  std::function<void(const std::string&, std::int64_t)> posted_;
 };
 
 }  // namespace bws

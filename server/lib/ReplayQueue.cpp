@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 
@@ -81,6 +82,7 @@ class SqliteReplayQueue final : public ReplayQueue {
   ~SqliteReplayQueue() override { sqlite3_close(db_); }
 
   void Add(const std::string& device, long long score, const std::string& content, const std::string& packed) override {
+    std::lock_guard lock(mutex_);
     Statement(db_, "INSERT INTO replay_queue(device, score, content, body, posted) VALUES(?, ?, ?, ?, ?)")
         .Bind(1, device)
         .Bind(2, score)
@@ -90,12 +92,15 @@ class SqliteReplayQueue final : public ReplayQueue {
         .Step();
   }
   void AddBuild(const std::string& content) override {
+    std::lock_guard lock(mutex_);
     Statement(db_, "INSERT OR IGNORE INTO replay_builds VALUES(?)").Bind(1, content).Step();
   }
   bool KnownBuild(const std::string& content) override {
+    std::lock_guard lock(mutex_);
     return Statement(db_, "SELECT 1 FROM replay_builds WHERE content = ?").Bind(1, content).Step();
   }
   std::vector<QueuedReplay> Take(const std::string& content, std::size_t count) override {
+    std::lock_guard lock(mutex_);
     std::vector<QueuedReplay> out;
     const long long now = NowMs();
     Exec("BEGIN IMMEDIATE");
@@ -121,6 +126,7 @@ class SqliteReplayQueue final : public ReplayQueue {
     return out;
   }
   void Judge(const QueuedReplay& replay, const ReplayVerdict& verdict) override {
+    std::lock_guard lock(mutex_);
     Exec("BEGIN IMMEDIATE");
     try {
       Statement(db_, "INSERT OR REPLACE INTO replay_verdicts VALUES(?, ?, ?, ?, ?)")
@@ -138,6 +144,7 @@ class SqliteReplayQueue final : public ReplayQueue {
     }
   }
   std::size_t Waiting(const std::string& content) override {
+    std::lock_guard lock(mutex_);
     Statement s(db_,
                 "SELECT count(*) FROM replay_queue WHERE content != ? AND content IN (SELECT content FROM "
                 "replay_builds)");
@@ -145,6 +152,7 @@ class SqliteReplayQueue final : public ReplayQueue {
     return static_cast<std::size_t>(s.Int(0));
   }
   bool Verdict(const std::string& device, long long score, ReplayVerdict* out) override {
+    std::lock_guard lock(mutex_);
     Statement s(db_, "SELECT verified, reason FROM replay_verdicts WHERE device = ? AND score = ?");
     s.Bind(1, device).Bind(2, score);
     if (!s.Step()) return false;
@@ -161,6 +169,7 @@ class SqliteReplayQueue final : public ReplayQueue {
       throw std::runtime_error(std::string("replay queue: ") + why);
     }
   }
+  std::mutex mutex_;  // the server posts from several threads
   sqlite3* db_ = nullptr;
   std::string worker_;
   std::int64_t claimMs_;

@@ -9,8 +9,27 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 
+#include "app/brindlewick/Replay.h"
+#include "app/brindlewick/ReplayUpload.h"
+#include "app/brindlewick/RunServices.h"
+#include "app/verify/BotRecording.h"
 #include "app/verify/ReplayPack.h"
+#include "engine/base/Log.h"
+#include "engine/device/Device.h"
+#include "engine/services/Services.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/web/CurlWebClient.h"
+#include "engine/web/WebClient.h"
+#include "game/core/Modules.h"
+#include "game/localisation/AllLanguages.h"
+#include "game/online/LeaderboardClient.h"
+#include "game/online/LeaderboardProtocol.h"
+#include "server/lib/LeaderboardServer.h"
+#include "server/lib/ReplayRoutes.h"
+#include "server/lib/SqliteScoreStore.h"
+#include "tests/server/LiveServer.h"
 #include "server/lib/ReplayQueue.h"
 #include "tests/server/RedisProcess.h"
 #include "tests/support/RunCommand.h"
@@ -101,19 +120,21 @@ TEST_P(ReplayQueueTest, ABuildTakesItsOwnReplaysAndThoseNoBuildCanJudge) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, ReplayQueueTest, ::testing::Values("sqlite", "redis"));
 
-#if defined(BW_TEST_VERIFY) && defined(BW_TEST_APP)
-// The worker's program on a run the game's program recorded.
+#ifdef BW_TEST_VERIFY
+// The worker's program on a run of the built-in player.
 class VerifyWorkerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new bwtest::TempDir;
-    std::string out;
+    // Made here, judged by the worker's own program: the same simulation in both.
+    bw::SetLogSink([](std::string_view) {});
+    services_ = new RunServices((*dir_ / "data"), "127.0.0.1", 1);
+    bw::ProgramServices() = services_->set;
+    AllLanguages::EnsureLoaded();
+    Modules::ApplySettings();
     const std::string file = (*dir_ / "run.rec").string();
-    ASSERT_EQ(bwtest::RunGameProgram("--headless --bot --runs 1 --seconds 400 --seed 3 --record " + file +
-                                         " --data-dir " + (*dir_ / "data").string(),
-                                     &out),
-              0)
-        << out;
+    WriteRecording(file, bwreplay::RecordBotRun(services_->set, 3, 20));
+    bw::ProgramServices() = {};
     std::ifstream in(file);
     text_ = new std::string(std::istreambuf_iterator<char>(in), {});
     std::smatch m;
@@ -121,6 +142,7 @@ class VerifyWorkerTest : public ::testing::Test {
     score_ = std::stoll(m[1]);
   }
   static void TearDownTestSuite() {
+    delete services_;
     delete text_;
     delete dir_;
   }
@@ -130,10 +152,12 @@ class VerifyWorkerTest : public ::testing::Test {
     return std::to_string(rc) + " " + out;
   }
   static bwtest::TempDir* dir_;
+  static RunServices* services_;
   static std::string* text_;
   static long long score_;
 };
 bwtest::TempDir* VerifyWorkerTest::dir_ = nullptr;
+RunServices* VerifyWorkerTest::services_ = nullptr;
 std::string* VerifyWorkerTest::text_ = nullptr;
 long long VerifyWorkerTest::score_ = 0;
 
@@ -182,6 +206,81 @@ TEST_F(VerifyWorkerTest, AWorkerOnRedisFinishesWhatAKilledOneTook) {
   bws::ReplayVerdict v;
   ASSERT_TRUE(server->Verdict("good", score_, &v));
   EXPECT_TRUE(v.verified);
+}
+
+// The game's own client posts a best and then its replay; the server queues it only for
+// that device and that score, once; a worker on the server's live file verifies it.
+TEST_F(VerifyWorkerTest, TheGameSendsItsBestRunAfterTheScorePost) {
+  bwtest::TempDir dir;
+  const std::string db = (dir / "server.db").string();
+  bws::SqliteScoreStore store(db);
+  auto queue = bws::OpenSqliteReplayQueue(db, "server");
+  bws::ServerOptions options;
+  options.port = 0;
+  options.threads = 1;
+  options.workers = 1;
+  options.replays = queue.get();
+  bws::LeaderboardServer server(store, options);
+  const int port = server.Bind();
+  std::thread serving([&] { server.Run(); });
+  const std::string host = "http://127.0.0.1:" + std::to_string(port) + "/";
+
+  auto prefs = bw::MakeMemoryPrefStore();
+  bw::SetPrefs(prefs.get());
+  Modules::ResetToDefaults();
+  Modules::linkPost = host + "PostScoreKx.php";
+  bw::FixedDevice device{"verify-test-device", bw::SystemLanguage::English};
+  bw::SetCurrentDevice(&device);
+  bw::CurlWebClient web;
+  bw::SetWeb(&web);
+  auto answer = [&](std::shared_ptr<bw::WebRequest> r) {
+    if (!r) return std::string("(not sent)");
+    EXPECT_TRUE(bwtest::AwaitWeb(web, [&] { return r->IsDone(); }));
+    return std::to_string(r->Status()) + " " + r->Text();
+  };
+  // Before any post, and for a score other than the one posted: refused.
+  EXPECT_EQ(answer(PostReplay(*text_, score_)), "409 Error");
+  Modules::totalScore = static_cast<float>(score_);
+  auto post = online::PostScore();
+  ASSERT_TRUE(bwtest::AwaitWeb(web, [&] { return post->IsDone(); }));
+  ASSERT_TRUE(post->Finish());
+  EXPECT_EQ(answer(PostReplay(*text_, score_ + 1)), "409 Error");
+  const std::string address = host + "PostReplay.php";
+  const std::string id = online::PlayerKey("verify-test-device");
+  const std::string score = std::to_string(score_);
+  struct Bad {
+    const char* name;
+    bw::FormFields fields;
+  } bad[] = {
+      {"not base64", {{"idUser", id}, {"score", score}, {"replay", "!!!!"}}},
+      {"not zlib", {{"idUser", id}, {"score", score}, {"replay", bwreplay::EncodeBase64("plain text")}}},
+      {"over the cap",
+       {{"idUser", id}, {"score", score}, {"replay", bwreplay::EncodeBase64(std::string(47 * 1024, 'x'))}}},
+      {"no score", {{"idUser", id}, {"replay", bwreplay::EncodeBase64(bwreplay::Pack(*text_))}}},
+      {"twice the id", {{"idUser", id}, {"idUser", id}, {"score", score}, {"replay", "AAAA"}}},
+  };
+  for (const Bad& b : bad) EXPECT_EQ(answer(web.PostForm(address, b.fields)), "400 Error") << b.name;
+
+  // The game keeps the best run's replay and sends it once the post is "Done".
+  ReplayKeeper keeper;
+  keeper.RunEnded(score_, 0, *text_);
+  keeper.RunEnded(score_ - 10, 0, "a lesser run");
+  EXPECT_EQ(keeper.ScorePosted(score_, false), nullptr) << "not after a failed post";
+  EXPECT_EQ(answer(keeper.ScorePosted(score_, true)), "200 Done");
+  EXPECT_FALSE(keeper.Holding());
+  EXPECT_EQ(answer(PostReplay(*text_, score_)), "409 Error") << "one replay a post";
+
+  const std::string out = Worker("--db " + db + " --once");
+  EXPECT_NE(out.find("{\"verified\": 1, \"rejected\": 0, \"waiting\": 0}"), std::string::npos) << out;
+  bws::ReplayVerdict v;
+  ASSERT_TRUE(queue->Verdict(id, score_, &v));
+  EXPECT_TRUE(v.verified);
+
+  bw::SetWeb(nullptr);
+  bw::SetCurrentDevice(nullptr);
+  bw::SetPrefs(nullptr);
+  server.Stop();
+  serving.join();
 }
 #endif
 

@@ -2,15 +2,18 @@
 // the shipped content is verified, and each way of forging it is rejected for its reason.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/brindlewick/HeadlessRun.h"
 #include "app/brindlewick/Replay.h"
 #include "app/brindlewick/RunServices.h"
+#include "app/verify/BotRecording.h"
 #include "app/verify/ReplayJudge.h"
 #include "app/verify/ReplayPack.h"
 #include "engine/base/Log.h"
@@ -23,8 +26,8 @@ namespace {
 
 using bwreplay::Verdict;
 
-// One recorded run of the built-in player, made once for the program: recording it and
-// playing it back take a few seconds each.
+// One recorded run of the built-in player (it steers for 20 s, then crashes), made once for
+// the program: recording it and playing it back take a few seconds each.
 struct Recorded {
   bwtest::TempDir dir;
   std::unique_ptr<RunServices> services;
@@ -37,14 +40,9 @@ struct Recorded {
     bw::ProgramServices() = services->set;
     AllLanguages::EnsureLoaded();
     Modules::ApplySettings();
-    HeadlessOptions o;
-    o.seed = 3;
-    o.runs = 1;
-    o.seconds = 400;
-    o.record = (dir / "run.rec").string();
-    std::ostringstream out;
-    if (RunHeadless(o, services->set, out) != 0) throw std::runtime_error(out.str());
-    std::ifstream in(o.record);
+    const std::string file = (dir / "run.rec").string();
+    WriteRecording(file, bwreplay::RecordBotRun(services->set, 3, 20));
+    std::ifstream in(file);
     text.assign(std::istreambuf_iterator<char>(in), {});
     const Recording r = bwreplay::ReadReplay(text);
     score = bwreplay::ScoresOf(r).at(0);
@@ -64,26 +62,44 @@ std::string Replace(const std::string& text, const std::regex& what, const std::
   return std::regex_replace(text, what, with, std::regex_constants::format_first_only);
 }
 
-// The recording with one event's position moved: a swipe that goes elsewhere.
+// The recording with one sideways swipe of the run (the middle one) turned the other way:
+// the hero changes lane to the other side once.
 std::string OneInputChanged(const std::string& text, long long* frame) {
+  std::vector<std::string> lines;
+  std::vector<std::size_t> swipes;  // the lines that make a sideways swipe
+  std::vector<double> from;         // where each began
   std::istringstream in(text);
-  std::ostringstream out;
   std::string line;
-  int events = 0;
+  double downX = -1;
   while (std::getline(in, line)) {
-    if (line.rfind("event ", 0) == 0 && ++events == 40) {
-      std::istringstream s(line.substr(6));
-      long long f;
-      int action, finger;
-      double x, y;
-      s >> f >> action >> finger >> x >> y;
-      *frame = f;
-      line = "event " + std::to_string(f) + " " + std::to_string(action) + " " + std::to_string(finger) + " " +
-             std::to_string(480 - x) + " " + std::to_string(y);
+    lines.push_back(line);
+    if (line.rfind("event ", 0) != 0) continue;
+    std::istringstream s(line.substr(6));
+    long long f;
+    int action, finger;
+    double x, y;
+    s >> f >> action >> finger >> x >> y;
+    if (action == 0) downX = x;
+    // The first move past the threshold is what makes it a swipe.
+    if (action == 1 && downX >= 0 && std::abs(x - downX) > 40) {
+      swipes.push_back(lines.size() - 1);
+      from.push_back(downX);
+      downX = -1;
     }
-    out << line << "\n";
   }
-  return out.str();
+  const std::size_t pick = swipes.size() / 2;
+  std::istringstream s(lines[swipes[pick]].substr(6));
+  long long f;
+  int action, finger;
+  double x, y;
+  s >> f >> action >> finger >> x >> y;
+  *frame = f;
+  std::ostringstream e;
+  e << "event " << f << " " << action << " " << finger << " " << (2 * from[pick] - x) << " " << y;
+  lines[swipes[pick]] = e.str();
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
 }
 
 TEST(ReplayJudge, TheBuiltInPlayersRunIsVerified) {
