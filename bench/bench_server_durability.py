@@ -2,7 +2,7 @@
 """Posts new players as fast as it can from several connections, kills the server with
 SIGKILL in the middle and lists every acknowledged post that the store lost.
 
-bench_server_durability.py PORT SERVER_PID sqlite FILE | redis REDIS_PORT[,REDIS_PORT...]
+bench_server_durability.py PORT SERVER_PID sqlite FILE | redis REDIS_PORT | cluster NODE_PORT
 Prints: acknowledged=N lost=M"""
 import http.client
 import os
@@ -53,15 +53,18 @@ if backend == "sqlite":
         if row is None or row[0] < score:
             lost += 1
 else:
-    from bench_server_seed import shard_of
-    ports = where.split(",")
-    for n, redis_port in enumerate(ports):
-        mine = [(p, score) for p, score in acked if shard_of(p, len(ports)) == n]
-        commands = "".join(f"ZSCORE bw:board:world {p}\n" for p, _ in mine)
-        out = subprocess.run(["redis-cli", "-p", redis_port], input=commands.encode(), capture_output=True).stdout
+    from bench_server_seed import SLOTS, key_slot, player_keys, slot_masters
+    owner = slot_masters(int(where)) if backend == "cluster" else [int(where)] * SLOTS
+    by_master = {}
+    for p, score in acked:
+        base = player_keys(p)
+        by_master.setdefault(owner[key_slot(base)], []).append((base, p, score))
+    for redis_port, mine in by_master.items():
+        commands = "".join(f"ZSCORE {base}:world {p}\n" for base, p, _ in mine)
+        out = subprocess.run(["redis-cli", "-p", str(redis_port)], input=commands.encode(), capture_output=True).stdout
         lines = out.decode().splitlines()
         lost += max(0, len(mine) - len(lines))
-        for (p, score), line in zip(mine, lines):
+        for (_, p, score), line in zip(mine, lines):
             if not line.strip() or float(line) < score:
                 lost += 1
 print(f"acknowledged={len(acked)} lost={lost}")

@@ -9,8 +9,10 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libboost-dev
   nlohmann-json3-dev libpugixml-dev libglm-dev libcli11-dev
   libbullet-dev libpng-dev libturbojpeg0-dev libenet-dev
-  redis-server libhiredis-dev wrk nginx-light chromium
+  redis-server redis-tools libhiredis-dev wrk nginx-light chromium
 )
+# systemd-analyze checks the servers' units (server/deploy).
+packages+=(systemd)
 # The desktop video recorder (FFmpeg's libraries) and desktop notifications.
 packages+=(libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libnotify-bin)
 if [ "${BRINDLEWICK_RENDER:-OFF}" = "ON" ]; then

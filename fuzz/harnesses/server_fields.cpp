@@ -1,9 +1,11 @@
 // The leaderboard service's field checks on posted form bodies: every field of any body
-// is cleaned to its limit and counts stay within theirs. (The handlers' own reading of a
-// request lives behind the HTTP server; this covers the rules they apply.)
+// is cleaned to its limit and to well-formed UTF-8, and counts stay within theirs. (The
+// handlers' own reading of a request lives behind the HTTP server; this covers the rules
+// they apply.)
 #include <string>
 #include <string_view>
 
+#include "engine/base/Utf8.h"
 #include "fuzz/FuzzSupport.h"
 #include "server/lib/FieldRules.h"
 
@@ -25,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string clean = bws::CleanText(value, limit);
     FuzzCheck(clean.size() <= limit, "a cleaned field keeps its limit");
     FuzzCheck(bws::CleanText(clean, limit) == clean, "cleaning twice changes nothing");
+    FuzzCheck(bw::IsValidUtf8(clean), "a cleaned field is well-formed UTF-8");
+    FuzzCheck(bws::RepairUtf8(value) == value || !bw::IsValidUtf8(value), "well-formed text is left alone");
     const std::int64_t max = counts[field % 3];
     if (const auto n = bws::ParseCount(value, max)) FuzzCheck(*n >= 0 && *n <= max, "a count is within its limit");
     (void)bws::IsNoValue(value);

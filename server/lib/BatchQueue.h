@@ -1,7 +1,7 @@
 #pragma once
 // Items handed from many threads to a few takers, taken in batches. A taker with nothing to
-// take looks again for a short while before it sleeps (Spin.h); pushers call into the kernel
-// only when a taker sleeps.
+// take looks again for a short while before it sleeps, while the machine has cores to spare
+// (Spin.h); pushers call into the kernel only when a taker sleeps.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -17,16 +17,39 @@ namespace bws {
 template <class T>
 class BatchQueue {
  public:
-  // False (and `item` untouched) once Stop() was called.
-  bool Push(T&& item) {
+  // False (and `item` untouched) once Stop() was called. `wake` false leaves a sleeping
+  // taker asleep: the pusher takes what it pushed itself (TakeNow) or wakes one later.
+  bool Push(T&& item, bool wake = true) {
     std::unique_lock lock(mutex_);
     if (stopping_) return false;
     items_.push_back(std::move(item));
     count_.store(items_.size(), std::memory_order_release);
-    const bool wake = sleepers_ > 0;
+    wake = wake && sleepers_ > 0;
     lock.unlock();
     if (wake) ready_.notify_one();
     return true;
+  }
+
+  // Moves up to `maxBatch` of the oldest items into `batch` (emptied first) without waiting.
+  void TakeNow(std::vector<T>& batch, std::size_t maxBatch) {
+    batch.clear();
+    std::lock_guard lock(mutex_);
+    const std::size_t n = std::min(maxBatch, items_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      batch.push_back(std::move(items_.front()));
+      items_.pop_front();
+    }
+    count_.store(items_.size(), std::memory_order_release);
+  }
+
+  bool Empty() const { return count_.load(std::memory_order_acquire) == 0; }
+
+  // Wakes a sleeping taker, if there is one.
+  void Wake() {
+    std::unique_lock lock(mutex_);
+    const bool wake = sleepers_ > 0;
+    lock.unlock();
+    if (wake) ready_.notify_one();
   }
 
   // Waits for items, then moves up to `maxBatch` of the oldest into `batch` (emptied first).
@@ -37,9 +60,12 @@ class BatchQueue {
       return count_.load(std::memory_order_acquire) > 0 || stopped_.load(std::memory_order_relaxed);
     });
     std::unique_lock lock(mutex_);
-    ++sleepers_;
-    ready_.wait(lock, [this] { return stopping_ || !items_.empty(); });
-    --sleepers_;
+    if (!stopping_ && items_.empty()) {
+      SleepingLooker asleep;
+      ++sleepers_;
+      ready_.wait(lock, [this] { return stopping_ || !items_.empty(); });
+      --sleepers_;
+    }
     if (items_.empty()) return false;
     const std::size_t n = std::min(maxBatch, items_.size());
     for (std::size_t i = 0; i < n; ++i) {

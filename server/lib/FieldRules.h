@@ -1,7 +1,8 @@
 #pragma once
 // What the leaderboard service accepts from a client. Every text that ends up in a
 // board answer is capped and loses the characters that separate rows and fields, so
-// one player's name can never split or add a row in another player's answer.
+// one player's name can never split or add a row in another player's answer, and is
+// well-formed UTF-8, so one player's name can never spoil the answer for every client.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,8 +26,13 @@ inline constexpr std::int64_t kMaxRacesPerPost = 10000;
 // Scores above this are not a run of this game (and would not fit a float exactly).
 inline constexpr std::int64_t kMaxScore = 1'000'000'000'000LL;
 
-// Drops ";", CR, LF and other control bytes, then cuts to at most maxBytes without
-// splitting a UTF-8 sequence.
+// Replaces each malformed stretch of UTF-8 with U+FFFD, one for each maximal part of a
+// sequence that could have begun well (the decoders of web browsers count the same way):
+// a lone byte, an overlong form, a surrogate or a sequence cut short.
+std::string RepairUtf8(std::string_view text);
+
+// RepairUtf8, then drops ";", CR, LF and other control bytes, then cuts to at most maxBytes
+// without splitting a character.
 std::string CleanText(std::string_view text, std::size_t maxBytes);
 
 // A whole decimal number in [0, max]: optional leading "+" is refused, so are spaces,

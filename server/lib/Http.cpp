@@ -1,10 +1,12 @@
 #include "server/lib/Http.h"
 
+#include "engine/base/LevelLog.h"
 #include "engine/base/Percent.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
-#include <cstdio>
+#include <chrono>
 #include <stdexcept>
 
 namespace bws {
@@ -70,15 +72,15 @@ void Router::Add(std::string method, std::string path, Route route) {
 }
 
 void Router::Quick(std::string method, std::string path, QuickHandler quick, SlowHandler slow) {
-  Add(std::move(method), std::move(path), Route{std::move(quick), std::move(slow), {}});
+  Add(std::move(method), path, Route{std::move(quick), std::move(slow), {}, path});
 }
 
 void Router::Slow(std::string method, std::string path, SlowHandler slow) {
-  Add(std::move(method), std::move(path), Route{{}, std::move(slow), {}});
+  Add(std::move(method), path, Route{{}, std::move(slow), {}, path});
 }
 
 void Router::Deferred(std::string method, std::string path, DeferredHandler deferred) {
-  Add(std::move(method), std::move(path), Route{{}, {}, std::move(deferred)});
+  Add(std::move(method), path, Route{{}, {}, std::move(deferred), path});
 }
 
 const Route* Router::Find(std::string_view method, std::string_view path) const {
@@ -96,8 +98,23 @@ HttpResponse FailedAnswer(std::string_view path, std::exception_ptr error) {
     what = e.what();
   } catch (...) {
   }
-  std::fprintf(stderr, "brindlewick-server: %.*s failed: %s\n", static_cast<int>(path.size()), path.data(),
-               what.c_str());
+  // A store that is down fails every request: one line a second says so.
+  static std::atomic<std::int64_t> lastLine{0};
+  static std::atomic<int> leftOut{0};
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count() + 1;
+  std::int64_t last = lastLine.load(std::memory_order_relaxed);
+  if (last != now && lastLine.compare_exchange_strong(last, now, std::memory_order_relaxed)) {
+    const int more = leftOut.exchange(0, std::memory_order_relaxed);
+    if (more > 0) {
+      BW_LOG_ERROR("%.*s failed: %s (and %d more failed requests since the last line)",
+                   static_cast<int>(path.size()), path.data(), what.c_str(), more);
+    } else {
+      BW_LOG_ERROR("%.*s failed: %s", static_cast<int>(path.size()), path.data(), what.c_str());
+    }
+  } else {
+    leftOut.fetch_add(1, std::memory_order_relaxed);
+  }
   HttpResponse res;
   res.status = 500;
   res.SetContent("Error", "text/plain; charset=utf-8");

@@ -22,6 +22,7 @@ namespace bws {
 using HttpFields = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
+  std::string peer;    // the client's IP address, as text
   std::string method;  // "GET", "POST", ...
   std::string target;  // as sent: the path and any query
   std::string path;    // the target up to any '?'
@@ -70,6 +71,12 @@ class AnswerBatch {
   Held* held_ = nullptr;  // null when an outer batch holds the answers
 };
 
+// Work a handler leaves for the end of its event thread's round: the thread runs it once it
+// has read every request at hand, before it waits for more, so work that many requests of
+// one round share (writing their posts) is done once for all of them. The same `key` is
+// run once a round. Called on any other thread, `work` runs at once.
+void AtRoundEnd(void* key, void (*work)(void*));
+
 using QuickHandler = std::function<bool(const HttpRequest&, HttpResponse&)>;
 using SlowHandler = std::function<void(const HttpRequest&, HttpResponse&)>;
 using DeferredHandler = std::function<void(const HttpRequest&, Respond)>;
@@ -78,6 +85,7 @@ struct Route {
   QuickHandler quick;
   SlowHandler slow;
   DeferredHandler deferred;
+  std::string path;  // as registered: what the access log names the route by
 };
 
 class Router {
@@ -99,7 +107,8 @@ class Router {
 };
 
 // The answer to a request whose handler failed: 500 "Error", with the request's path and
-// what went wrong logged (the path only: form bodies carry player identifiers).
+// what went wrong logged (the path only: form bodies carry player identifiers; at most a
+// line a second, with a count of the ones left out).
 HttpResponse FailedAnswer(std::string_view path, std::exception_ptr error);
 
 // Fills `path` and `params` from `target`, `body` and the Content-Type header.

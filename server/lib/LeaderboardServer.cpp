@@ -13,10 +13,14 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -24,6 +28,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/base/LevelLog.h"
 #include "server/lib/Http.h"
 #include "server/lib/LeaderboardService.h"
 #include "server/lib/OperatorPage.h"
@@ -61,12 +66,70 @@ struct Gate {
 class Session;
 struct Loop;
 
+// One event thread's lines of the access log, handed to the kernel in writes of whole lines
+// of at most PIPE_BUF bytes, so the lines of several threads never mix in a pipe either; held
+// while the thread has more requests at hand, written before it sleeps.
+class AccessLog {
+ public:
+  explicit AccessLog(int fd) : fd_(fd) {}
+  ~AccessLog() { Flush(); }
+  AccessLog(const AccessLog&) = delete;
+  AccessLog& operator=(const AccessLog&) = delete;
+
+  void Add(std::chrono::system_clock::time_point when, std::string_view method, std::string_view route, int status,
+           std::chrono::steady_clock::duration took) {
+    const auto sinceEpoch = when.time_since_epoch();
+    const std::time_t second = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count();
+    if (second != second_) {
+      second_ = second;
+      std::tm utc{};
+      gmtime_r(&second, &utc);
+      std::strftime(stamp_, sizeof stamp_, "%Y-%m-%dT%H:%M:%S", &utc);
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() % 1000;
+    const double tookMs = std::chrono::duration<double, std::milli>(took).count();
+    char line[160];
+    int n = std::snprintf(line, sizeof line, "%s.%03dZ %.*s %.*s %d %.3fms\n", stamp_, static_cast<int>(ms),
+                          static_cast<int>(std::min<std::size_t>(method.size(), 16)), method.data(),
+                          static_cast<int>(std::min<std::size_t>(route.size(), 64)), route.data(), status, tookMs);
+    if (n <= 0) return;
+    n = std::min<int>(n, sizeof line - 1);
+    if (buffer_.size() + static_cast<std::size_t>(n) > PIPE_BUF) Flush();
+    buffer_.append(line, static_cast<std::size_t>(n));
+  }
+
+  void Flush() {
+    if (buffer_.empty()) return;
+    // A full pipe or a closed one loses these lines rather than holding up the answers.
+    const ssize_t ignored = ::write(fd_, buffer_.data(), buffer_.size());
+    (void)ignored;
+    buffer_.clear();
+  }
+
+ private:
+  int fd_;
+  std::string buffer_;
+  std::time_t second_ = -1;
+  char stamp_[32] = {};
+};
+
 // Answers held by this thread's AnswerBatch, by event loop.
 struct HeldAnswer {
   std::weak_ptr<Session> session;
   HttpResponse response;
 };
 thread_local AnswerBatch::Held* tHeld = nullptr;
+
+// What handlers left for the end of this event thread's round (AtRoundEnd); null on other
+// threads.
+using RoundEndWork = std::vector<std::pair<void*, void (*)(void*)>>;
+thread_local RoundEndWork* tRoundEnd = nullptr;
+
+void RunRoundEnd(RoundEndWork& work) {
+  // Work may leave more work; each piece runs once.
+  for (std::size_t i = 0; i < work.size(); ++i) work[i].second(work[i].first);
+  work.clear();
+}
 
 // One event thread's loop and the connections it serves (touched on that thread only, or
 // once every loop has stopped).
@@ -78,6 +141,7 @@ struct Loop {
   std::vector<HeldAnswer> inbox;  // guarded by inboxMutex
   std::atomic<bool> pending{false};
   std::atomic<bool> asleep{false};
+  std::optional<AccessLog> accessLog;  // this thread's lines, when there is a log
   asio::io_context io{1};
 };
 
@@ -95,6 +159,9 @@ class Session : public std::enable_shared_from_this<Session> {
   Session(tcp::socket socket, Loop& loop, const Context& context)
       : loop_(loop), context_(context), stream_(std::move(socket)) {
     loop_.sessions.insert(this);
+    beast::error_code ec;
+    auto remote = stream_.socket().remote_endpoint(ec);
+    if (!ec) peer_ = remote.address().to_string(ec);
   }
   ~Session() { loop_.sessions.erase(this); }
 
@@ -109,6 +176,10 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // On the loop's thread.
   void Answer(HttpResponse r) {
+    if (loop_.accessLog) {
+      loop_.accessLog->Add(readWall_, method_, route_ ? std::string_view(route_->path) : std::string_view("-"), r.status,
+                           std::chrono::steady_clock::now() - read_);
+    }
     auto self = std::move(waiting_);
     response_ = {};
     response_.version(version_);
@@ -137,6 +208,10 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnRead(beast::error_code ec) {
+    read_ = std::chrono::steady_clock::now();
+    readWall_ = std::chrono::system_clock::now();
+    route_ = nullptr;
+    method_ = "-";
     if (ec) {
       keepAlive_ = false;
       if (ec == http::error::body_limit) return Answer(Plain(413, "Payload Too Large"));
@@ -152,6 +227,7 @@ class Session : public std::enable_shared_from_this<Session> {
     version_ = message.version();
     keepAlive_ = message.keep_alive();
     HttpRequest req;
+    req.peer = peer_;
     req.method = std::string(message.method_string());
     req.target = std::string(message.target());
     req.headers.reserve(8);
@@ -163,6 +239,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Dispatch(HttpRequest req) {
     const Route* route = context_.router.Find(req.method, req.path);
+    method_ = req.method;
+    route_ = route;
     if (!route) return Answer(Plain(404, "Not Found"));
     // Held until the answer is written: only this session's loop lets go of it.
     waiting_ = shared_from_this();
@@ -225,10 +303,17 @@ class Session : public std::enable_shared_from_this<Session> {
   unsigned version_ = 11;
   bool keepAlive_ = true;
   std::shared_ptr<Session> waiting_;
+  std::string peer_;
+  // For the access log: the request at hand.
+  std::chrono::steady_clock::time_point read_;
+  std::chrono::system_clock::time_point readWall_;
+  const Route* route_ = nullptr;
+  std::string method_ = "-";
 };
 
 // Serves a loop until it is stopped. A loop with nothing to do looks again for a short while
-// before it sleeps in the kernel (Spin.h): most answers from the store then find it awake.
+// before it sleeps in the kernel, while the machine has cores to spare (Spin.h): most answers
+// from the store then find it awake.
 void DrainInbox(Loop& loop) {
   if (!loop.pending.exchange(false)) return;
   std::vector<HeldAnswer> answers;
@@ -245,19 +330,31 @@ void RunLoop(Loop& loop) {
   NameThisThread("bw-event-loop");
   const auto lookAgain = LookAgainFor();
   auto idleSince = std::chrono::steady_clock::now();
+  RoundEndWork roundEnd;
+  tRoundEnd = &roundEnd;
   while (!loop.io.stopped()) {
     DrainInbox(loop);
-    if (loop.io.poll() > 0) {
+    const bool worked = loop.io.poll() > 0;
+    RunRoundEnd(roundEnd);
+    if (worked) {
       idleSince = std::chrono::steady_clock::now();
-    } else if (std::chrono::steady_clock::now() - idleSince >= lookAgain) {
+    } else if (std::chrono::steady_clock::now() - idleSince >= lookAgain || !CoresToSpare()) {
+      if (loop.accessLog) loop.accessLog->Flush();
       // Told before looking at the inbox once more, while a deliverer adds before looking
       // at `asleep`: one of the two sees the other.
       loop.asleep.store(true);
-      if (!loop.pending.load()) loop.io.run_one();
+      if (!loop.pending.load()) {
+        SleepingLooker asleep;
+        loop.io.run_one();
+      }
       loop.asleep.store(false);
+      RunRoundEnd(roundEnd);
       idleSince = std::chrono::steady_clock::now();
     }
   }
+  RunRoundEnd(roundEnd);
+  tRoundEnd = nullptr;
+  if (loop.accessLog) loop.accessLog->Flush();
 }
 
 }  // namespace
@@ -299,6 +396,14 @@ void Deliver(Loop& loop, std::vector<HeldAnswer> answers) {
 
 }  // namespace
 
+void AtRoundEnd(void* key, void (*work)(void*)) {
+  if (!tRoundEnd) return work(key);
+  for (const auto& [k, w] : *tRoundEnd) {
+    if (k == key && w == work) return;
+  }
+  tRoundEnd->emplace_back(key, work);
+}
+
 AnswerBatch::AnswerBatch() {
   if (tHeld) return;
   held_ = new Held;
@@ -322,7 +427,8 @@ struct LeaderboardServer::Impl {
   Router router;
   LeaderboardService service;
   OperatorPage operatorPage;
-  RecentPosts recentPosts;
+  // Shared with the posts' callbacks, which may come after the server has gone.
+  std::shared_ptr<RecentPosts> recentPosts = std::make_shared<RecentPosts>();
   std::optional<ReplayRoutes> replayRoutes;
   std::vector<std::unique_ptr<Loop>> loops;
   asio::thread_pool workers;
@@ -342,12 +448,14 @@ struct LeaderboardServer::Impl {
               std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
                   .count());
         }),
-        operatorPage(store, options.operatorToken),
+        operatorPage(store, options.operatorToken,
+                     LoginThrottle::Rules{options.loginFirstWait, options.loginMaxWait}),
         workers(static_cast<std::size_t>(std::max(options.workers, 1))),
         context{router, workers, gate} {
     const int threads = std::max(options.threads, 1);
     for (int i = 0; i < threads; ++i) {
       loops.push_back(std::make_unique<Loop>());
+      if (options.accessLogFd >= 0) loops.back()->accessLog.emplace(options.accessLogFd);
       keepRunning.push_back(asio::make_work_guard(loops.back()->io));
     }
     if (options.replays) {
@@ -356,8 +464,10 @@ struct LeaderboardServer::Impl {
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count());
       };
-      service.OnPosted([this, clock](const std::string& id, std::int64_t score) { recentPosts.Note(id, score, clock()); });
-      replayRoutes.emplace(*options.replays, recentPosts, clock);
+      service.OnPosted([recent = recentPosts, clock](const std::string& id, std::int64_t score) {
+        recent->Note(id, score, clock());
+      });
+      replayRoutes.emplace(*options.replays, *recentPosts, clock);
       replayRoutes->Register(router);
     }
     service.Register(router);
@@ -384,7 +494,7 @@ struct LeaderboardServer::Impl {
       if (ec == asio::error::operation_aborted) return;
       if (ec) {
         // Out of descriptors, say: try again a little later rather than at once, for ever.
-        std::fprintf(stderr, "brindlewick-server: accept failed: %s\n", ec.message().c_str());
+        BW_LOG_WARN("accept failed: %s", ec.message().c_str());
         retryAccept->expires_after(std::chrono::milliseconds(50));
         retryAccept->async_wait([this](beast::error_code e) {
           if (!e) Accept();
@@ -452,6 +562,8 @@ void LeaderboardServer::Run() {
 }
 
 bool LeaderboardServer::IsRunning() const { return impl_->running; }
+
+std::int64_t LeaderboardServer::PostsWaiting() const { return impl_->service.PostsWaiting(); }
 
 void LeaderboardServer::Stop() { impl_->Stop(); }
 

@@ -2,6 +2,7 @@
 // One HTTP server: the game's endpoints and the operator's pages over a store. A few event
 // threads serve every keep-alive connection; handlers that may wait run on a pool of
 // workers, and posts are answered when the store has made them durable, holding no thread.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,7 +24,16 @@ struct ServerOptions {
   int workers = 8;  // for the handlers that wait on the store (offers, uncached boards, operator pages)
   // Empty: the operator's editing pages refuse every login.
   std::string operatorToken;
+  // A failed operator login holds back the answers to its address's next tries: this long
+  // after the first failure, twice as long after the next, up to the cap.
+  std::chrono::milliseconds loginFirstWait{250};
+  std::chrono::milliseconds loginMaxWait{16000};
   std::function<std::int64_t()> unixClock;  // empty: the system clock
+  // The access log: a line a request ("2027-01-04T10:00:00.123Z POST /PostScoreKx.php 200
+  // 0.412ms": when it was read, method, route, status, time to the answer), written to this
+  // descriptor, which the caller keeps open; -1: none. Never the form, so never a player's
+  // device id or anything else a player sent.
+  int accessLogFd = -1;
   // Where PostReplay.php queues the replays for the verify workers; null: no such route.
   ReplayQueue* replays = nullptr;
 };
@@ -43,6 +53,8 @@ class LeaderboardServer {
   void Stop();
   // True from the moment Run() accepts connections until it returns.
   bool IsRunning() const;
+  // Posts handed to the store and not answered yet.
+  std::int64_t PostsWaiting() const;
 
  private:
   struct Impl;

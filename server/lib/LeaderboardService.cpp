@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/base/Utf8.h"
 #include "server/lib/FieldRules.h"
 #include "server/lib/Http.h"
 #include "server/lib/Offers.h"
@@ -43,14 +44,24 @@ std::optional<int> Limit(const HttpRequest& req) {
   return static_cast<int>(std::min<std::int64_t>(*n, kMaxBoardRows));
 }
 
+// Posts are cleaned before they are stored, but a row stored before names were repaired
+// may still hold bytes that are not UTF-8: repaired on the way out too.
+void AppendStored(std::string& out, const std::string& text) {
+  if (bw::IsValidUtf8(text)) {
+    out += text;
+  } else {
+    out += RepairUtf8(text);
+  }
+}
+
 std::string BoardText(const std::vector<BoardRow>& rows) {
   if (rows.empty()) return "null";
   std::string out;
   for (const auto& row : rows) {
     if (!out.empty()) out += '\n';
-    out += row.name;
+    AppendStored(out, row.name);
     out += ';';
-    out += row.avatar;
+    AppendStored(out, row.avatar);
     out += ';';
     out += std::to_string(row.value);
   }
@@ -124,10 +135,12 @@ void LeaderboardService::Register(Router& router) {
     }
     std::string id = post->id;
     const std::int64_t score = post->score;
-    store_.PostAsync(std::move(*post), [this, id = std::move(id), score,
-                                        respond = std::move(respond)](std::exception_ptr error) {
+    waiting_->fetch_add(1, std::memory_order_relaxed);
+    store_.PostAsync(std::move(*post), [respond = std::move(respond), waiting = waiting_, posted = posted_,
+                                        id = std::move(id), score](std::exception_ptr error) {
+      waiting->fetch_sub(1, std::memory_order_relaxed);
       if (error) return respond(FailedAnswer("/PostScoreKx.php", error));
-      if (posted_) posted_(id, score);
+      if (posted) posted(id, score);
       HttpResponse res;
       res.SetContent("Done", kTextType);
       respond(std::move(res));
@@ -167,6 +180,17 @@ void LeaderboardService::Register(Router& router) {
   };
   offer("/GetMissions.php", OfferKind::Missions, kMissionsTable);
   offer("/GetChallenge.php", OfferKind::Challenge, kChallengeTable);
+
+  // 200 while the store answers, 503 when it does not; both tell how many posts wait.
+  // On a worker: asking the store may wait on its disk or its network.
+  router.Slow("GET", "/healthz", [this](const HttpRequest&, HttpResponse& res) {
+    const StoreHealth health = store_.Health();
+    std::string body = health.reachable ? "status: ok\n" : "status: unavailable (" + health.problem + ")\n";
+    body += "queued posts: " + std::to_string(PostsWaiting()) + "\n";
+    res.status = health.reachable ? 200 : 503;
+    res.SetContent(std::move(body), kTextType);
+    res.SetHeader("Cache-Control", "no-store");
+  });
 }
 
 }  // namespace bws

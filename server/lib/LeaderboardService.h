@@ -1,9 +1,12 @@
 #pragma once
 // The game's six endpoints: score posts, the three boards, missions and challenges.
 // Every request is a URL-encoded form POST answered in plain text; anything outside
-// the format is refused with 400 and changes nothing.
+// the format is refused with 400 and changes nothing. Beside them, /healthz for the
+// operator's monitoring.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace bws {
@@ -22,10 +25,15 @@ class LeaderboardService {
     posted_ = std::move(posted);
   }
 
+  // Posts handed to the store and not answered yet.
+  std::int64_t PostsWaiting() const { return waiting_->load(std::memory_order_relaxed); }
+
  private:
   ScoreStore& store_;
   std::function<std::int64_t()> clock_;
   std::function<void(const std::string&, std::int64_t)> posted_;
+  // Shared with the posts' callbacks, which a store may call after the service has gone.
+  std::shared_ptr<std::atomic<std::int64_t>> waiting_ = std::make_shared<std::atomic<std::int64_t>>(0);
 };
 
 }  // namespace bws

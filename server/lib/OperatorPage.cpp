@@ -1,11 +1,16 @@
 #include "server/lib/OperatorPage.h"
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <thread>
+#include <vector>
 
+#include "engine/base/LevelLog.h"
 #include "engine/base/Percent.h"
 #include "server/lib/FieldRules.h"
 #include "server/lib/Html.h"
@@ -93,15 +98,166 @@ struct Session {
   std::chrono::steady_clock::time_point expires;
 };
 
+// Answers given later, at their time, from one thread of their own: a held login answer
+// keeps neither an event thread nor a worker.
+class HeldAnswers {
+ public:
+  using Clock = std::chrono::steady_clock;
+  ~HeldAnswers() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void At(Clock::time_point when, Respond respond, HttpResponse res) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      held_.emplace(when, Held{std::move(respond), std::move(res)});
+      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    }
+    wake_.notify_all();
+  }
+
+ private:
+  struct Held {
+    Respond respond;
+    HttpResponse res;
+  };
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      if (held_.empty()) {
+        wake_.wait(lock);
+        continue;
+      }
+      auto first = held_.begin();
+      if (first->first > Clock::now()) {
+        wake_.wait_until(lock, first->first);
+        continue;
+      }
+      Held due = std::move(first->second);
+      held_.erase(first);
+      lock.unlock();
+      due.respond(std::move(due.res));
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::multimap<Clock::time_point, Held> held_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
+
+LoginThrottle::LoginThrottle(Rules rules) : rules_(rules) {}
+
+LoginThrottle::Outcome LoginThrottle::Try(const std::string& address, Clock::time_point now, bool rightToken) {
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(address);
+  if (it != entries_.end() && now - it->second.free > rules_.forgetAfter) {
+    entries_.erase(it);
+    it = entries_.end();
+  }
+  Outcome out;
+  if (it == entries_.end()) {
+    if (rightToken) {
+      out.answerAt = now;  // nothing held: nothing to remember either
+      return out;
+    }
+    if (entries_.size() >= rules_.maxAddresses) Prune(now);
+    it = entries_.emplace(address, Entry{0, now}).first;
+  }
+  Entry& e = it->second;
+  if (e.free - now > 2 * rules_.maxWait) {
+    out.refused = true;
+    out.answerAt = now;
+    out.failures = e.failures;
+    return out;
+  }
+  const Clock::time_point turn = std::max(now, e.free);
+  if (rightToken) {
+    e.failures = 0;
+    e.free = turn;
+    out.answerAt = turn;
+    return out;
+  }
+  ++e.failures;
+  Clock::duration wait = rules_.maxWait;
+  // firstWait * 2^(failures - 1), without overflowing on a long run of failures.
+  if (e.failures <= 40) {
+    wait = std::min<Clock::duration>(rules_.maxWait, rules_.firstWait * (std::int64_t{1} << (e.failures - 1)));
+  }
+  e.free = turn + wait;
+  out.answerAt = e.free;
+  out.failures = e.failures;
+  out.wait = wait;
+  return out;
+}
+
+std::size_t LoginThrottle::Addresses() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+void LoginThrottle::Prune(Clock::time_point now) {
+  std::erase_if(entries_, [&](const auto& e) { return now - e.second.free > rules_.forgetAfter; });
+  if (entries_.size() < rules_.maxAddresses) return;
+  // Still full: the quarter whose answers went out longest ago goes.
+  std::vector<Clock::time_point> frees;
+  frees.reserve(entries_.size());
+  for (const auto& [address, e] : entries_) frees.push_back(e.free);
+  auto cut = frees.begin() + static_cast<std::ptrdiff_t>(frees.size() / 4);
+  std::nth_element(frees.begin(), cut, frees.end());
+  const Clock::time_point before = *cut;
+  std::erase_if(entries_, [&](const auto& e) { return e.second.free <= before; });
+}
 
 struct OperatorPage::Impl {
   ScoreStore& store;
   std::string token;
   std::mutex mutex;
   std::map<std::string, Session> sessions;
+  LoginThrottle throttle;
+  HeldAnswers held;  // last: its thread goes first
 
-  Impl(ScoreStore& s, std::string t) : store(s), token(std::move(t)) {}
+  Impl(ScoreStore& s, std::string t, LoginThrottle::Rules rules) : store(s), token(std::move(t)), throttle(rules) {}
+
+  // Checks the token and makes the answer at once; the throttle says when it goes out.
+  void LogIn(const HttpRequest& req, Respond respond) {
+    HttpResponse res;
+    const bool right = !token.empty() && SameText(req.Param("token"), token);
+    const auto now = std::chrono::steady_clock::now();
+    const LoginThrottle::Outcome outcome = throttle.Try(req.peer, now, right);
+    if (outcome.refused) {
+      LoginForm(res, 429, "Too many failed tries from your address: wait a while.");
+      return respond(std::move(res));
+    }
+    if (!right) {
+      BW_LOG_WARN("operator login failed from %s (%d in a row); its answer is held %.2f s",
+                  req.peer.empty() ? "an unknown address" : req.peer.c_str(), outcome.failures,
+                  std::chrono::duration<double>(outcome.wait).count());
+      LoginForm(res, 403, "That token is not the operator's.");
+    } else {
+      std::string id = RandomHex(32);
+      {
+        std::lock_guard lock(mutex);
+        std::erase_if(sessions, [&](const auto& s) { return s.second.expires < now; });
+        sessions[id] = Session{RandomHex(32), now + kSessionLife};
+      }
+      res.SetHeader("Set-Cookie", std::string(kCookie) + "=" + id + "; Path=/operator; HttpOnly; SameSite=Strict");
+      res.Redirect("/operator/offers", 303);
+    }
+    if (outcome.answerAt <= now) return respond(std::move(res));
+    held.At(outcome.answerAt, std::move(respond), std::move(res));
+  }
 
   // The session's form secret, or empty when the request carries no live session.
   std::string SessionSecret(const HttpRequest& req) {
@@ -203,21 +359,9 @@ struct OperatorPage::Impl {
                  req.Param("saved") == "1");
     });
 
-    router.Slow("POST", "/operator/login", [this](const HttpRequest& req, HttpResponse& res) {
-      if (token.empty() || !SameText(req.Param("token"), token)) {
-        return LoginForm(res, 403, "That token is not the operator's.");
-      }
-      std::string id = RandomHex(32);
-      {
-        std::lock_guard lock(mutex);
-        auto now = std::chrono::steady_clock::now();
-        std::erase_if(sessions, [&](const auto& s) { return s.second.expires < now; });
-        sessions[id] = Session{RandomHex(32), now + kSessionLife};
-      }
-      res.SetHeader("Set-Cookie",
-                     std::string(kCookie) + "=" + id + "; Path=/operator; HttpOnly; SameSite=Strict");
-      res.Redirect("/operator/offers", 303);
-    });
+    // Waits on nothing but the throttle, whose answers go out from their own thread.
+    router.Deferred("POST", "/operator/login",
+                    [this](const HttpRequest& req, Respond respond) { LogIn(req, std::move(respond)); });
 
     router.Slow("POST", "/operator/offers", [this](const HttpRequest& req, HttpResponse& res) {
       std::string secret = SessionSecret(req);
@@ -255,8 +399,8 @@ struct OperatorPage::Impl {
   }
 };
 
-OperatorPage::OperatorPage(ScoreStore& store, std::string token)
-    : impl_(std::make_unique<Impl>(store, std::move(token))) {}
+OperatorPage::OperatorPage(ScoreStore& store, std::string token, LoginThrottle::Rules throttle)
+    : impl_(std::make_unique<Impl>(store, std::move(token), throttle)) {}
 OperatorPage::~OperatorPage() = default;
 void OperatorPage::Register(Router& router) { impl_->Register(router); }
 

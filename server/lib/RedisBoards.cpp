@@ -1,38 +1,37 @@
 #include "server/lib/RedisBoards.h"
 
-#include <hiredis/hiredis.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <set>
 #include <stdexcept>
 
-#include "server/lib/RedisShards.h"
+#include "server/lib/RedisSlots.h"
 
 namespace bws {
-namespace {
 
-// ARGV: prefix, board key, "rank" or "score", then for "rank" the first and last ranks, for
-// "score" the highest score and how many rows. Flat member, score, name, avatar quadruples.
-const char* const kBoardScript = R"lua(
-local p = ARGV[1]
-local ids
-if ARGV[3] == 'rank' then
-  ids = redis.call('ZREVRANGE', ARGV[2], ARGV[4], ARGV[5], 'WITHSCORES')
-else
-  ids = redis.call('ZREVRANGEBYSCORE', ARGV[2], ARGV[4], '-inf', 'WITHSCORES', 'LIMIT', 0, ARGV[5])
-end
-local out = {}
-for i = 1, #ids, 2 do
-  local h = redis.call('HMGET', p .. ':player:' .. ids[i], 'name', 'avatar')
-  out[#out + 1] = ids[i]
-  out[#out + 1] = ids[i + 1]
-  out[#out + 1] = h[1] or 'Null'
-  out[#out + 1] = h[2] or 'Null'
-end
-return out
-)lua";
+bool RanksBefore(const RankedRow& a, const RankedRow& b) {
+  if (a.score != b.score) return a.score > b.score;
+  return a.member > b.member;
+}
+
+std::vector<RankedRow> MergeRanked(std::vector<std::vector<RankedRow>> perBucket, std::size_t skip,
+                                   std::size_t limit) {
+  std::vector<RankedRow> all;
+  for (auto& rows : perBucket) std::move(rows.begin(), rows.end(), std::back_inserter(all));
+  const std::size_t wanted = std::min(all.size(), skip + std::min(limit, all.size()));
+  if (skip >= wanted) return {};
+  std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(wanted), all.end(), RanksBefore);
+  all.resize(wanted);
+  all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(skip));
+  return all;
+}
+
+std::string BucketKeys(const std::string& prefix, int bucket) { return prefix + ":{" + BucketTag(bucket) + "}"; }
+
+namespace {
 
 double ScoreOf(const redisReply* r) {
   std::string text = ReplyText(r);
@@ -45,14 +44,13 @@ std::string ScoreText(double score) {
   return buf;
 }
 
+// A WITHSCORES answer: member, score, member, score...
 std::vector<RankedRow> RowsOf(const redisReply* r) {
   std::vector<RankedRow> rows;
-  for (std::size_t i = 0; i + 3 < Elements(r); i += 4) {
+  for (std::size_t i = 0; i + 1 < Elements(r); i += 2) {
     RankedRow row;
     row.member = ReplyText(Element(r, i));
     row.score = ScoreOf(Element(r, i + 1));
-    row.name = ReplyText(Element(r, i + 2));
-    row.avatar = ReplyText(Element(r, i + 3));
     rows.push_back(std::move(row));
   }
   return rows;
@@ -61,56 +59,81 @@ std::vector<RankedRow> RowsOf(const redisReply* r) {
 }  // namespace
 
 struct RedisBoards::Impl {
-  std::vector<RedisLink*> links;
+  RedisCluster* cluster = nullptr;
   std::string prefix;
-  RedisScript script{kBoardScript};
+  std::chrono::milliseconds retryFor{};
+  std::vector<std::string> bucketKeys;  // BucketKeys of each bucket
 
-  // One command on every instance at once; the answers in the instances' order. An error
-  // answer throws once every connection is back in the pool.
-  std::vector<RedisReply> OnEach(const std::function<std::vector<std::string>(std::size_t)>& args) {
-    std::vector<RedisContext> connections;
-    std::vector<std::vector<std::string>> sent;
-    for (std::size_t i = 0; i < links.size(); ++i) {
-      connections.push_back(links[i]->Take());
-      sent.push_back(args(i));
-      Append(connections.back().get(), sent.back());
-    }
-    std::vector<RedisReply> replies;
-    for (auto& c : connections) replies.push_back(ReadReply(c.get()));
-    for (std::size_t i = 0; i < links.size(); ++i) {
-      // Redis restarted and forgot the script: once more with its text.
-      const redisReply* r = replies[i].get();
-      if (r->type == REDIS_REPLY_ERROR && std::string_view(r->str, r->len).rfind("NOSCRIPT", 0) == 0) {
-        sent[i][0] = "EVAL";
-        sent[i][1] = script.body;
-        replies[i] = Send(connections[i].get(), sent[i]);
-      }
-      links[i]->GiveBack(std::move(connections[i]));
-    }
+  // One command a bucket, all at once; the answers by bucket. Error answers throw.
+  std::vector<RedisReply> OnEach(const std::function<std::vector<std::string>(int)>& args,
+                                 const std::vector<int>& buckets) {
+    std::vector<RedisCall> calls;
+    calls.reserve(buckets.size());
+    for (int b : buckets) calls.push_back(RedisCall{BucketSlot(b), args(b), nullptr});
+    auto replies = cluster->Run(std::move(calls), retryFor);
     for (const auto& r : replies) ThrowOnError(r);
     return replies;
   }
-
-  std::vector<std::string> ScriptArgs(const std::string& key, const char* mode, const std::string& a,
-                                      const std::string& b) const {
-    return {"EVALSHA", script.sha, "0", prefix, key, mode, a, b};
+  std::vector<RedisReply> OnEach(const std::function<std::vector<std::string>(int)>& args) {
+    return OnEach(args, AllBuckets());
+  }
+  static std::vector<int> AllBuckets() {
+    std::vector<int> all(kBuckets);
+    for (int b = 0; b < kBuckets; ++b) all[static_cast<std::size_t>(b)] = b;
+    return all;
   }
 
-  // Rows [first, first + count) of each instance.
-  std::vector<std::vector<RankedRow>> ByRank(const std::string& key, long long first, long long count) {
-    auto replies = OnEach([&](std::size_t) {
-      return ScriptArgs(key, "rank", std::to_string(first), std::to_string(first + count - 1));
+  // The best `need` entries of the board over all buckets (fewer when the board is shorter).
+  // Each bucket first gives a few more than its share; a bucket whose last row given still
+  // ranks inside the best `need` so far gives the rest of its first `need`. Rows of a player
+  // a concurrent post moved between the two reads show once.
+  std::vector<std::vector<RankedRow>> Top(const std::function<std::string(int)>& key, long long need) {
+    const long long first = std::min<long long>(need, (2 * need + kBuckets - 1) / kBuckets + 3);
+    auto replies = OnEach([&](int b) {
+      return std::vector<std::string>{"ZREVRANGE", key(b), "0", std::to_string(first - 1), "WITHSCORES"};
     });
-    std::vector<std::vector<RankedRow>> out;
-    for (const auto& r : replies) out.push_back(RowsOf(r.get()));
-    return out;
+    std::vector<std::vector<RankedRow>> rows(kBuckets);
+    std::vector<RankedRow> seen;
+    for (int b = 0; b < kBuckets; ++b) {
+      rows[static_cast<std::size_t>(b)] = RowsOf(replies[static_cast<std::size_t>(b)].get());
+      for (const auto& r : rows[static_cast<std::size_t>(b)]) seen.push_back(r);
+    }
+    std::vector<int> more;
+    if (first < need) {
+      const bool enough = static_cast<long long>(seen.size()) >= need;
+      if (enough) {
+        std::nth_element(seen.begin(), seen.begin() + (need - 1), seen.end(), RanksBefore);
+      }
+      for (int b = 0; b < kBuckets; ++b) {
+        const auto& mine = rows[static_cast<std::size_t>(b)];
+        if (static_cast<long long>(mine.size()) < first) continue;  // the whole bucket is in
+        if (!enough || RanksBefore(mine.back(), seen[static_cast<std::size_t>(need - 1)])) more.push_back(b);
+      }
+    }
+    if (!more.empty()) {
+      auto rest = OnEach(
+          [&](int b) {
+            return std::vector<std::string>{"ZREVRANGE", key(b), std::to_string(first), std::to_string(need - 1),
+                                            "WITHSCORES"};
+          },
+          more);
+      for (std::size_t i = 0; i < more.size(); ++i) {
+        auto& mine = rows[static_cast<std::size_t>(more[i])];
+        std::set<std::string> had;
+        for (const auto& r : mine) had.insert(r.member);
+        for (auto& r : RowsOf(rest[i].get())) {
+          if (!had.count(r.member)) mine.push_back(std::move(r));
+        }
+      }
+    }
+    return rows;
   }
 
-  // How many entries score at least `score` (or above it when `above`), over all instances.
-  long long CountFrom(const std::string& key, double score, bool above) {
+  // How many entries score at least `score` (or above it when `above`), over all buckets.
+  long long CountFrom(const std::function<std::string(int)>& key, double score, bool above) {
     const std::string from = (above ? "(" : "") + ScoreText(score);
     long long total = 0;
-    for (const auto& r : OnEach([&](std::size_t) { return std::vector<std::string>{"ZCOUNT", key, from, "+inf"}; })) {
+    for (const auto& r : OnEach([&](int b) { return std::vector<std::string>{"ZCOUNT", key(b), from, "+inf"}; })) {
       long long n = 0;
       if (IsInteger(r.get(), &n)) total += n;
     }
@@ -118,14 +141,14 @@ struct RedisBoards::Impl {
   }
 
   // A page below the top few: the score of the page's first entry is found by halving the
-  // range of scores (they are whole numbers), then every instance gives its entries from
-  // that score down, as many as the page may need.
-  std::vector<RankedRow> Deep(const std::string& key, long long offset, long long limit) {
+  // range of scores (they are whole numbers), then every bucket gives its entries from that
+  // score down, as many as the page may need.
+  std::vector<RankedRow> Deep(const std::function<std::string(int)>& key, long long offset, long long limit) {
     double low = std::numeric_limits<double>::infinity(), high = -low;
-    for (const auto& r : OnEach([&](std::size_t) { return std::vector<std::string>{"ZRANGE", key, "0", "0", "WITHSCORES"}; })) {
+    for (const auto& r : OnEach([&](int b) { return std::vector<std::string>{"ZRANGE", key(b), "0", "0", "WITHSCORES"}; })) {
       if (Elements(r.get()) == 2) low = std::min(low, ScoreOf(Element(r.get(), 1)));
     }
-    for (const auto& r : OnEach([&](std::size_t) { return std::vector<std::string>{"ZRANGE", key, "-1", "-1", "WITHSCORES"}; })) {
+    for (const auto& r : OnEach([&](int b) { return std::vector<std::string>{"ZRANGE", key(b), "-1", "-1", "WITHSCORES"}; })) {
       if (Elements(r.get()) == 2) high = std::max(high, ScoreOf(Element(r.get(), 1)));
     }
     if (low > high || CountFrom(key, low, false) <= offset) return {};
@@ -138,49 +161,76 @@ struct RedisBoards::Impl {
     }
     const long long before = CountFrom(key, good, true);  // entries ranked above the page's score
     const long long skip = offset - before;
-    auto replies = OnEach(
-        [&](std::size_t) { return ScriptArgs(key, "score", ScoreText(good), std::to_string(skip + limit)); });
+    auto replies = OnEach([&](int b) {
+      return std::vector<std::string>{"ZREVRANGEBYSCORE", key(b), ScoreText(good), "-inf", "WITHSCORES",
+                                      "LIMIT",           "0",    std::to_string(skip + limit)};
+    });
     std::vector<std::vector<RankedRow>> rows;
     for (const auto& r : replies) rows.push_back(RowsOf(r.get()));
     return MergeRanked(std::move(rows), static_cast<std::size_t>(skip), static_cast<std::size_t>(limit));
   }
+
+  // The names and pictures of a page's players, from their hashes.
+  void Describe(std::vector<RankedRow>& rows) {
+    if (rows.empty()) return;
+    std::vector<RedisCall> calls;
+    for (const auto& r : rows) {
+      const int b = BucketOf(r.member);
+      calls.push_back(RedisCall{BucketSlot(b), {"HMGET", bucketKeys[static_cast<std::size_t>(b)] + ":player:" + r.member,
+                                                "name", "avatar"}, nullptr});
+    }
+    auto replies = cluster->Run(std::move(calls), retryFor);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      ThrowOnError(replies[i]);
+      const redisReply* r = replies[i].get();
+      auto field = [&](std::size_t f) {
+        return Elements(r) == 2 && !IsNil(Element(r, f)) ? ReplyText(Element(r, f)) : std::string("Null");
+      };
+      rows[i].name = field(0);
+      rows[i].avatar = field(1);
+    }
+  }
 };
 
-RedisBoards::RedisBoards(std::vector<RedisLink*> links, std::string prefix) : impl_(std::make_unique<Impl>()) {
-  impl_->links = std::move(links);
+RedisBoards::RedisBoards(RedisCluster& cluster, std::string prefix, std::chrono::milliseconds retryFor)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->cluster = &cluster;
   impl_->prefix = std::move(prefix);
-  for (RedisLink* link : impl_->links) link->Load(impl_->script);
+  impl_->retryFor = retryFor;
+  for (int b = 0; b < kBuckets; ++b) impl_->bucketKeys.push_back(BucketKeys(impl_->prefix, b));
 }
 
 RedisBoards::~RedisBoards() = default;
 
-std::string RedisBoards::Key(const BoardQuery& q) const {
+std::string RedisBoards::Key(const BoardQuery& q, int bucket) const {
+  const std::string& base = impl_->bucketKeys[static_cast<std::size_t>(bucket)];
   switch (q.kind) {
-    case BoardKind::World: return impl_->prefix + ":board:world";
-    case BoardKind::Country: return impl_->prefix + ":board:country:" + q.country;
-    case BoardKind::Multiplayer: return impl_->prefix + ":board:races";
+    case BoardKind::World: return base + ":world";
+    case BoardKind::Country: return base + ":country:" + q.country;
+    case BoardKind::Multiplayer: return base + ":races";
   }
-  return impl_->prefix + ":board:world";
+  return base + ":world";
 }
 
 void RedisBoards::Watch() {
-  impl_->OnEach([&](std::size_t) { return std::vector<std::string>{"SET", impl_->prefix + ":watched", "1"}; });
+  impl_->OnEach([&](int b) {
+    return std::vector<std::string>{"SET", impl_->bucketKeys[static_cast<std::size_t>(b)] + ":watched", "1"};
+  });
 }
 
 std::vector<BoardRow> RedisBoards::Read(const BoardQuery& q) {
   const long long offset = std::max(q.offset, 0);
   const long long limit = q.limit;
   if (limit < 1) return {};
-  const std::string key = Key(q);
+  auto key = [&](int b) { return Key(q, b); };
   std::vector<RankedRow> ranked;
-  if (impl_->links.size() == 1) {
-    ranked = std::move(impl_->ByRank(key, offset, limit).front());
-  } else if (offset + limit <= kMergeFromTop) {
-    ranked = MergeRanked(impl_->ByRank(key, 0, offset + limit), static_cast<std::size_t>(offset),
+  if (offset + limit <= kMergeFromTop) {
+    ranked = MergeRanked(impl_->Top(key, offset + limit), static_cast<std::size_t>(offset),
                          static_cast<std::size_t>(limit));
   } else {
     ranked = impl_->Deep(key, offset, limit);
   }
+  impl_->Describe(ranked);
   std::vector<BoardRow> rows;
   rows.reserve(ranked.size());
   for (auto& r : ranked) {

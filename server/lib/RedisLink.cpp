@@ -22,6 +22,9 @@ void ThrowOnError(const RedisReply& r) {
 }
 
 bool IsArray(const redisReply* r) { return r && r->type == REDIS_REPLY_ARRAY; }
+bool IsError(const redisReply* r) { return r && r->type == REDIS_REPLY_ERROR; }
+bool IsNil(const redisReply* r) { return !r || r->type == REDIS_REPLY_NIL; }
+std::string ErrorText(const redisReply* r) { return IsError(r) ? std::string(r->str, r->len) : std::string(); }
 std::size_t Elements(const redisReply* r) { return IsArray(r) ? r->elements : 0; }
 const redisReply* Element(const redisReply* r, std::size_t i) { return r->element[i]; }
 bool IsInteger(const redisReply* r, long long* value) {
@@ -80,6 +83,13 @@ RedisReply ReadReply(redisContext* c) {
   void* reply = nullptr;
   if (redisGetReply(c, &reply) != REDIS_OK || !reply) throw std::runtime_error(std::string("Redis: ") + c->errstr);
   return RedisReply(static_cast<redisReply*>(reply));
+}
+
+void Flush(redisContext* c) {
+  int done = 0;
+  while (!done) {
+    if (redisBufferWrite(c, &done) != REDIS_OK) throw std::runtime_error(std::string("Redis: ") + c->errstr);
+  }
 }
 
 RedisReply RunScript(redisContext* c, const RedisScript& script, const std::vector<std::string>& args) {

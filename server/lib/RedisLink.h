@@ -1,5 +1,5 @@
 #pragma once
-// One Redis instance: connecting, a pool of idle connections, sending a command or a
+// One Redis node: connecting, a pool of idle connections, sending a command or a
 // server-side script, and reading the answers.
 #include <memory>
 #include <mutex>
@@ -35,6 +35,10 @@ std::string ReplyText(const redisReply* r);
 // Throws std::runtime_error for an error answer.
 void ThrowOnError(const RedisReply& r);
 bool IsArray(const redisReply* r);
+bool IsError(const redisReply* r);
+bool IsNil(const redisReply* r);
+// The text of an error answer; empty for anything else.
+std::string ErrorText(const redisReply* r);
 std::size_t Elements(const redisReply* r);
 const redisReply* Element(const redisReply* r, std::size_t i);
 bool IsInteger(const redisReply* r, long long* value = nullptr);
@@ -47,6 +51,8 @@ RedisReply Send(redisContext* c, const std::vector<std::string>& args);
 // Queues a command to go out with the next read (pipelining); ReadReply takes the answers in order.
 void Append(redisContext* c, const std::vector<std::string>& args);
 RedisReply ReadReply(redisContext* c);
+// Writes out what Append queued without waiting for answers, so several nodes work at once.
+void Flush(redisContext* c);
 // EVALSHA, and EVAL when Redis answers that it does not know the script (a restart).
 RedisReply RunScript(redisContext* c, const RedisScript& script, const std::vector<std::string>& args);
 
@@ -58,6 +64,7 @@ class RedisLink {
 
   // "host:port", for messages.
   std::string Name() const;
+  const ListenAddress& Address() const { return address_; }
   // A new connection; throws std::runtime_error when Redis cannot be reached.
   RedisContext Connect() const;
   // An idle connection, or a new one; give it back when it still works.

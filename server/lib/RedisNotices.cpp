@@ -2,7 +2,10 @@
 
 #include <hiredis/hiredis.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace bws {
@@ -13,15 +16,34 @@ constexpr auto kResubscribeEvery = std::chrono::seconds(1);
 
 struct RedisNotices::Feed {
   RedisLink* link = nullptr;
-  RedisContext connection;              // guarded by mutex_
-  std::vector<RedisContext> retired;    // dead connections, kept so a stale socket number is never reused
-  std::atomic<int> fd{-1};
-  std::chrono::steady_clock::time_point lastTry{};  // guarded by mutex_
+  RedisContext connection;
+  std::chrono::steady_clock::time_point lastTry{};
 };
 
-RedisNotices::RedisNotices(std::vector<RedisLink*> links, std::string channel) : channel_(std::move(channel)) {
+RedisNotices::RedisNotices(std::string channel) : channel_(std::move(channel)) {
+  epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  if (epoll_ < 0) throw std::runtime_error("epoll_create1 failed");
+}
+
+RedisNotices::~RedisNotices() {
+  feeds_.clear();
+  close(epoll_);
+}
+
+void RedisNotices::Follow(const std::vector<RedisLink*>& masters) {
   std::lock_guard lock(mutex_);
-  for (RedisLink* link : links) {
+  for (auto it = feeds_.begin(); it != feeds_.end();) {
+    if (std::find(masters.begin(), masters.end(), (*it)->link) == masters.end()) {
+      Close(**it);
+      down_.fetch_sub(1);
+      it = feeds_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (RedisLink* link : masters) {
+    auto known = std::find_if(feeds_.begin(), feeds_.end(), [&](const auto& f) { return f->link == link; });
+    if (known != feeds_.end()) continue;
     feeds_.push_back(std::make_unique<Feed>());
     feeds_.back()->link = link;
     down_.fetch_add(1);
@@ -29,7 +51,12 @@ RedisNotices::RedisNotices(std::vector<RedisLink*> links, std::string channel) :
   }
 }
 
-RedisNotices::~RedisNotices() = default;
+void RedisNotices::Close(Feed& feed) {
+  if (!feed.connection) return;
+  epoll_ctl(epoll_, EPOLL_CTL_DEL, SocketOf(feed.connection.get()), nullptr);
+  feed.connection.reset();
+  down_.fetch_add(1);
+}
 
 void RedisNotices::Subscribe(Feed& feed) {
   feed.lastTry = std::chrono::steady_clock::now();
@@ -37,10 +64,12 @@ void RedisNotices::Subscribe(Feed& feed) {
     RedisContext c = feed.link->Connect();
     RedisReply r = Send(c.get(), {"SUBSCRIBE", channel_});
     if (!IsArray(r.get())) return;
+    epoll_event e{};
+    e.events = EPOLLIN;
+    if (epoll_ctl(epoll_, EPOLL_CTL_ADD, SocketOf(c.get()), &e) != 0) return;
     feed.connection = std::move(c);
     // Whatever was posted while no notices came is unknown: start over.
     epoch_.fetch_add(1);
-    feed.fd.store(SocketOf(feed.connection.get()));
     down_.fetch_sub(1);
   } catch (const std::exception&) {
     // Boards check the versions until a later try succeeds.
@@ -54,7 +83,7 @@ void RedisNotices::Drain() {
     if (!c) continue;
     bool broken = false;
     while (true) {
-      pollfd p{c->fd, POLLIN, 0};
+      pollfd p{SocketOf(c), POLLIN, 0};
       if (poll(&p, 1, 0) <= 0) break;
       if (redisBufferRead(c) != REDIS_OK) {
         broken = true;
@@ -72,9 +101,7 @@ void RedisNotices::Drain() {
       }
     }
     if (broken) {
-      feed->fd.store(-1);
-      feed->retired.push_back(std::move(feed->connection));
-      down_.fetch_add(1);
+      Close(*feed);
       seen = true;
     }
   }
@@ -96,15 +123,8 @@ std::optional<std::uint64_t> RedisNotices::LocalVersion(bool mayWait) {
   }
   // In this order: a notice that another thread has taken off a socket but not yet counted
   // shows as `draining_`.
-  pollfd polls[16];
-  std::vector<pollfd> more;
-  pollfd* p = polls;
-  if (feeds_.size() > std::size(polls)) {
-    more.resize(feeds_.size());
-    p = more.data();
-  }
-  for (std::size_t i = 0; i < feeds_.size(); ++i) p[i] = pollfd{feeds_[i]->fd.load(), POLLIN, 0};
-  bool waiting = poll(p, feeds_.size(), 0) != 0;
+  pollfd p{epoll_, POLLIN, 0};
+  const bool waiting = poll(&p, 1, 0) != 0;
   if (waiting || draining_.load()) {
     std::lock_guard lock(mutex_);
     draining_.store(true);

@@ -3,62 +3,111 @@
 #include "server/lib/BoardCache.h"
 #include "server/lib/PostQueue.h"
 #include "server/lib/RedisBoards.h"
+#include "server/lib/RedisCluster.h"
 #include "server/lib/RedisLink.h"
 #include "server/lib/RedisNotices.h"
-#include "server/lib/RedisShards.h"
+#include "server/lib/RedisSlots.h"
 #include "server/lib/ThreadName.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <unordered_set>
 
 namespace bws {
 namespace {
 
-// Many posts in one call. ARGV: prefix, the races' tie-breaker, then id, name, avatar,
-// country, score, win, lose, fail for each post. One read and one write of the player's hash a
-// post (the race counters are added here rather than by HINCRBY, one call each), and only the
-// boards a post changes: an unimproved best in the same country leaves the world and country
-// sets alone, and no races leave the races set alone. One version step for the whole batch,
-// and a notice when a process has cached a board since the last one (see RedisBoards::Watch).
+// Posts in one call, grouped by bucket: on a cluster one bucket a call, on one instance every
+// bucket of a batch. KEYS: every key the call may write (each bucket's world and races boards,
+// countries set, version and watched mark, each player's hash and country board), then the
+// former countries asked for. ARGV: the notice channel, the races' tie-breaker, then for each
+// bucket its key start and number of posts, then id, name, avatar, country, score, win, lose,
+// fail for each of its posts.
+//
+// Every key the call writes is declared, so while its slot moves between masters Redis runs
+// it whole on the node that holds all of those keys, or not at all (ASK, TRYAGAIN). Only a
+// player's former country is not known beforehand: when that board is not declared the call
+// writes nothing and answers with the keys to declare.
+//
+// One read and one write of the player's hash a post (the race counters are added here
+// rather than by HINCRBY, one call each), and only the boards a post changes: an unimproved
+// best in the same country leaves the world and country sets alone, and no races leave the
+// races set alone. One version step a bucket, and one notice when a process has cached a
+// board since the last one (see RedisBoards::Watch).
 //
 // On the races set a player's score is races won times 2^32 plus a tie-breaker that falls
 // with time (so equal wins rank the earlier one first): a million players share a few win
 // counts, and a sorted set compares the members' ids on every tie.
 const char* const kPostScript = R"lua(
-local p = ARGV[1]
 local tie = tonumber(ARGV[2])
-for i = 3, #ARGV, 8 do
-  local id, country = ARGV[i], ARGV[i + 3]
-  local key = p .. ':player:' .. id
-  local old = redis.call('HMGET', key, 'best', 'country', 'win', 'lose', 'fail')
-  local best = ARGV[i + 4]
-  local improved = true
-  if old[1] and tonumber(old[1]) >= tonumber(best) then
-    best = old[1]
-    improved = false
-  end
-  local moved = old[2] ~= country
-  if old[2] and moved then
-    redis.call('ZREM', p .. ':board:country:' .. old[2], id)
-  end
-  local dw, dl, df = tonumber(ARGV[i + 5]), tonumber(ARGV[i + 6]), tonumber(ARGV[i + 7])
-  local win = (tonumber(old[3]) or 0) + dw
-  redis.call('HSET', key, 'name', ARGV[i + 1], 'avatar', ARGV[i + 2], 'country', country, 'best', best,
-             'win', win, 'lose', (tonumber(old[4]) or 0) + dl, 'fail', (tonumber(old[5]) or 0) + df)
-  if improved or moved then
-    redis.call('ZADD', p .. ':board:world', best, id)
-    redis.call('ZADD', p .. ':board:country:' .. country, best, id)
-  end
-  if moved then redis.call('SADD', p .. ':countries', country) end
-  if dw + dl + df > 0 then
-    redis.call('ZADD', p .. ':board:races', string.format('%.0f', win * 4294967296 + tie), id)
+local declared = {}
+for _, k in ipairs(KEYS) do declared[k] = true end
+local groups = {}
+local at = 3
+while at <= #ARGV do
+  local first = at + 2
+  local last = first + 8 * tonumber(ARGV[at + 1]) - 1
+  groups[#groups + 1] = {ARGV[at], first, last}
+  at = last + 1
+end
+local players = {}
+local missing = {}
+for _, g in ipairs(groups) do
+  local p = g[1]
+  for i = g[2], g[3], 8 do
+    local key = p .. ':player:' .. ARGV[i]
+    if not players[key] then
+      local old = redis.call('HMGET', key, 'best', 'country', 'win', 'lose', 'fail')
+      players[key] = old
+      if old[2] and old[2] ~= ARGV[i + 3] and not declared[p .. ':country:' .. old[2]] then
+        missing[#missing + 1] = p .. ':country:' .. old[2]
+      end
+    end
   end
 end
-redis.call('INCR', p .. ':version')
-if redis.call('DEL', p .. ':watched') == 1 then redis.call('PUBLISH', p .. ':posted', '1') end
+if #missing > 0 then return missing end
+local notify = false
+for _, g in ipairs(groups) do
+  local p = g[1]
+  for i = g[2], g[3], 8 do
+    local id, country = ARGV[i], ARGV[i + 3]
+    local key = p .. ':player:' .. id
+    local old = players[key]
+    local best = ARGV[i + 4]
+    local improved = true
+    if old[1] and tonumber(old[1]) >= tonumber(best) then
+      best = old[1]
+      improved = false
+    end
+    local moved = old[2] ~= country
+    if old[2] and moved then
+      redis.call('ZREM', p .. ':country:' .. old[2], id)
+    end
+    local dw, dl, df = tonumber(ARGV[i + 5]), tonumber(ARGV[i + 6]), tonumber(ARGV[i + 7])
+    local win = (tonumber(old[3]) or 0) + dw
+    local lose = (tonumber(old[4]) or 0) + dl
+    local fail = (tonumber(old[5]) or 0) + df
+    redis.call('HSET', key, 'name', ARGV[i + 1], 'avatar', ARGV[i + 2], 'country', country,
+               'best', best, 'win', win, 'lose', lose, 'fail', fail)
+    if improved or moved then
+      redis.call('ZADD', p .. ':world', best, id)
+      redis.call('ZADD', p .. ':country:' .. country, best, id)
+    end
+    if moved then redis.call('SADD', p .. ':countries', country) end
+    if dw + dl + df > 0 then
+      redis.call('ZADD', p .. ':races', string.format('%.0f', win * 4294967296 + tie), id)
+    end
+    players[key] = {best, country, win, lose, fail}
+  end
+  redis.call('INCR', p .. ':version')
+  if redis.call('DEL', p .. ':watched') == 1 then notify = true end
+end
+if notify then redis.call('PUBLISH', ARGV[1], '1') end
 return 1
 )lua";
 
@@ -69,164 +118,439 @@ for i = 1, #ARGV do redis.call('RPUSH', KEYS[1], ARGV[i]) end
 return #ARGV
 )lua";
 
-// Posts that wait while a batch is in flight go out together in the next one. One batch in
-// flight an instance: a second one only splits the waiting posts into smaller batches, and
-// each batch costs Redis its own call, replies and notice.
-constexpr std::size_t kMaxBatch = 256;
+// Posts that wait while a batch is in flight go out together in the next one.
+constexpr std::size_t kMaxBatch = 1024;
+// Each WAIT gives the replicas this long; it is sent again until the post's time is up.
+constexpr int kWaitMs = 1000;
+// Board reads and the operator's calls are tried again this long (a failover takes seconds).
+constexpr auto kReadRetryFor = std::chrono::milliseconds(3000);
 // A board kept from notices alone is read again after this long anyway, in case a notice
-// went missing in a way the connection did not show.
+// went missing in a way the connection did not show; the slot map is learnt again as often.
 constexpr auto kMaxBoardAge = std::chrono::seconds(1);
 // Race posts are dated in seconds from here, which keeps the tie-breaker below 2^32 for
 // a century.
 constexpr std::int64_t kRaceEpoch = 1'767'225'600;  // 2026-01-01 UTC
-
-std::string PlaceText(std::size_t index, std::size_t count) {
-  return std::to_string(index + 1) + " of " + std::to_string(count);
-}
+// Written once into a store; a store laid out otherwise is refused.
+constexpr const char* kLayout = "buckets 60";
 
 }  // namespace
 
 struct RedisScoreStore::Impl {
-  // One instance and the posts of the players it holds.
-  struct Shard {
-    explicit Shard(ListenAddress address) : link(std::move(address)) {}
-    RedisLink link;
+  // The posts bound for one master and the threads that send them.
+  struct Lane {
     PostQueue posts;
-    std::thread sender;
+    std::vector<std::thread> senders;
+  };
+  // The posts of one call, grouped by bucket (one bucket on a cluster).
+  struct Job {
+    int bucket = 0;  // the first bucket: where the call goes
+    std::vector<PendingPost> posts;
+    std::vector<int> buckets;  // of each post
+    std::vector<std::string> formerCountries;  // their boards, to declare
+    std::optional<ListenAddress> ask;
+    bool body = false;
   };
 
-  std::string prefix;
-  std::function<std::int64_t()> clock;
-  std::vector<std::unique_ptr<Shard>> shards;
+  RedisStoreOptions options;
+  int waitReplicas = 0;
+  std::unique_ptr<RedisCluster> cluster;
+  std::vector<std::string> bucketKeys;
+  std::string channel;  // of the notices
   RedisScript postScript{kPostScript};
   std::unique_ptr<RedisBoards> boards;
   std::unique_ptr<RedisNotices> notices;
+  std::atomic<std::uint64_t> followed{0};  // the map generation the notices follow
   BoardCache cache;
 
-  RedisLink& First() { return shards.front()->link; }
+  std::mutex lanesMutex;
+  std::map<RedisLink*, std::unique_ptr<Lane>> lanes;
+  std::array<std::atomic<Lane*>, kBuckets> laneOf{};
+  std::atomic<std::uint64_t> lanesGeneration{0};
+  bool stopping = false;  // guarded by lanesMutex
 
-  std::vector<RedisLink*> Links() {
-    std::vector<RedisLink*> links;
-    for (auto& s : shards) links.push_back(&s->link);
-    return links;
+  // --- commands ------------------------------------------------------------------------
+
+  RedisReply Call(const std::string& key, std::vector<std::string> args) {
+    std::vector<RedisCall> calls{RedisCall{KeySlot(key), std::move(args), nullptr}};
+    RedisReply r = std::move(cluster->Run(std::move(calls), kReadRetryFor).front());
+    ThrowOnError(r);
+    return r;
   }
 
-  // Each instance keeps its place in the list; a process given another list, or the
-  // instances in another order, would look for players where they are not.
-  void CheckPlaces() {
-    for (std::size_t i = 0; i < shards.size(); ++i) {
-      RedisLink& link = shards[i]->link;
-      const std::string want = PlaceText(i, shards.size());
-      const std::string key = prefix + ":place";
-      std::string held = ReplyText(link.Command({"GET", key}).get());
-      if (held.empty()) {
-        // Players stored before places were kept were all on one instance.
-        long long players = 0;
-        IsInteger(link.Command({"ZCARD", prefix + ":board:world"}).get(), &players);
-        held = players > 0 ? PlaceText(0, 1) : want;
-        if (held == want) {
-          link.Command({"SET", key, want, "NX"});
-          held = ReplyText(link.Command({"GET", key}).get());
-        }
+  std::vector<RedisReply> OnEachBucket(const std::function<std::vector<std::string>(const std::string&)>& args) {
+    std::vector<RedisCall> calls;
+    for (int b = 0; b < kBuckets; ++b) calls.push_back(RedisCall{BucketSlot(b), args(bucketKeys[static_cast<std::size_t>(b)]), nullptr});
+    auto replies = cluster->Run(std::move(calls), kReadRetryFor);
+    for (const auto& r : replies) ThrowOnError(r);
+    return replies;
+  }
+
+  // A store written by the older layout (one set a board, no buckets) or with another number
+  // of buckets would be read wrong.
+  void CheckLayout() {
+    const std::string key = options.prefix + ":layout";
+    std::string held = ReplyText(Call(key, {"GET", key}).get());
+    if (held.empty()) {
+      const std::string old = options.prefix + ":board:world";
+      long long players = 0;
+      if (IsInteger(Call(old, {"ZCARD", old}).get(), &players) && players > 0) {
+        throw std::runtime_error("Redis holds players in the layout without buckets (" + old +
+                                 "), which this server no longer reads");
       }
-      if (held != want) {
-        throw std::runtime_error("Redis at " + link.Name() + " holds part " + held + " of the players, but is listed as part " +
-                                 want + ": give every server the same --redis list in the same order");
-      }
+      Call(key, {"SET", key, kLayout, "NX"});
+      held = ReplyText(Call(key, {"GET", key}).get());
+    }
+    if (held != kLayout) {
+      throw std::runtime_error("Redis holds the players laid out as \"" + held + "\" under " + key +
+                               ", this server reads \"" + kLayout + "\"");
     }
   }
 
+  void LoadScript() {
+    std::string problem = "no master";
+    for (RedisLink* m : cluster->Masters()) {
+      try {
+        m->Load(postScript);
+      } catch (const std::exception& e) {
+        problem = e.what();  // that master gets the text when it says it lacks the script
+      }
+    }
+    if (postScript.sha.empty()) throw std::runtime_error("cannot load the post script: " + problem);
+  }
+
+  // Subscribes on masters that serve slots since the last look, and learns the map again
+  // now and then: a failover or a moved slot that no command of ours ran into yet.
+  void FollowMasters() {
+    try {
+      cluster->Refresh(std::chrono::duration_cast<std::chrono::milliseconds>(kMaxBoardAge));
+    } catch (const std::exception&) {
+      // The board read that follows fails on its own if Redis is gone.
+    }
+    const std::uint64_t gen = cluster->Generation();
+    if (followed.exchange(gen) != gen) notices->Follow(cluster->Masters());
+  }
+
   double RaceTie() const {
-    const std::int64_t now = clock ? clock() : std::chrono::duration_cast<std::chrono::seconds>(
-                                                   std::chrono::system_clock::now().time_since_epoch())
-                                                   .count();
+    const std::int64_t now = options.unixClock ? options.unixClock()
+                                               : std::chrono::duration_cast<std::chrono::seconds>(
+                                                     std::chrono::system_clock::now().time_since_epoch())
+                                                     .count();
     const std::int64_t since = std::clamp<std::int64_t>(now - kRaceEpoch, 0, 4294967295);
     return static_cast<double>(4294967295 - since);
   }
 
-  // --- posts -------------------------------------------------------------------------
+  // --- lanes -----------------------------------------------------------------------------
 
-  void SendLoop(Shard& shard) {
+  Lane& LaneOf(RedisLink* node) {  // with lanesMutex held
+    auto& lane = lanes[node];
+    if (!lane) {
+      lane = std::make_unique<Lane>();
+      // With replicas to wait for, a second batch runs on the master while the replica takes
+      // in the first.
+      const int senders = waitReplicas > 0 ? 2 : 1;
+      for (int i = 0; i < senders; ++i) lane->senders.emplace_back([this, l = lane.get()] { SendLoop(*l); });
+    }
+    return *lane;
+  }
+
+  void RouteLanes() {
+    std::lock_guard lock(lanesMutex);
+    const std::uint64_t gen = cluster->Generation();
+    if (lanesGeneration.load() == gen || stopping) return;
+    RedisLink* fallback = cluster->AnyNode();
+    for (int b = 0; b < kBuckets; ++b) {
+      RedisLink* node = cluster->NodeFor(BucketSlot(b));
+      laneOf[static_cast<std::size_t>(b)].store(&LaneOf(node ? node : fallback));
+    }
+    lanesGeneration.store(gen, std::memory_order_release);
+  }
+
+  // Posts go to the lane of the master their bucket is on, so a master's posts go out
+  // together; each batch is sent by the map as it is then.
+  Lane& LaneFor(int bucket) {
+    if (lanesGeneration.load(std::memory_order_acquire) != cluster->Generation()) RouteLanes();
+    return *laneOf[static_cast<std::size_t>(bucket)].load(std::memory_order_acquire);
+  }
+
+  void SendLoop(Lane& lane) {
     NameThisThread("bw-redis-send");
     std::vector<PendingPost> batch;
-    RedisContext connection;
-    while (shard.posts.Take(batch, kMaxBatch)) {
-      std::exception_ptr error;
-      try {
-        if (!connection) connection = shard.link.Connect();
-        SendBatch(connection.get(), batch);
-      } catch (...) {
-        error = std::current_exception();
-        if (connection && Broken(connection.get())) connection.reset();
-      }
-      PostQueue::Finish(batch, error);
-    }
+    while (lane.posts.Take(batch, kMaxBatch)) SendBatch(batch);
   }
 
-  void SendBatch(redisContext* c, const std::vector<PendingPost>& batch) {
+  // --- posts -----------------------------------------------------------------------------
+
+  std::vector<std::string> ScriptCall(const Job& job, const std::string& tie) const {
+    std::vector<std::string> keys;
+    std::unordered_set<std::string> named;
+    auto declare = [&](std::string key) {
+      if (named.insert(key).second) keys.push_back(std::move(key));
+    };
+    std::vector<std::string> argv{channel, tie};
+    argv.reserve(2 + 10 * job.posts.size());
+    for (std::size_t i = 0; i < job.posts.size(); ++i) {
+      const std::string& base = bucketKeys[static_cast<std::size_t>(job.buckets[i])];
+      if (i == 0 || job.buckets[i] != job.buckets[i - 1]) {
+        for (const char* k : {":world", ":races", ":countries", ":version", ":watched"}) declare(base + k);
+        std::size_t n = i;
+        while (n < job.posts.size() && job.buckets[n] == job.buckets[i]) ++n;
+        argv.push_back(base);
+        argv.push_back(std::to_string(n - i));
+      }
+      const ScorePost& s = job.posts[i].post;
+      declare(base + ":player:" + s.id);
+      declare(base + ":country:" + s.country);
+      argv.insert(argv.end(), {s.id, s.name, s.avatar, s.country, std::to_string(s.score), std::to_string(s.win),
+                               std::to_string(s.lose), std::to_string(s.fail)});
+    }
+    for (const std::string& k : job.formerCountries) declare(k);
     std::vector<std::string> args;
-    args.reserve(2 + 8 * batch.size());
+    args.reserve(3 + keys.size() + argv.size());
+    args.push_back(job.body ? "EVAL" : "EVALSHA");
+    args.push_back(job.body ? postScript.body : postScript.sha);
+    args.push_back(std::to_string(keys.size()));
+    std::move(keys.begin(), keys.end(), std::back_inserter(args));
+    std::move(argv.begin(), argv.end(), std::back_inserter(args));
+    return args;
+  }
+
+  static void Fail(Job& job, const std::string& why) {
+    PostQueue::Finish(job.posts, std::make_exception_ptr(std::runtime_error("Redis: " + why)));
+  }
+
+  // Sends the batch bucket by bucket, one pipeline a master, and answers each bucket's posts
+  // once they are stored (and held by a replica when asked); redirections and failovers are
+  // followed until the posts' time is up.
+  void SendBatch(std::vector<PendingPost>& batch) {
+    std::vector<Job> jobs;
+    {
+      // By bucket, each bucket's posts in the order they came.
+      std::vector<std::pair<int, std::size_t>> order;
+      for (std::size_t i = 0; i < batch.size(); ++i) order.emplace_back(BucketOf(batch[i].post.id), i);
+      std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [bucket, i] : order) {
+        // A cluster runs a script on one slot: a call a bucket. One instance takes them all.
+        if (jobs.empty() || (cluster->IsCluster() && jobs.back().bucket != bucket)) {
+          jobs.push_back(Job{});
+          jobs.back().bucket = bucket;
+        }
+        jobs.back().posts.push_back(std::move(batch[i]));
+        jobs.back().buckets.push_back(bucket);
+      }
+      batch.clear();
+    }
     char tie[32];
     std::snprintf(tie, sizeof tie, "%.0f", RaceTie());
-    args.insert(args.end(), {prefix, tie});
-    for (const PendingPost& pending : batch) {
-      const ScorePost& s = pending.post;
-      args.insert(args.end(), {s.id, s.name, s.avatar, s.country, std::to_string(s.score),
-                               std::to_string(s.win), std::to_string(s.lose), std::to_string(s.fail)});
+    const auto deadline = std::chrono::steady_clock::now() + options.postRetryFor;
+    std::vector<Job*> todo;
+    for (Job& j : jobs) todo.push_back(&j);
+    RedisBackoff backoff;
+    int rounds = 0;
+    std::string problem;
+    while (!todo.empty()) {
+      struct Group {
+        RedisLink* link = nullptr;
+        RedisContext connection;
+        std::vector<Job*> jobs;
+      };
+      std::vector<Group> groups;
+      std::vector<Job*> again;
+      bool pause = false, refresh = false;
+      for (Job* job : todo) {
+        RedisLink* link = job->ask ? &cluster->Node(*job->ask) : cluster->NodeFor(BucketSlot(job->bucket));
+        if (!link) {
+          problem = "no node serves bucket " + BucketTag(job->bucket);
+          again.push_back(job);
+          pause = refresh = true;
+          continue;
+        }
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.link == link; });
+        if (g == groups.end()) {
+          groups.push_back(Group{link, nullptr, {}});
+          g = groups.end() - 1;
+        }
+        g->jobs.push_back(job);
+      }
+      for (Group& g : groups) {
+        try {
+          g.connection = g.link->Take();
+          for (Job* job : g.jobs) {
+            if (job->ask) Append(g.connection.get(), {"ASKING"});
+            Append(g.connection.get(), ScriptCall(*job, tie));
+          }
+          // WAIT's answer comes in a later turn than the scripts ran in, by which time Redis has
+          // written their notices to every subscriber.
+          if (waitReplicas > 0) Append(g.connection.get(), {"WAIT", std::to_string(waitReplicas), std::to_string(kWaitMs)});
+          Flush(g.connection.get());
+        } catch (const std::exception& e) {
+          problem = g.link->Name() + ": " + e.what();
+          g.connection.reset();
+        }
+      }
+      for (Group& g : groups) {
+        std::size_t read = 0;
+        std::vector<Job*> stored;
+        try {
+          if (!g.connection) throw std::runtime_error(problem);
+          for (; read < g.jobs.size(); ++read) {
+            Job& job = *g.jobs[read];
+            if (job.ask) ReadReply(g.connection.get());
+            RedisReply r = ReadReply(g.connection.get());
+            job.ask.reset();
+            if (!IsError(r.get())) {
+              if (IsArray(r.get())) {
+                // Former countries' boards to declare; nothing was written.
+                for (std::size_t i = 0; i < Elements(r.get()); ++i) job.formerCountries.push_back(ReplyText(Element(r.get(), i)));
+                again.push_back(&job);
+              } else {
+                stored.push_back(&job);
+              }
+              continue;
+            }
+            const std::string error = ErrorText(r.get());
+            const RedisRedirect redirect = ReadRedirect(error, g.link->Address());
+            using Kind = RedisRedirect::Kind;
+            switch (redirect.kind) {
+              case Kind::None:
+                Fail(job, error);
+                continue;
+              case Kind::Moved:
+                cluster->Moved(redirect.slot, redirect.to);
+                refresh = true;  // more slots have likely moved with it
+                break;
+              case Kind::Ask:
+                cluster->counts().asked.fetch_add(1);
+                job.ask = redirect.to;
+                break;
+              case Kind::TryAgain:
+                cluster->counts().waited.fetch_add(1);
+                pause = true;
+                break;
+              case Kind::Down:
+                cluster->counts().waited.fetch_add(1);
+                pause = refresh = true;
+                break;
+              case Kind::NoScript: job.body = true; break;
+            }
+            problem = g.link->Name() + ": " + error;
+            again.push_back(&job);
+          }
+          bool durable = true;
+          if (waitReplicas > 0) {
+            RedisReply r = ReadReply(g.connection.get());
+            long long held = 0;
+            while (!stored.empty() && IsInteger(r.get(), &held) && held < waitReplicas &&
+                   std::chrono::steady_clock::now() < deadline) {
+              r = Send(g.connection.get(), {"WAIT", std::to_string(waitReplicas), std::to_string(kWaitMs)});
+            }
+            if (!stored.empty() && !(IsInteger(r.get(), &held) && held >= waitReplicas)) {
+              durable = false;
+              if (IsInteger(r.get())) {
+                for (Job* job : stored) Fail(*job, "no replica of " + g.link->Name() + " acknowledged the post");
+              } else {
+                // The node stopped being a master under the wait: the posts may not have
+                // reached the one that took over, so they go again.
+                problem = g.link->Name() + ": " + ErrorText(r.get());
+                again.insert(again.end(), stored.begin(), stored.end());
+                pause = refresh = true;
+              }
+              stored.clear();
+            }
+          } else if (!stored.empty()) {
+            // Redis answers a command only in a later turn than the one that ran the script,
+            // and by the end of that turn it has written the script's notice to every
+            // subscriber. So once this answer is back, every process's notice socket at this
+            // master holds the notice, and a board read there after our "Done" finds it.
+            ThrowOnError(Send(g.connection.get(), {"PING"}));
+          }
+          g.link->GiveBack(std::move(g.connection));
+          if (durable && !stored.empty()) {
+            // Before any answer goes out, so this process never serves a board older than it.
+            notices->Moved();
+            for (Job* job : stored) PostQueue::Finish(job->posts, nullptr);
+          }
+        } catch (const std::exception& e) {
+          // The connection is gone: what it had not confirmed goes again.
+          problem = g.link->Name() + ": " + e.what();
+          again.insert(again.end(), stored.begin(), stored.end());
+          for (; read < g.jobs.size(); ++read) {
+            g.jobs[read]->ask.reset();
+            again.push_back(g.jobs[read]);
+          }
+          pause = refresh = true;
+        }
+      }
+      todo = std::move(again);
+      if (todo.empty()) break;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        for (Job* job : todo) Fail(*job, "not stored within " + std::to_string(options.postRetryFor.count()) + " ms: " + problem);
+        break;
+      }
+      if (refresh) {
+        try {
+          cluster->Refresh();
+        } catch (const std::exception& e) {
+          problem = e.what();
+        }
+      }
+      // Redirections go round at once, but never for long: nodes may disagree for a while.
+      if (pause || ++rounds > 3) backoff.Pause();
     }
-    ThrowOnError(RunScript(c, postScript, args));
-    // Redis answers a command only in a later turn than the one that ran the script, and by
-    // the end of that turn it has written the script's notice to every subscriber. So once
-    // this answer is back, every process's notice socket holds the notice, and a board read
-    // there after our "Done" finds it. (Sent with the script, it would share its turn.)
-    ThrowOnError(Send(c, {"PING"}));
-    // Before any answer goes out, so this process never serves a board older than it.
-    notices->Moved();
   }
 
-  // The instances' own versions, when notices are down: every post moves its instance's on.
+  // The buckets' own versions, when notices are down: every post moves its bucket's on.
   std::uint64_t SharedVersion() {
     std::uint64_t sum = 0;
-    for (auto& s : shards) {
-      std::string v = ReplyText(s->link.Command({"GET", prefix + ":version"}).get());
+    for (const auto& r : OnEachBucket([](const std::string& base) { return std::vector<std::string>{"GET", base + ":version"}; })) {
+      std::string v = ReplyText(r.get());
       if (!v.empty()) sum += std::stoull(v);
     }
     return sum | (std::uint64_t{1} << 63);
   }
 
   std::string OffersKey(OfferKind kind) const {
-    return prefix + (kind == OfferKind::Missions ? ":offers:missions" : ":offers:challenge");
+    return options.prefix + (kind == OfferKind::Missions ? ":offers:missions" : ":offers:challenge");
   }
 };
 
-RedisScoreStore::RedisScoreStore(std::vector<ListenAddress> instances, std::string prefix,
-                                 std::function<std::int64_t()> unixClock)
-    : impl_(std::make_unique<Impl>()) {
-  if (instances.empty()) throw std::runtime_error("no Redis instance given");
-  impl_->prefix = std::move(prefix);
-  impl_->clock = std::move(unixClock);
-  for (auto& a : instances) impl_->shards.push_back(std::make_unique<Impl::Shard>(std::move(a)));
-  impl_->CheckPlaces();
-  for (auto& s : impl_->shards) s->link.Load(impl_->postScript);
-  impl_->boards = std::make_unique<RedisBoards>(impl_->Links(), impl_->prefix);
-  impl_->notices = std::make_unique<RedisNotices>(impl_->Links(), impl_->prefix + ":posted");
+RedisScoreStore::RedisScoreStore(RedisStoreOptions options) : impl_(std::make_unique<Impl>()) {
+  if (options.addresses.empty()) throw std::runtime_error("no Redis address given");
+  if (options.prefix.find_first_of("{}") != std::string::npos) {
+    throw std::runtime_error("a Redis key prefix holds no braces (they would make the hash tag)");
+  }
+  impl_->waitReplicas = options.waitReplicas >= 0 ? options.waitReplicas : (options.cluster ? 1 : 0);
+  impl_->cluster = options.cluster ? RedisCluster::FromSeeds(options.addresses) : RedisCluster::Single(options.addresses.front());
+  impl_->options = std::move(options);
+  for (int b = 0; b < kBuckets; ++b) impl_->bucketKeys.push_back(BucketKeys(impl_->options.prefix, b));
+  impl_->CheckLayout();
+  impl_->LoadScript();
+  impl_->boards = std::make_unique<RedisBoards>(*impl_->cluster, impl_->options.prefix, kReadRetryFor);
+  impl_->channel = impl_->options.prefix + ":posted";
+  impl_->notices = std::make_unique<RedisNotices>(impl_->channel);
+  impl_->FollowMasters();
   // The first process to start fills the offers; an operator who empties a list keeps it empty.
-  RedisReply seeded = impl_->First().Command({"SET", impl_->prefix + ":offers-seeded", "1", "NX"});
-  if (ReplyText(seeded.get()) == "OK") {
+  const std::string seededKey = impl_->options.prefix + ":offers-seeded";
+  if (ReplyText(impl_->Call(seededKey, {"SET", seededKey, "1", "NX"}).get()) == "OK") {
     for (OfferKind kind : {OfferKind::Missions, OfferKind::Challenge}) ReplaceOffers(kind, DefaultOffers(kind));
   }
   // Last, so a constructor that throws leaves no thread behind.
-  for (auto& s : impl_->shards) s->sender = std::thread([this, shard = s.get()] { impl_->SendLoop(*shard); });
+  impl_->RouteLanes();
 }
 
 RedisScoreStore::~RedisScoreStore() {
-  for (auto& s : impl_->shards) s->posts.Stop();
-  for (auto& s : impl_->shards) s->sender.join();
+  {
+    std::lock_guard lock(impl_->lanesMutex);
+    impl_->stopping = true;
+    for (auto& [node, lane] : impl_->lanes) lane->posts.Stop();
+  }
+  // Senders may still be sending what was queued; they no longer make lanes.
+  for (auto& [node, lane] : impl_->lanes) {
+    for (auto& t : lane->senders) t.join();
+  }
 }
 
 void RedisScoreStore::PostAsync(ScorePost post, PostDone done) {
-  auto& shard = *impl_->shards[ShardOf(post.id, impl_->shards.size())];
-  shard.posts.Submit(std::move(post), std::move(done));
+  impl_->LaneFor(BucketOf(post.id)).posts.Submit(std::move(post), std::move(done));
 }
 
 namespace {
@@ -246,8 +570,9 @@ std::optional<std::vector<BoardRow>> RedisScoreStore::QuickBoard(const BoardQuer
 }
 
 std::vector<BoardRow> RedisScoreStore::Board(const BoardQuery& query) {
+  impl_->FollowMasters();
   auto local = impl_->notices->LocalVersion(true);
-  // Without notices, one GET an instance tells whether a board read before is still current.
+  // Without notices, one GET a bucket tells whether a board read before is still current.
   const std::uint64_t version = local ? CacheVersion(*local) : impl_->SharedVersion();
   if (auto cached = impl_->cache.Find(query, version)) return *cached;
   if (local) impl_->boards->Watch();
@@ -259,40 +584,53 @@ std::vector<BoardRow> RedisScoreStore::Board(const BoardQuery& query) {
 
 std::int64_t RedisScoreStore::PlayerCount() {
   std::int64_t total = 0;
-  for (auto& s : impl_->shards) {
+  for (const auto& r : impl_->OnEachBucket([](const std::string& base) { return std::vector<std::string>{"ZCARD", base + ":world"}; })) {
     long long n = 0;
-    if (IsInteger(s->link.Command({"ZCARD", impl_->prefix + ":board:world"}).get(), &n)) total += n;
+    if (IsInteger(r.get(), &n)) total += n;
   }
   return total;
 }
 
 std::vector<std::string> RedisScoreStore::Countries() {
-  std::set<std::string> out;
-  for (auto& s : impl_->shards) {
-    RedisReply r = s->link.Command({"SMEMBERS", impl_->prefix + ":countries"});
-    for (std::size_t i = 0; i < Elements(r.get()); ++i) {
-      std::string c = ReplyText(Element(r.get(), i));
-      if (out.count(c)) continue;
-      long long n = 0;
-      if (IsInteger(s->link.Command({"ZCARD", impl_->prefix + ":board:country:" + c}).get(), &n) && n > 0) {
-        out.insert(c);
-      }
+  auto sets = impl_->OnEachBucket([](const std::string& base) { return std::vector<std::string>{"SMEMBERS", base + ":countries"}; });
+  // A country stays in a bucket's set after its last player left: count the board.
+  std::vector<RedisCall> counts;
+  std::vector<std::string> names;
+  for (int b = 0; b < kBuckets; ++b) {
+    const redisReply* set = sets[static_cast<std::size_t>(b)].get();
+    for (std::size_t i = 0; i < Elements(set); ++i) {
+      names.push_back(ReplyText(Element(set, i)));
+      counts.push_back(RedisCall{BucketSlot(b), {"ZCARD", impl_->bucketKeys[static_cast<std::size_t>(b)] + ":country:" + names.back()}, nullptr});
     }
+  }
+  auto replies = impl_->cluster->Run(std::move(counts), kReadRetryFor);
+  std::set<std::string> out;
+  for (std::size_t i = 0; i < replies.size(); ++i) {
+    ThrowOnError(replies[i]);
+    long long n = 0;
+    if (IsInteger(replies[i].get(), &n) && n > 0) out.insert(names[i]);
   }
   return {out.begin(), out.end()};
 }
 
 std::vector<std::string> RedisScoreStore::Offers(OfferKind kind) {
-  RedisReply r = impl_->First().Command({"LRANGE", impl_->OffersKey(kind), "0", "-1"});
+  const std::string key = impl_->OffersKey(kind);
+  RedisReply r = impl_->Call(key, {"LRANGE", key, "0", "-1"});
   std::vector<std::string> out;
   for (std::size_t i = 0; i < Elements(r.get()); ++i) out.push_back(ReplyText(Element(r.get(), i)));
   return out;
 }
 
 void RedisScoreStore::ReplaceOffers(OfferKind kind, const std::vector<std::string>& records) {
-  std::vector<std::string> args{"EVAL", kReplaceScript, "1", impl_->OffersKey(kind)};
+  const std::string key = impl_->OffersKey(kind);
+  std::vector<std::string> args{"EVAL", kReplaceScript, "1", key};
   args.insert(args.end(), records.begin(), records.end());
-  impl_->First().Command(args);
+  impl_->Call(key, std::move(args));
+}
+
+RedisScoreStore::Counts RedisScoreStore::ClusterCounts() const {
+  const auto& c = impl_->cluster->counts();
+  return Counts{c.moved.load(), c.asked.load(), c.waited.load(), c.refreshed.load()};
 }
 
 }  // namespace bws

@@ -1,13 +1,10 @@
 #pragma once
-// Players and offers in Redis, shared by any number of server processes: a hash per
-// player, sorted sets per board (world, each country, races) and a list per kind of
-// offer. A post is one server-side script, so concurrent posts of one player from
-// different processes never interleave.
-//
-// The players may be spread over several Redis instances, each holding its share of the
-// players with their places on every board (ShardOf picks the instance); boards are merged
-// from all of them, and the offers live on the first. Every process must be given the same
-// instances in the same order; each instance remembers its place and refuses another.
+// Players and offers in Redis, shared by any number of server processes: one Redis instance
+// or a Redis Cluster. The players are spread over buckets (RedisSlots.h); every key of a bucket
+// carries its hash tag ("bw:{b17-60}:player:ID", "bw:{b17-60}:world", "bw:{b17-60}:country:FR",
+// "bw:{b17-60}:races"), so a post's script touches one slot and runs whole on one master, and
+// a board is merged from its buckets' boards. Offers are lists of their own.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,13 +16,25 @@
 
 namespace bws {
 
+struct RedisStoreOptions {
+  // A Redis Cluster found from `addresses` (seed nodes), or the one instance listed.
+  bool cluster = false;
+  std::vector<ListenAddress> addresses;
+  // Starts every key, so several services (or tests) can share one Redis; no braces.
+  std::string prefix = "bw";
+  // Replicas that must hold a post before it is answered (WAIT); -1: one in a cluster, none
+  // on a single instance.
+  int waitReplicas = -1;
+  // Dates race posts, which rank equal wins; empty: the system clock.
+  std::function<std::int64_t()> unixClock;
+  // How long a post is tried again while its slot moves or its master fails over.
+  std::chrono::milliseconds postRetryFor{10'000};
+};
+
 class RedisScoreStore final : public ScoreStore {
  public:
-  // `prefix` starts every key, so several services (or tests) can share one Redis.
-  // `unixClock` (empty: the system clock) dates race posts, which rank equal wins.
-  // Throws std::runtime_error when an instance cannot be reached or holds another place.
-  RedisScoreStore(std::vector<ListenAddress> instances, std::string prefix = "bw",
-                  std::function<std::int64_t()> unixClock = {});
+  // Throws std::runtime_error when Redis cannot be reached or holds another layout of keys.
+  explicit RedisScoreStore(RedisStoreOptions options);
   ~RedisScoreStore() override;
   RedisScoreStore(const RedisScoreStore&) = delete;
   RedisScoreStore& operator=(const RedisScoreStore&) = delete;
@@ -38,6 +47,13 @@ class RedisScoreStore final : public ScoreStore {
   std::vector<std::string> Countries() override;
   std::vector<std::string> Offers(OfferKind kind) override;
   void ReplaceOffers(OfferKind kind, const std::vector<std::string>& records) override;
+
+  // What the client has met so far: redirections followed, waits for a moving slot or a
+  // failover, slot maps learnt.
+  struct Counts {
+    long moved = 0, asked = 0, waited = 0, refreshed = 0;
+  };
+  Counts ClusterCounts() const;
 
  private:
   struct Impl;

@@ -1,5 +1,6 @@
 #include "server/lib/ScoreStore.h"
 
+#include <exception>
 #include <future>
 
 namespace bws {
@@ -15,6 +16,17 @@ void ScoreStore::Post(const ScorePost& post) {
     }
   });
   future.get();
+}
+
+StoreHealth ScoreStore::Health() {
+  try {
+    PlayerCount();
+    return {};
+  } catch (const std::exception& e) {
+    return StoreHealth{false, e.what()};
+  } catch (...) {
+    return StoreHealth{false, "unknown error"};
+  }
 }
 
 }  // namespace bws

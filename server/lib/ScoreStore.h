@@ -39,6 +39,11 @@ struct BoardQuery {
 
 enum class OfferKind { Missions, Challenge };
 
+struct StoreHealth {
+  bool reachable = true;
+  std::string problem;  // what went wrong, when not reachable
+};
+
 class ScoreStore {
  public:
   virtual ~ScoreStore() = default;
@@ -64,6 +69,10 @@ class ScoreStore {
   // The offers the operator lists, in their order.
   virtual std::vector<std::string> Offers(OfferKind kind) = 0;
   virtual void ReplaceOffers(OfferKind kind, const std::vector<std::string>& records) = 0;
+
+  // Whether the store answers now; may wait on its disk or network. By default, whether it
+  // can count its players.
+  virtual StoreHealth Health();
 };
 
 // The few offers a new store starts with.

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/base/LevelLog.h"
 #include "server/lib/BatchQueue.h"
 #include "server/lib/Http.h"
 #include "server/lib/MemoryBoards.h"
@@ -154,7 +155,7 @@ void SkipMemoryCounts() {
 
 class Connection {
  public:
-  explicit Connection(const std::string& path) {
+  explicit Connection(const std::string& path, std::chrono::milliseconds lockWait = std::chrono::seconds(5)) {
     SkipMemoryCounts();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, WalGatherVfsName()) != SQLITE_OK) {
@@ -162,7 +163,7 @@ class Connection {
       sqlite3_close(db_);
       throw std::runtime_error("cannot open " + path + ": " + why);
     }
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, static_cast<int>(lockWait.count()));
     sqlite3_extended_result_codes(db_, 1);
   }
   ~Connection() { sqlite3_close(db_); }
@@ -185,11 +186,14 @@ class Connection {
 // A reading connection for the offers (the boards are read from memory).
 struct Reader {
   explicit Reader(const std::string& path)
-      : conn(path), offers(conn.get(), "SELECT record FROM offers WHERE kind = ?1 ORDER BY position") {
+      : conn(path),
+        offers(conn.get(), "SELECT record FROM offers WHERE kind = ?1 ORDER BY position"),
+        probe(conn.get(), "SELECT COUNT(*) FROM meta") {
     conn.Exec("PRAGMA query_only = 1");
   }
   Connection conn;
   Statement offers;
+  Statement probe;  // a read that touches the file
 };
 
 }  // namespace
@@ -197,11 +201,18 @@ struct Reader {
 struct SqliteScoreStore::Impl {
   std::string path;
   Connection writer;
+  // Whoever holds `writing` talks to SQLite through `writer`: the writer's thread, or on a
+  // busy machine the thread that submitted a post (WriteHere). What follows is its own.
+  std::mutex writing;
   Statement upsert;
   Statement begin, commit, rollback;
-  std::int64_t nextReached = 1;  // the writer's thread only
-  int walFrames = 0;             // in the log after the last commit; the writer's thread only
+  std::int64_t nextReached = 1;
+  int walFrames = 0;  // in the log after the last commit
   int walRestartFrames = 0;
+  std::chrono::steady_clock::time_point lastRestart{};
+  std::vector<std::optional<StoredPlayer>> before;
+  std::uint64_t handedOn = 0;  // batches given to the publisher
+  static constexpr int kRoundsHere = 4;
 
   // The committed players. A batch is put into them while it is being committed, with
   // readers kept out until the commit is done (or the batch is taken out again when it
@@ -211,7 +222,8 @@ struct SqliteScoreStore::Impl {
   MemoryBoards boards;
 
   // The writer talks to SQLite and the publisher to memory, side by side on each batch: a
-  // batch costs the longer of the two instead of both.
+  // batch costs the longer of the two instead of both. On a busy machine whoever writes a
+  // batch does both, and answers it too (Write).
   static constexpr int kCommitting = 0, kCommitted = 1, kFailed = 2;
   struct Batch {
     std::vector<PendingPost> posts;
@@ -225,7 +237,9 @@ struct SqliteScoreStore::Impl {
   // thread's work: the publisher meanwhile puts the next batch into the boards.
   BatchQueue<std::shared_ptr<Batch>> toAnswer;
   std::mutex commitMutex;
-  std::condition_variable commitWake;  // a batch's state moved on
+  std::condition_variable commitWake;     // a batch's state moved on
+  std::condition_variable publishedWake;  // the publisher is done with one more batch
+  std::uint64_t publishedCount = 0;       // guarded by commitMutex
 
   // The checkpointer copies the log back into the file all the time; when the log has grown
   // past its limit the writer asks it for a pass that reaches the log's end and waits for
@@ -240,14 +254,19 @@ struct SqliteScoreStore::Impl {
   std::mutex readersMutex;
   std::vector<std::unique_ptr<Reader>> idleReaders;
 
-  explicit Impl(const std::string& p)
+  std::atomic<bool> commitFailed{false};  // the last commit failed
+  std::mutex healthMutex;
+  std::string lastCommitError;  // guarded by healthMutex
+
+  Impl(const std::string& p, std::chrono::milliseconds lockWait)
       : path(p),
-        writer(Open(p)),
+        writer(Open(p), lockWait),
         upsert(writer.get(), kUpsert),
         begin(writer.get(), "BEGIN IMMEDIATE"),
         commit(writer.get(), "COMMIT"),
         rollback(writer.get(), "ROLLBACK") {
     Load();
+    SetUpWriter();
     checkpointThread = std::thread([this] { CheckpointLoop(); });
     answerThread = std::thread([this] { AnswerLoop(); });
     publisherThread = std::thread([this] { PublishLoop(); });
@@ -340,8 +359,8 @@ struct SqliteScoreStore::Impl {
     return p;
   }
 
-  void WriteLoop() {
-    NameThisThread("bw-sql-writer");
+  // The writer's connection, before its first batch.
+  void SetUpWriter() {
     // In WAL mode NORMAL keeps every committed transaction across a killed process: COMMIT
     // has written it to the log file, which the OS keeps. Only an OS crash or a power cut
     // can lose the last commits, since the log is synced at checkpoints, not at each commit.
@@ -360,43 +379,120 @@ struct SqliteScoreStore::Impl {
           return SQLITE_OK;
         },
         this);
-    auto lastRestart = std::chrono::steady_clock::time_point{};
+  }
+
+  void WriteLoop() {
+    NameThisThread("bw-sql-writer");
     auto batch = std::make_shared<Batch>();
     while (posts.Take(batch->posts, std::numeric_limits<std::size_t>::max())) {
-      for (std::size_t i = 0; i < batch->posts.size(); ++i) batch->reached.push_back(nextReached++);
-      toPublish.Push(std::shared_ptr<Batch>(batch));
-      int state = kCommitted;
-      try {
-        begin.Run();
-        for (std::size_t i = 0; i < batch->posts.size(); ++i) Store(batch->posts[i].post, batch->reached[i]);
-        commit.Run();
-      } catch (...) {
-        nextReached -= static_cast<std::int64_t>(batch->reached.size());
-        upsert.Reset();  // a failed step leaves it mid-way
-        try {
-          rollback.Run();
-        } catch (...) {
-        }
-        batch->error = std::current_exception();
-        state = kFailed;
+      {
+        std::lock_guard role(writing);
+        Write(batch);
       }
+      batch = std::make_shared<Batch>();
+    }
+  }
+
+  // On a machine with no core to spare, waking the writer's thread for a post costs a turn
+  // behind the other work: the thread that submits it writes what has gathered itself,
+  // unless another thread is writing, which then takes it too (every writer looks at the
+  // queue again after letting go). A few rounds at most, then the writer's thread takes over.
+  void WriteHere() {
+    for (int round = 0; round < kRoundsHere; ++round) {
+      if (!writing.try_lock()) return;
+      auto batch = std::make_shared<Batch>();
+      posts.TakeNow(batch->posts, std::numeric_limits<std::size_t>::max());
+      if (!batch->posts.empty()) Write(batch);
+      writing.unlock();
+      if (posts.Empty()) return;
+    }
+    posts.WakeSender();
+  }
+
+  // With `writing` held: a batch into the file and the boards, its posts answered or handed
+  // on to be.
+  void Write(const std::shared_ptr<Batch>& batch) {
+    for (std::size_t i = 0; i < batch->posts.size(); ++i) batch->reached.push_back(nextReached++);
+    if (CoresToSpare()) {
+      ++handedOn;
+      toPublish.Push(std::shared_ptr<Batch>(batch));
+      const int state = Commit(*batch);
       {
         std::lock_guard lock(commitMutex);
         batch->state.store(state, std::memory_order_release);
       }
       commitWake.notify_one();
-      batch = std::make_shared<Batch>();
-      // A log the checkpointer could not empty (a reader held it) is not asked for again at
-      // once: each ask stops the writer for a pass.
-      const auto now = std::chrono::steady_clock::now();
-      if (walFrames > walRestartFrames && now - lastRestart > std::chrono::milliseconds(50)) {
-        lastRestart = now;
-        std::unique_lock lock(checkpointMutex);
-        const std::uint64_t wanted = ++passesWanted;
-        checkpointWake.notify_all();
-        checkpointWake.wait(lock, [&] { return passesDone >= wanted; });
+    } else {
+      // With no core to spare, each hand-over waits behind the machine's other work for
+      // the next thread's turn: the batch goes into the boards and is answered here, so a
+      // post waits for one turn or two (its event thread's, and the writer's when it is
+      // another) instead of four. The batches handed on before go into the boards first.
+      AwaitPublished(handedOn);
+      std::unique_lock lock(boardsMutex);
+      PutIntoBoards(*batch, before);
+      const int state = Commit(*batch);
+      batch->state.store(state, std::memory_order_release);
+      if (state == kFailed) TakeOutOfBoards(*batch, before);
+      lock.unlock();
+      PostQueue::Finish(batch->posts, batch->error);
+    }
+    // A log the checkpointer could not empty (a reader held it) is not asked for again at
+    // once: each ask stops the writer for a pass.
+    const auto now = std::chrono::steady_clock::now();
+    if (walFrames > walRestartFrames && now - lastRestart > std::chrono::milliseconds(50)) {
+      lastRestart = now;
+      std::unique_lock lock(checkpointMutex);
+      const std::uint64_t wanted = ++passesWanted;
+      checkpointWake.notify_all();
+      checkpointWake.wait(lock, [&] { return passesDone >= wanted; });
+    }
+  }
+
+  // The batch into the file in one transaction: kCommitted, or kFailed with its error kept.
+  int Commit(Batch& batch) {
+    try {
+      begin.Run();
+      for (std::size_t i = 0; i < batch.posts.size(); ++i) Store(batch.posts[i].post, batch.reached[i]);
+      commit.Run();
+      if (commitFailed.load(std::memory_order_relaxed)) NoteCommit(nullptr);
+      return kCommitted;
+    } catch (...) {
+      nextReached -= static_cast<std::int64_t>(batch.reached.size());
+      upsert.Reset();  // a failed step leaves it mid-way
+      try {
+        rollback.Run();
+      } catch (...) {
+      }
+      batch.error = std::current_exception();
+      NoteCommit(batch.error);
+      return kFailed;
+    }
+  }
+
+  // What the last commit ended with, for Health(): the writer's thread only writes it.
+  void NoteCommit(std::exception_ptr error) {
+    std::string why;
+    if (error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& e) {
+        why = e.what();
+      } catch (...) {
+        why = "unknown error";
       }
     }
+    // Told when it starts failing, when the reason changes and when it works again; not
+    // for every batch of a failing disk.
+    std::lock_guard lock(healthMutex);
+    if (why != lastCommitError) {
+      if (!why.empty()) {
+        BW_LOG_ERROR("commits of posts fail: %s", why.c_str());
+      } else {
+        BW_LOG_INFO("commits of posts succeed again");
+      }
+    }
+    lastCommitError = std::move(why);
+    commitFailed.store(error != nullptr, std::memory_order_relaxed);
   }
 
   // One post into the file, keeping the higher best.
@@ -404,6 +500,29 @@ struct SqliteScoreStore::Impl {
     upsert.BindKept(1, s.id).BindKept(2, s.name).BindKept(3, s.avatar).BindKept(4, s.country);
     upsert.Bind(5, s.score).Bind(6, number).Bind(7, s.win).Bind(8, s.lose).Bind(9, s.fail);
     upsert.Run();
+  }
+
+  // With boardsMutex held: the batch into the boards, what it replaced kept in `before`.
+  void PutIntoBoards(const Batch& batch, std::vector<std::optional<StoredPlayer>>& before) {
+    before.clear();
+    for (std::size_t i = 0; i < batch.posts.size(); ++i) {
+      const ScorePost& s = batch.posts[i].post;
+      const StoredPlayer* was = boards.Find(s.id);
+      before.push_back(was ? std::optional<StoredPlayer>(*was) : std::nullopt);
+      boards.Put(s.id, ApplyPost(was, s, batch.reached[i]));
+    }
+  }
+
+  // Back as they were, the last post first (a player may post twice in a batch).
+  void TakeOutOfBoards(const Batch& batch, const std::vector<std::optional<StoredPlayer>>& before) {
+    for (std::size_t i = batch.posts.size(); i-- > 0;) {
+      const std::string& id = batch.posts[i].post.id;
+      if (before[i]) {
+        boards.Put(id, *before[i]);
+      } else {
+        boards.Remove(id);
+      }
+    }
   }
 
   // Each batch into the boards while the writer commits it, then on to the answers.
@@ -414,27 +533,16 @@ struct SqliteScoreStore::Impl {
     while (toPublish.Take(batches, std::numeric_limits<std::size_t>::max())) {
       for (auto& batch : batches) {
         std::unique_lock lock(boardsMutex);
-        before.clear();
-        for (std::size_t i = 0; i < batch->posts.size(); ++i) {
-          const ScorePost& s = batch->posts[i].post;
-          const StoredPlayer* was = boards.Find(s.id);
-          before.push_back(was ? std::optional<StoredPlayer>(*was) : std::nullopt);
-          boards.Put(s.id, ApplyPost(was, s, batch->reached[i]));
-        }
+        PutIntoBoards(*batch, before);
         const int state = AwaitCommit(*batch);
-        if (state == kFailed) {
-          // Back as they were, the last post first (a player may post twice in a batch).
-          for (std::size_t i = batch->posts.size(); i-- > 0;) {
-            const std::string& id = batch->posts[i].post.id;
-            if (before[i]) {
-              boards.Put(id, *before[i]);
-            } else {
-              boards.Remove(id);
-            }
-          }
-        }
+        if (state == kFailed) TakeOutOfBoards(*batch, before);
         lock.unlock();
         toAnswer.Push(std::move(batch));
+        {
+          std::lock_guard published(commitMutex);
+          ++publishedCount;
+        }
+        publishedWake.notify_one();
       }
     }
   }
@@ -446,6 +554,12 @@ struct SqliteScoreStore::Impl {
       AnswerBatch together;  // one hand-over to each loop for all of them
       for (auto& batch : batches) PostQueue::Finish(batch->posts, batch->error);
     }
+  }
+
+  // Until the publisher has put `handedOn` batches into the boards.
+  void AwaitPublished(std::uint64_t handedOn) {
+    std::unique_lock lock(commitMutex);
+    publishedWake.wait(lock, [&] { return publishedCount >= handedOn; });
   }
 
   int AwaitCommit(const Batch& batch) {
@@ -484,11 +598,15 @@ struct SqliteScoreStore::Impl {
   }
 };
 
-SqliteScoreStore::SqliteScoreStore(const std::string& path) : impl_(std::make_unique<Impl>(path)) {}
+SqliteScoreStore::SqliteScoreStore(const std::string& path, std::chrono::milliseconds lockWait)
+    : impl_(std::make_unique<Impl>(path, lockWait)) {}
 SqliteScoreStore::~SqliteScoreStore() = default;
 
 void SqliteScoreStore::PostAsync(ScorePost post, PostDone done) {
-  impl_->posts.Submit(std::move(post), std::move(done));
+  if (CoresToSpare()) return impl_->posts.Submit(std::move(post), std::move(done));
+  impl_->posts.Submit(std::move(post), std::move(done), false);
+  // Once the event thread has read the other posts at hand too: one batch for them all.
+  AtRoundEnd(impl_.get(), [](void* impl) { static_cast<Impl*>(impl)->WriteHere(); });
 }
 
 std::vector<BoardRow> SqliteScoreStore::Board(const BoardQuery& query) {
@@ -532,6 +650,22 @@ void SqliteScoreStore::ReplaceOffers(OfferKind kind, const std::vector<std::stri
   } catch (...) {
     c.Exec("ROLLBACK");
     throw;
+  }
+}
+
+StoreHealth SqliteScoreStore::Health() {
+  if (impl_->commitFailed.load(std::memory_order_relaxed)) {
+    std::lock_guard lock(impl_->healthMutex);
+    return StoreHealth{false, "the last commit failed: " + impl_->lastCommitError};
+  }
+  try {
+    impl_->WithReader([](Reader& r) {
+      r.probe.Step();
+      r.probe.Reset();
+    });
+    return {};
+  } catch (const std::exception& e) {
+    return StoreHealth{false, e.what()};
   }
 }
 

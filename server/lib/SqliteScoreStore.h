@@ -2,6 +2,7 @@
 // Players and offers in one SQLite file (WAL), the boards ordered in memory beside it. Posts
 // go through one writer thread that commits whatever has queued up in a single transaction,
 // so many concurrent posts cost one commit, and a post is answered only after its commit.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -12,8 +13,9 @@ namespace bws {
 class SqliteScoreStore final : public ScoreStore {
  public:
   // Creates the file and its tables when missing. Throws std::runtime_error when the
-  // file cannot be opened or is not this service's database.
-  explicit SqliteScoreStore(const std::string& path);
+  // file cannot be opened or is not this service's database. `lockWait`: how long a commit
+  // waits for another program that holds the file's write lock before its posts fail.
+  explicit SqliteScoreStore(const std::string& path, std::chrono::milliseconds lockWait = std::chrono::seconds(5));
   ~SqliteScoreStore() override;
   SqliteScoreStore(const SqliteScoreStore&) = delete;
   SqliteScoreStore& operator=(const SqliteScoreStore&) = delete;
@@ -26,6 +28,9 @@ class SqliteScoreStore final : public ScoreStore {
   std::vector<std::string> Countries() override;
   std::vector<std::string> Offers(OfferKind kind) override;
   void ReplaceOffers(OfferKind kind, const std::vector<std::string>& records) override;
+  // Unreachable while the last commit failed (until one succeeds again) or the file cannot
+  // be read.
+  StoreHealth Health() override;
 
  private:
   struct Impl;

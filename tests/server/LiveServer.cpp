@@ -9,18 +9,14 @@
 namespace bwtest {
 
 LiveServer::LiveServer(const std::string& backend, std::int64_t unixTime) : backend_(backend), unixTime_(unixTime) {
-  if (backend_ == "redis" || backend_ == "redis-sharded") {
-    redisAddress_ = backend_ == "redis" ? SharedRedis().Address() : SharedRedisList(kShards);
-    redisPrefix_ = dir_.path().filename().string();
-  }
+  if (backend_ == "redis" || backend_ == "redis-cluster") redisPrefix_ = dir_.path().filename().string();
   Start();
 }
 
 std::unique_ptr<LiveServer> LiveServer::SharingStoreWith(const LiveServer& other) {
-  if (other.redisAddress_.empty()) throw std::logic_error("only the Redis store is shared between processes");
+  if (other.redisPrefix_.empty()) throw std::logic_error("only the Redis store is shared between processes");
   auto second = std::unique_ptr<LiveServer>(new LiveServer("none", other.unixTime_));
   second->backend_ = other.backend_;
-  second->redisAddress_ = other.redisAddress_;
   second->redisPrefix_ = other.redisPrefix_;
   second->Start();
   return second;
@@ -37,7 +33,7 @@ void LiveServer::Start() {
   if (backend_ == "sqlite") {
     store_ = std::make_unique<bws::SqliteScoreStore>((dir_ / "scores.db").string());
   } else {
-    store_ = MakeRedisStoreForTest(redisAddress_, redisPrefix_, unixTime_);
+    store_ = MakeRedisStoreForTest(backend_, redisPrefix_, unixTime_);
   }
   bws::ServerOptions options;
   options.host = "127.0.0.1";

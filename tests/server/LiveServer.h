@@ -15,14 +15,12 @@ namespace bwtest {
 // Stand-in for a second process: a store over the same backend data as `first`.
 class LiveServer {
  public:
-  // backend: "sqlite", "redis" or "redis-sharded" (players spread over kShards instances).
-  // Redis needs RedisAvailable().
+  // backend: "sqlite", "redis" (one instance) or "redis-cluster" (three masters with a
+  // replica each). Redis needs RedisAvailable().
   explicit LiveServer(const std::string& backend, std::int64_t unixTime = 1'700'000'000);
   // Another stateless process over the same Redis keys as `other`.
   static std::unique_ptr<LiveServer> SharingStoreWith(const LiveServer& other);
   ~LiveServer();
-
-  static constexpr int kShards = 3;
 
   std::string Host() const { return "http://127.0.0.1:" + std::to_string(port_); }
   bws::ScoreStore& Store() { return *store_; }
@@ -37,7 +35,6 @@ class LiveServer {
   std::string backend_;
   std::int64_t unixTime_;
   TempDir dir_;
-  std::string redisAddress_;
   std::string redisPrefix_;
   std::unique_ptr<bws::ScoreStore> store_;
   std::unique_ptr<bws::LeaderboardServer> server_;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 
+#include "server/lib/OperatorPage.h"
 #include "server/lib/ScoreStore.h"
 #include "tests/server/LiveServer.h"
 #include "tests/support/RunCommand.h"
@@ -140,6 +141,68 @@ TEST_F(OperatorPage, ARealBrowserShowsPlayersTextsAsText) {
   EXPECT_NE(dom.find("Tom &amp; \"Jerry\""), std::string::npos) << dom;
   EXPECT_EQ(dom.find("<b>VN</b>"), std::string::npos) << dom;
   EXPECT_NE(dom.find("<title>World</title>"), std::string::npos) << "no script ran";
+}
+
+
+// The slow-down of failed logins on a fake clock: each failure of an address holds its
+// answer twice as long as the one before, up to the cap, turn after turn over all of the
+// address's connections; too much held refuses at once; a right token starts over.
+TEST(LoginThrottle, EachFailureDoublesTheWaitOfItsAddressUpToTheCap) {
+  using bws::LoginThrottle;
+  using ms = std::chrono::milliseconds;
+  LoginThrottle::Rules rules;
+  rules.firstWait = ms(100);
+  rules.maxWait = ms(400);
+  rules.forgetAfter = ms(10000);
+  LoginThrottle throttle(rules);
+  const LoginThrottle::Clock::time_point t0{};
+  struct Step {
+    const char* what;
+    int at;  // ms after t0
+    const char* address;
+    bool right;
+    bool refused;
+    int answerAt;  // ms after t0
+    int failures;
+  };
+  const Step steps[] = {
+      {"a first failure", 0, "a", false, false, 100, 1},
+      {"a second one at once, from another connection", 0, "a", false, false, 300, 2},
+      {"a third", 0, "a", false, false, 700, 3},
+      {"the cap", 0, "a", false, false, 1100, 4},
+      {"more than twice the cap held: refused", 0, "a", false, true, 0, 4},
+      {"refused unchecked, a right token too", 0, "a", true, true, 0, 4},
+      {"another address is not held", 0, "b", false, false, 100, 1},
+      {"a right token waits its turn", 1000, "a", true, false, 1100, 0},
+      {"and starts the count over", 1200, "a", false, false, 1300, 1},
+      {"a quiet while later it is forgotten", 20000, "a", false, false, 20100, 1},
+      {"a right token from a new address goes at once", 20000, "c", true, false, 20000, 0},
+  };
+  for (const Step& s : steps) {
+    const auto out = throttle.Try(s.address, t0 + ms(s.at), s.right);
+    EXPECT_EQ(out.refused, s.refused) << s.what;
+    EXPECT_EQ(std::chrono::duration_cast<ms>(out.answerAt - t0).count(), s.refused ? s.at : s.answerAt) << s.what;
+    EXPECT_EQ(out.failures, s.failures) << s.what;
+  }
+  EXPECT_EQ(throttle.Addresses(), 2u) << "a right token from an unknown address leaves nothing behind";
+}
+
+TEST(LoginThrottle, ManyAddressesDropTheOnesForgottenThenTheOldest) {
+  using bws::LoginThrottle;
+  using ms = std::chrono::milliseconds;
+  LoginThrottle::Rules rules;
+  rules.firstWait = ms(100);
+  rules.maxWait = ms(400);
+  rules.forgetAfter = ms(10000);
+  rules.maxAddresses = 8;
+  LoginThrottle throttle(rules);
+  const LoginThrottle::Clock::time_point t0{};
+  for (int i = 0; i < 100; ++i) {
+    throttle.Try("addr" + std::to_string(i), t0 + ms(i), false);
+    EXPECT_LE(throttle.Addresses(), rules.maxAddresses);
+  }
+  // The newest are still held.
+  EXPECT_EQ(throttle.Try("addr99", t0 + ms(100), false).failures, 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/base/Utf8.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/web/CurlWebClient.h"
@@ -217,6 +218,22 @@ TEST_P(Protocol, MalformedAndHostileRequestsAreRefusedAndLeaveTheDataIntact) {
   EXPECT_EQ(online::ParseBoard(Raw(world, {{"table", "useBrindlewick"}, {"limit", "1000"}}))->size(), 100u);
 }
 
+TEST_P(Protocol, ANameThatIsNotUtf8IsRepairedBeforeItIsStored) {
+  const std::string post = server_->Host() + "/PostScoreKx.php";
+  const std::string world = server_->Host() + "/GetScoreKx.php";
+  // Raw bytes: a lone 0xFF, a sequence cut short and a surrogate.
+  const bw::FormFields fields{{"table", "useBrindlewick"}, {"idUser", "broken-name"}, {"name", "\xFF" "Bo\xC3 \xED\xA0\x80"},
+                              {"avatar", "Null"},          {"score", "10"},           {"country", "F\xC3"},
+                              {"win", "0"},                {"lose", "0"},             {"fail", "0"}};
+  ASSERT_EQ(Raw(post, fields), "Done");
+  const std::string r = "\xEF\xBF\xBD";
+  const std::string answer = Raw(world, {{"table", "useBrindlewick"}, {"limit", "30"}});
+  EXPECT_TRUE(bw::IsValidUtf8(answer)) << answer;
+  EXPECT_EQ(answer, r + "Bo" + r + " " + r + r + r + ";Null;10");
+  const std::string country = server_->Host() + "/GetScoreCountryKx.php";
+  EXPECT_EQ(Raw(country, {{"table", "useBrindlewick"}, {"limit", "30"}, {"country", "F" + r}}), answer);
+}
+
 TEST_P(Protocol, MissionsAndChallengesServeTheDaysRecordToTheirTableOnly) {
   const std::string missions = server_->Host() + "/GetMissions.php";
   const std::string challenge = server_->Host() + "/GetChallenge.php";
@@ -235,7 +252,7 @@ TEST_P(Protocol, MissionsAndChallengesServeTheDaysRecordToTheirTableOnly) {
   EXPECT_EQ(Raw(missions, {{"table", "MissionsQuon"}}), "null");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, Protocol, ::testing::Values("sqlite", "redis", "redis-sharded"),
+INSTANTIATE_TEST_SUITE_P(Backends, Protocol, ::testing::Values("sqlite", "redis", "redis-cluster"),
                          BackendName);
 
 }  // namespace
@@ -247,7 +264,6 @@ class SharedRedis : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SharedRedis, StatelessServersShareOneStore) {
   if (!bwtest::RedisAvailable()) GTEST_SKIP() << "redis-server is not installed; shared store not tested";
-  const int instances = GetParam() == "redis" ? 1 : bwtest::LiveServer::kShards;
   auto prefs = bw::MakeMemoryPrefStore();
   bw::SetPrefs(prefs.get());
   Modules::ResetToDefaults();
@@ -282,8 +298,8 @@ TEST_P(SharedRedis, StatelessServersShareOneStore) {
 
     // Without the connection that tells of other processes' posts, a board still follows them.
     EXPECT_EQ(boardOf(a), "Sam=900");  // cached now
-    for (int i = 0; i < instances; ++i) {
-      EXPECT_NE(bwtest::RedisCommand(bwtest::SharedRedis(i).Port(), {"CLIENT", "KILL", "TYPE", "pubsub"}), ":0");
+    for (int port : bwtest::RedisMasterPorts(GetParam())) {
+      EXPECT_NE(bwtest::RedisCommand(port, {"CLIENT", "KILL", "TYPE", "pubsub"}), ":0");
     }
     ASSERT_TRUE(postTo(*b, 1200));
     EXPECT_EQ(boardOf(a), "Sam=1200") << "a lost notice connection must not leave a cached board in place";
@@ -295,7 +311,7 @@ TEST_P(SharedRedis, StatelessServersShareOneStore) {
   bw::SetPrefs(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SharedRedis, ::testing::Values("redis", "redis-sharded"),
+INSTANTIATE_TEST_SUITE_P(Backends, SharedRedis, ::testing::Values("redis", "redis-cluster"),
                          BackendName);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The SQLite store keeps its boards in memory beside the file: a batch goes into them
 // while it is being committed, so a commit that fails must take it out again, and what the
-// file holds must read back as the same boards.
+// file holds must read back as the same boards. Each case runs with the machine taken as
+// having cores to spare (a writer thread beside a publisher), as busy (the batch published
+// and answered where it is written), and switching between the two all the time.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -10,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/lib/Spin.h"
 #include "server/lib/SqliteScoreStore.h"
 #include "tests/support/TempDir.h"
 
@@ -41,7 +44,32 @@ void Exec(const std::string& path, const char* sql) {
   sqlite3_close(db);
 }
 
-TEST(SqliteScoreStore, AFailedCommitLeavesTheBoardsAsTheyWere) {
+class SqliteScoreStore : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == "switching") {
+      switching_ = std::thread([this] {
+        for (bool spare = true; !stop_; spare = !spare) {
+          bws::ForceCoresToSpare(spare);
+          std::this_thread::yield();
+        }
+      });
+    } else {
+      bws::ForceCoresToSpare(GetParam() == "spare");
+    }
+  }
+  void TearDown() override {
+    stop_ = true;
+    if (switching_.joinable()) switching_.join();
+    bws::ForceCoresToSpare(std::nullopt);
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread switching_;
+};
+
+TEST_P(SqliteScoreStore, AFailedCommitLeavesTheBoardsAsTheyWere) {
   bwtest::TempDir dir;
   const std::string path = (dir / "scores.db").string();
   bws::SqliteScoreStore store(path);
@@ -78,7 +106,7 @@ TEST(SqliteScoreStore, AFailedCommitLeavesTheBoardsAsTheyWere) {
   EXPECT_EQ(Rows(store, BoardKind::Multiplayer), (std::vector<std::string>{"Na=4"}));
 }
 
-TEST(SqliteScoreStore, TheFileReadsBackAsTheBoardsItWasWrittenWith) {
+TEST_P(SqliteScoreStore, TheFileReadsBackAsTheBoardsItWasWrittenWith) {
   bwtest::TempDir dir;
   const std::string path = (dir / "scores.db").string();
   std::vector<std::vector<std::string>> before;
@@ -114,5 +142,8 @@ TEST(SqliteScoreStore, TheFileReadsBackAsTheBoardsItWasWrittenWith) {
   bws::SqliteScoreStore reopened(path);
   EXPECT_EQ(boards(reopened), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Machine, SqliteScoreStore, ::testing::Values("spare", "busy", "switching"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
