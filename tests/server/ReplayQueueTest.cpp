@@ -241,6 +241,7 @@ TEST_F(VerifyWorkerTest, TheGameSendsItsBestRunAfterTheScorePost) {
   // Before any post, and for a score other than the one posted: refused.
   EXPECT_EQ(answer(PostReplay(*text_, score_)), "409 Error");
   Modules::totalScore = static_cast<float>(score_);
+  Modules::fbName = "Honest";
   auto post = online::PostScore();
   ASSERT_TRUE(bwtest::AwaitWeb(web, [&] { return post->IsDone(); }));
   ASSERT_TRUE(post->Finish());
@@ -270,11 +271,22 @@ TEST_F(VerifyWorkerTest, TheGameSendsItsBestRunAfterTheScorePost) {
   EXPECT_FALSE(keeper.Holding());
   EXPECT_EQ(answer(PostReplay(*text_, score_)), "409 Error") << "one replay a post";
 
+  // A second player posts more than the run it sends reached.
+  device.SetIdentifier("forger-device");
+  Modules::totalScore = static_cast<float>(score_ + 777);
+  Modules::fbName = "Forger";
+  post = online::PostScore();
+  ASSERT_TRUE(bwtest::AwaitWeb(web, [&] { return post->IsDone(); }));
+  ASSERT_TRUE(post->Finish());
+  EXPECT_EQ(answer(PostReplay(*text_, score_ + 777)), "200 Done");
+
   const std::string out = Worker("--db " + db + " --once");
-  EXPECT_NE(out.find("{\"verified\": 1, \"rejected\": 0, \"waiting\": 0}"), std::string::npos) << out;
+  EXPECT_NE(out.find("{\"verified\": 1, \"rejected\": 1, \"waiting\": 0}"), std::string::npos) << out;
   bws::ReplayVerdict v;
   ASSERT_TRUE(queue->Verdict(id, score_, &v));
   EXPECT_TRUE(v.verified);
+  ASSERT_TRUE(queue->Verdict(online::PlayerKey("forger-device"), score_ + 777, &v));
+  EXPECT_EQ(v.reason, "score not reached");
 
   bw::SetWeb(nullptr);
   bw::SetCurrentDevice(nullptr);
