@@ -116,6 +116,8 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
     }
     for (int k = 0; k < 3 - pad; ++k) out += static_cast<char>((v >> (16 - 8 * k)) & 255);
   }
+  // Only the one spelling of the bytes: padding bits must be zero.
+  if (EncodeBase64(out) != text) return std::nullopt;
   return out;
 }
 

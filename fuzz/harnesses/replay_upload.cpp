@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   bwfuzz::SilenceLog();
   // Three fields, split at the first two newlines.
-  const std::string text = bwfuzz::AsText(data, size);
+  const std::string text(bwfuzz::AsText(data, size));
   const std::size_t a = text.find('\n');
   const std::size_t b = a == std::string::npos ? a : text.find('\n', a + 1);
   const std::string id = text.substr(0, a);

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   bwfuzz::SilenceLog();
-  const std::string bytes = bwfuzz::AsText(data, size);
+  const std::string bytes(bwfuzz::AsText(data, size));
   // Both as sent (deflated) and as the text itself, so the reader sees the fuzzer's lines.
   for (int packed = 0; packed < 2; ++packed) {
     try {

@@ -167,6 +167,12 @@ TEST(ReplayPack, InflatesOnlyWholeStreamsUnderTheCap) {
   EXPECT_THROW(bwreplay::Unpack(packed + "x"), bwreplay::PackError);
   EXPECT_THROW(bwreplay::Unpack("not zlib"), bwreplay::PackError);
   EXPECT_THROW(bwreplay::Unpack(""), bwreplay::PackError);
+  // The form's base64: one spelling a byte string, padding included.
+  for (const std::string& bytes : {std::string(), std::string("a"), std::string("ab"), packed})
+    EXPECT_EQ(bwreplay::DecodeBase64(bwreplay::EncodeBase64(bytes)), bytes);
+  EXPECT_EQ(bwreplay::EncodeBase64("ab"), "YWI=");
+  for (const char* bad : {"YWJ=", "YQ", "Y===", "YW=I", "YWI!", "=YWI"})
+    EXPECT_FALSE(bwreplay::DecodeBase64(bad).has_value()) << bad;
 }
 
 }  // namespace
