@@ -247,3 +247,48 @@ int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& progra
   }
   return shown;
 }
+
+PlayBack PlayRecording(const Recording& recording, const bw::EngineServices& programServices, double wallSeconds) {
+  PlayBack back;
+  bw::EngineServices services = programServices;
+  CleanRoom room(services, recording.year, recording.month, recording.day);
+  bw::Random::Global().Seed(recording.seed);
+  Modules::ResetToDefaults();
+  Modules::ApplySettings();
+  GameSession session(services, SessionOptions{});
+  if (!session.Start()) {
+    back.loaded = false;
+    return back;
+  }
+  InputFeed feed(session.input(), false);
+  RunCounter counter;
+  const auto wallStart = std::chrono::steady_clock::now();
+  std::size_t nextEvent = 0;
+  long long frame = 0;
+  for (; frame < recording.frames; ++frame) {
+    while (nextEvent < recording.events.size() && recording.events[nextEvent].frame == frame) {
+      const InputEvent& e = recording.events[nextEvent++];
+      feed.Touch(e.frame, e.action, e.position, e.finger);
+    }
+    session.Step();
+    if (session.QuitAsked()) {
+      back.quit = true;
+      ++frame;
+      break;
+    }
+    if (counter.Watch(frame + 1)) {
+      back.results.push_back(counter.Line(frame + 1, false));
+      back.ends.push_back(frame + 1);
+    }
+    // The clock is read every second of play: a cap, not a measure.
+    if (wallSeconds > 0 && frame % 60 == 59 &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() > wallSeconds) {
+      back.outOfTime = true;
+      ++frame;
+      break;
+    }
+  }
+  back.frames = frame;
+  back.saved = SavedSnapshot();
+  return back;
+}

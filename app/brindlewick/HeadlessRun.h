@@ -5,6 +5,8 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/brindlewick/GameSession.h"
 
@@ -43,3 +45,19 @@ struct PlayFront {
 // given front. Returns the program's exit code.
 int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& services, std::ostream& out,
                 const PlayFront* front = nullptr);
+
+struct Recording;
+
+// A recording played back headless, frame by frame as `--replay` does, with nothing shown:
+// what the replay checker compares against what the recording says.
+struct PlayBack {
+  bool loaded = true;                                      // false: the Loading scene failed
+  bool outOfTime = false;                                  // the wall-time cap ran out first
+  bool quit = false;                                       // the input quit the game
+  long long frames = 0;                                    // frames played
+  std::vector<std::string> results;                        // one JSON line a run, times left out
+  std::vector<long long> ends;                             // the frame after each run's banking
+  std::vector<std::pair<std::string, std::string>> saved;  // saved values at the end
+};
+// `wallSeconds` > 0 stops the play-back once it has taken that long.
+PlayBack PlayRecording(const Recording& recording, const bw::EngineServices& services, double wallSeconds = 0);

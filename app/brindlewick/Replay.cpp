@@ -81,6 +81,10 @@ void WriteRecording(const std::string& file, const Recording& r) {
 Recording ReadRecording(const std::string& file) {
   std::ifstream in(file);
   if (!in) throw std::runtime_error("cannot read " + file);
+  return ParseRecording(in, file);
+}
+
+Recording ParseRecording(std::istream& in, const std::string& file) {
   Recording r;
   std::string line;
   int number = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // A recorded run: the seed, the date the game believed it was, digests of the content and
 // of the program, every input event by frame, and what the run ended with.
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -25,3 +26,5 @@ std::string CodeDigest();
 void WriteRecording(const std::string& file, const Recording& r);
 // Throws std::runtime_error naming the file and the line when it cannot be read.
 Recording ReadRecording(const std::string& file);
+// The same from a stream (an uploaded replay); `name` stands for the file in the errors.
+Recording ParseRecording(std::istream& in, const std::string& name);

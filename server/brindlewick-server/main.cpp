@@ -16,6 +16,7 @@
 #include "server/lib/ListenAddress.h"
 #include "server/lib/RedisScoreStore.h"
 #include "server/lib/RedisCluster.h"
+#include "server/lib/ReplayQueue.h"
 #include "server/lib/SqliteScoreStore.h"
 
 int main(int argc, char** argv) {
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
 
   try {
     std::unique_ptr<bws::ScoreStore> store;
+    std::unique_ptr<bws::ReplayQueue> replays;  // for the verify workers, beside the players
     std::string storeName;
     if (!redis.empty() || !redisCluster.empty()) {
       bws::RedisStoreOptions redisOptions;
@@ -103,15 +105,19 @@ int main(int argc, char** argv) {
       }
       redisOptions.addresses = std::move(*addresses);
       redisOptions.waitReplicas = redisWaitReplicas;
+      // Replays queue on the one Redis; a cluster has no replay route yet.
+      if (!redisOptions.cluster) replays = bws::OpenRedisReplayQueue(redis, "server");
       store = std::make_unique<bws::RedisScoreStore>(std::move(redisOptions));
       storeName = (redisCluster.empty() ? "redis " : "redis cluster ") + given;
     } else {
       store = std::make_unique<bws::SqliteScoreStore>(db);
+      replays = bws::OpenSqliteReplayQueue(db, "server");
       storeName = db;
     }
     options.host = address->host;
     options.port = address->port;
     options.operatorToken = token;
+    options.replays = replays.get();
     bws::LeaderboardServer server(*store, options);
     int port = server.Bind();
     BW_LOG_INFO("brindlewick-server %s listening on http://%s:%d/ (store: %s)", BW_VERSION, address->host.c_str(), port,

@@ -32,6 +32,7 @@
 #include "server/lib/Http.h"
 #include "server/lib/LeaderboardService.h"
 #include "server/lib/OperatorPage.h"
+#include "server/lib/ReplayRoutes.h"
 #include "server/lib/Spin.h"
 #include "server/lib/ThreadName.h"
 
@@ -426,6 +427,9 @@ struct LeaderboardServer::Impl {
   Router router;
   LeaderboardService service;
   OperatorPage operatorPage;
+  // Shared with the posts' callbacks, which may come after the server has gone.
+  std::shared_ptr<RecentPosts> recentPosts = std::make_shared<RecentPosts>();
+  std::optional<ReplayRoutes> replayRoutes;
   std::vector<std::unique_ptr<Loop>> loops;
   asio::thread_pool workers;
   std::shared_ptr<Gate> gate = std::make_shared<Gate>();
@@ -453,6 +457,18 @@ struct LeaderboardServer::Impl {
       loops.push_back(std::make_unique<Loop>());
       if (options.accessLogFd >= 0) loops.back()->accessLog.emplace(options.accessLogFd);
       keepRunning.push_back(asio::make_work_guard(loops.back()->io));
+    }
+    if (options.replays) {
+      auto clock = options.unixClock ? options.unixClock : [] {
+        return static_cast<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+      };
+      service.OnPosted([recent = recentPosts, clock](const std::string& id, std::int64_t score) {
+        recent->Note(id, score, clock());
+      });
+      replayRoutes.emplace(*options.replays, *recentPosts, clock);
+      replayRoutes->Register(router);
     }
     service.Register(router);
     operatorPage.Register(router);

@@ -11,6 +11,7 @@
 namespace bws {
 
 class ScoreStore;
+class ReplayQueue;
 
 // Two fifths of the machine's cores, from 2 to 8: the rest is for the store's threads and the
 // kernel's share of each connection's traffic.
@@ -33,6 +34,8 @@ struct ServerOptions {
   // descriptor, which the caller keeps open; -1: none. Never the form, so never a player's
   // device id or anything else a player sent.
   int accessLogFd = -1;
+  // Where PostReplay.php queues the replays for the verify workers; null: no such route.
+  ReplayQueue* replays = nullptr;
 };
 
 class LeaderboardServer {

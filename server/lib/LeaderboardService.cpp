@@ -133,10 +133,14 @@ void LeaderboardService::Register(Router& router) {
       Refuse(res);
       return respond(std::move(res));
     }
+    std::string id = post->id;
+    const std::int64_t score = post->score;
     waiting_->fetch_add(1, std::memory_order_relaxed);
-    store_.PostAsync(std::move(*post), [respond = std::move(respond), waiting = waiting_](std::exception_ptr error) {
+    store_.PostAsync(std::move(*post), [respond = std::move(respond), waiting = waiting_, posted = posted_,
+                                        id = std::move(id), score](std::exception_ptr error) {
       waiting->fetch_sub(1, std::memory_order_relaxed);
       if (error) return respond(FailedAnswer("/PostScoreKx.php", error));
+      if (posted) posted(id, score);
       HttpResponse res;
       res.SetContent("Done", kTextType);
       respond(std::move(res));

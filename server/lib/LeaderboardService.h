@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace bws {
 
@@ -18,6 +19,11 @@ class LeaderboardService {
   // unixClock gives the current Unix time in seconds (picks the day's offer).
   LeaderboardService(ScoreStore& store, std::function<std::int64_t()> unixClock);
   void Register(Router& router);
+  // Called with the device and the score of each post once it is answered "Done" (the
+  // replay route takes only the run of a post just made). Set before Register.
+  void OnPosted(std::function<void(const std::string& id, std::int64_t score)> posted) {
+    posted_ = std::move(posted);
+  }
 
   // Posts handed to the store and not answered yet.
   std::int64_t PostsWaiting() const { return waiting_->load(std::memory_order_relaxed); }
@@ -25,6 +31,7 @@ class LeaderboardService {
  private:
   ScoreStore& store_;
   std::function<std::int64_t()> clock_;
+  std::function<void(const std::string&, std::int64_t)> posted_;
   // Shared with the posts' callbacks, which a store may call after the service has gone.
   std::shared_ptr<std::atomic<std::int64_t>> waiting_ = std::make_shared<std::atomic<std::int64_t>>(0);
 };

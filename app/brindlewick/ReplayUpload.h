@@ -1,0 +1,31 @@
+#pragma once
+// The replay of a personal best on its way to the leaderboard's verify workers: kept when
+// the run beats the best, sent to PostReplay.php (beside the score post's address) once the
+// score post that carried the new best is answered "Done".
+#include <memory>
+#include <string>
+
+namespace bw {
+class WebRequest;
+}
+
+// "http://host/PostScoreKx.php" -> "http://host/PostReplay.php".
+std::string ReplayAddress(const std::string& scorePostAddress);
+
+// Posts the recording (deflated, base64) as the device's hashed id with `score` as the
+// score post sent it. Null when the device has no identifier or the replay is over the cap.
+std::shared_ptr<bw::WebRequest> PostReplay(const std::string& recordingText, long long score);
+
+class ReplayKeeper {
+ public:
+  // A run ended with `score` against the best before it; keeps the replay of a new best.
+  void RunEnded(long long score, long long bestBefore, std::string recordingText);
+  // The score post of `score` was answered; on "Done" the kept replay of that score goes.
+  // Returns the upload, or null when there is nothing to send.
+  std::shared_ptr<bw::WebRequest> ScorePosted(long long score, bool done);
+  bool Holding() const { return !text_.empty(); }
+
+ private:
+  long long score_ = 0;
+  std::string text_;
+};

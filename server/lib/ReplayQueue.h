@@ -1,0 +1,61 @@
+#pragma once
+// The replays waiting to be judged and the judgements, in the server's store, shared by
+// the server (which queues what PostReplay.php takes) and any number of verify workers.
+//
+// SQLite: tables `replay_queue`, `replay_verdicts`, `replay_builds` in the server's file; a
+// worker takes a row for a while (`claimMs`), and a row taken longer ago than that by a
+// worker that never judged it goes to the next worker that asks.
+// Redis: one stream a content digest (`bw:replays:<digest>`, "-" for none) read through the
+// consumer group "verify", so every entry goes to one worker; entries a worker took and
+// never acknowledged (it died) are claimed by another once idle for `claimMs`
+// (XAUTOCLAIM). Judgements in the hash `bw:replay:verdicts`, rejections logged on the
+// stream `bw:replay:rejected`, the builds that have workers in the set `bw:replay:builds`.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bws {
+
+struct QueuedReplay {
+  std::string id;      // the row's or the stream entry's id
+  std::string device;  // the hashed device id the score was posted under
+  long long score = 0;
+  std::string content;  // the digest the file names ("" when it names none)
+  std::string packed;   // the file, deflated
+};
+
+struct ReplayVerdict {
+  bool verified = false;
+  std::string reason;  // why it was rejected
+};
+
+class ReplayQueue {
+ public:
+  virtual ~ReplayQueue() = default;
+  // The server: queue a replay for judging.
+  virtual void Add(const std::string& device, long long score, const std::string& content,
+                   const std::string& packed) = 0;
+  // A worker of build `content`: records that this build has workers.
+  virtual void AddBuild(const std::string& content) = 0;
+  virtual bool KnownBuild(const std::string& content) = 0;
+  // Up to `count` replays for a worker of build `content`: its own build's, those naming no
+  // build, those of builds without workers (to be rejected). A replay taken is hidden from
+  // other workers until judged, or for `claimMs` if it never is.
+  virtual std::vector<QueuedReplay> Take(const std::string& content, std::size_t count) = 0;
+  // Judged: the verdict is kept (by device and score) and the replay leaves the queue.
+  virtual void Judge(const QueuedReplay& replay, const ReplayVerdict& verdict) = 0;
+  // Replays queued for other builds.
+  virtual std::size_t Waiting(const std::string& content) = 0;
+  // The verdict on `device`'s `score`, if any.
+  virtual bool Verdict(const std::string& device, long long score, ReplayVerdict* out) = 0;
+};
+
+// `worker` names the consumer (a worker's host and process id, say).
+std::unique_ptr<ReplayQueue> OpenSqliteReplayQueue(const std::string& file, const std::string& worker,
+                                                   std::int64_t claimMs = 60'000);
+// `address` "HOST:PORT" (the first instance of a list); keys start with `prefix`.
+std::unique_ptr<ReplayQueue> OpenRedisReplayQueue(const std::string& address, const std::string& worker,
+                                                  std::int64_t claimMs = 60'000, const std::string& prefix = "bw:");
+
+}  // namespace bws

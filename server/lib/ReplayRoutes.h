@@ -1,0 +1,63 @@
+#pragma once
+// PostReplay.php, our own route beside the game's protocol: after a score post was
+// answered "Done", the game sends the replay of that run (the device's hashed id, the
+// score, the recording deflated and in base64). It is queued for the verify workers only
+// when that device has just posted that score.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace bws {
+
+class Router;
+class ReplayQueue;
+
+// The packed replay's cap: with base64 and the form around it a request stays under the
+// server's 64 KiB.
+constexpr std::size_t kMaxPackedReplayBytes = 46 * 1024;
+// A replay is taken this long after its score post.
+constexpr std::int64_t kReplayWindowSeconds = 600;
+
+struct ReplayUpload {
+  std::string id;
+  std::int64_t score = 0;
+  std::string packed;   // the deflated recording
+  std::string content;  // the digest it names, "" when none
+};
+
+// The form's three fields read and checked (the id as the score post takes it, the score,
+// base64 that inflates whole within the cap); nothing when they are outside the format.
+std::optional<ReplayUpload> ReadReplayUpload(const std::string& id, const std::string& score,
+                                             const std::string& replay);
+
+// The score posts answered "Done" lately, by device: one a device, the last.
+class RecentPosts {
+ public:
+  void Note(const std::string& id, std::int64_t score, std::int64_t now);
+  // True once for a post made within the window: a second replay for it is refused.
+  bool Take(const std::string& id, std::int64_t score, std::int64_t now);
+
+ private:
+  struct Post {
+    std::int64_t score, at;
+  };
+  std::mutex mutex_;
+  std::unordered_map<std::string, Post> posts_;
+  std::int64_t nextSweep_ = 0;
+};
+
+class ReplayRoutes {
+ public:
+  ReplayRoutes(ReplayQueue& queue, RecentPosts& recent, std::function<std::int64_t()> unixClock);
+  void Register(Router& router);
+
+ private:
+  ReplayQueue& queue_;
+  RecentPosts& recent_;
+  std::function<std::int64_t()> clock_;
+};
+
+}  // namespace bws
