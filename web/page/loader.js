@@ -61,7 +61,7 @@
 
   // What the game shows, for tests: {ready, coins, bestScore, inRun, ...}.
   window.bwHook = function () {
-    if (!window.Module.ccall) return { ready: false };
+    if (!window.bwStarted) return { ready: false };
     return JSON.parse(Module.ccall('bw_web_hook', 'string', [], []));
   };
 })();
