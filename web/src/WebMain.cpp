@@ -29,8 +29,10 @@
 #include "engine/services/fakes/ServiceFakes.h"
 #include "engine/time/Time.h"
 #include "game/core/Modules.h"
+#include "game/core/RunLinks.h"
 #include "game/localisation/AllLanguages.h"
 #include "game/pages/PageMainGame.h"
+#include "game/runner/HeroController.h"
 
 namespace {
 
@@ -118,11 +120,15 @@ EM_BOOL VisibilityChanged(int, const EmscriptenVisibilityChangeEvent* e, void*) 
 // The page's test hook: what the game shows, as JSON.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_hook() {
   static std::string out;
-  const PageMainGame* page = PageMainGame::Current();
+  const HeroController* hero = RunLinks::Hero();
   out = "{\"ready\": " + std::string(game && game->session ? "true" : "false") +
+        ", \"status\": " + std::to_string(static_cast<int>(Modules::statusGame)) +
+        ", \"runEnded\": " + (Modules::gameOverHandled ? "true" : "false") +
+        ", \"lane\": " + (hero ? std::to_string(hero->numberLaneNew) : "null") +
         ", \"coins\": " + std::to_string(Modules::totalCoin) +
-        ", \"bestScore\": " + std::to_string(static_cast<long long>(Modules::totalScore)) +
-        ", \"inRun\": " + std::string(page ? "true" : "false") + "}";
+        ", \"runCoins\": " + std::to_string(Modules::coinPlayer) +
+        ", \"runScore\": " + std::to_string(static_cast<long long>(Modules::scorePlayer)) +
+        ", \"bestScore\": " + std::to_string(static_cast<long long>(Modules::totalScore)) + "}";
   return out.c_str();
 }
 

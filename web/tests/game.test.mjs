@@ -1,0 +1,112 @@
+// The browser build in Debian's chromium (headless, swiftshader) in a phone's viewport,
+// driven by touch only; the page's hook (window.bwHook) says what the game shows.
+// Needs build/web (scripts/build-web.sh) and is started by scripts/test-web.sh, which
+// serves the page (BW_WEB_URL).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+
+const url = process.env.BW_WEB_URL || 'http://127.0.0.1:8091/';
+const Status = { menu: 0, start: 1, play: 2, pause: 3, over: 5 };
+let browser;
+
+before(async () => {
+  browser = await chromium.launch({
+    executablePath: process.env.BW_CHROMIUM || '/usr/bin/chromium', headless: true,
+    args: ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
+  });
+});
+after(async () => { await browser?.close(); });
+
+async function phone() {
+  const context = await browser.newContext({
+    viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.addInitScript(() => { window.bwNoFullscreen = true; });
+  return { context, page, errors };
+}
+
+const hook = (page) => page.evaluate(() => window.bwHook());
+
+async function until(page, what, ok, seconds) {
+  const end = Date.now() + seconds * 1000;
+  let h;
+  while (Date.now() < end) {
+    h = await hook(page);
+    if (ok(h)) return h;
+    await page.waitForTimeout(50);
+  }
+  assert.fail(`${what} within ${seconds} s; last ${JSON.stringify(h)}`);
+}
+
+// The main page's PLAY button, where the portrait layout puts it on this phone.
+const playButton = { x: 195, y: 600 };
+
+// A finger's tap: down, held a tenth of a second (a few frames), up.
+async function tap(page, x, y) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+  await page.waitForTimeout(100);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+}
+
+async function swipe(page, dx, dy) {
+  const cdp = await page.context().newCDPSession(page);
+  const x = 195, y = 500;
+  const at = (f) => [{ x: x + dx * f, y: y + dy * f, id: 1 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(0) });
+  for (const f of [0.25, 0.5, 0.75, 1]) {
+    await page.waitForTimeout(16);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(f) });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+}
+
+async function loadToMain(page) {
+  const t0 = Date.now();
+  await page.goto(url);
+  const h = await until(page, 'the main page', (h) => h.ready && h.status === Status.menu, 5);
+  return { h, ms: Date.now() - t0 };
+}
+
+test('the page loads to the main page within 5 s', async () => {
+  const { context, page, errors } = await phone();
+  await loadToMain(page);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a tap on Play starts a run, swipes change lanes, the run ends and its totals survive a reload', async () => {
+  const { context, page, errors } = await phone();
+  await loadToMain(page);
+  const before = await hook(page);
+  // The main page fades in after loading and takes taps once it is shown: tap until it does.
+  for (let i = 0; i < 8 && (await hook(page)).status === Status.menu; ++i) {
+    await tap(page, playButton.x, playButton.y);
+    await page.waitForTimeout(500);
+  }
+  await until(page, 'the run under way', (h) => h.status === Status.play, 10);
+  await swipe(page, -120, 0);
+  await until(page, 'the left lane', (h) => h.lane === -1, 3);
+  await swipe(page, 120, 0);
+  await until(page, 'the middle lane', (h) => h.lane === 0, 3);
+  await swipe(page, 120, 0);
+  await until(page, 'the right lane', (h) => h.lane === 1, 3);
+  // Left alone the hero runs into something; the run ends once the save-me offer is gone.
+  const ended = await until(page, 'the run to end', (h) => h.runEnded, 90);
+  assert.ok(ended.runScore > 0, JSON.stringify(ended));
+  assert.ok(ended.coins >= before.coins);
+  assert.equal(ended.bestScore, Math.max(before.bestScore, ended.bestScore));
+  await page.waitForTimeout(500);
+  await page.reload();
+  const again = await until(page, 'the main page after a reload', (h) => h.ready && h.status === Status.menu, 5);
+  assert.equal(again.coins, ended.coins);
+  assert.equal(again.bestScore, ended.bestScore);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
