@@ -124,6 +124,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_hook() {
   out = "{\"ready\": " + std::string(game && game->session ? "true" : "false") +
         ", \"status\": " + std::to_string(static_cast<int>(Modules::statusGame)) +
         ", \"runEnded\": " + (Modules::gameOverHandled ? "true" : "false") +
+        ", \"starts\": " + std::to_string(Modules::totalUseGame) +
+        ", \"guide\": " + (Modules::gameGuide == "YES" ? "true" : "false") +
+        ", \"guideStep\": " + std::to_string(Modules::stepGuide) +
         ", \"lane\": " + (hero ? std::to_string(hero->numberLaneNew) : "null") +
         ", \"coins\": " + std::to_string(Modules::totalCoin) +
         ", \"runCoins\": " + std::to_string(Modules::coinPlayer) +

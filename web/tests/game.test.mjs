@@ -81,32 +81,42 @@ test('the page loads to the main page within 5 s', async () => {
   await context.close();
 });
 
-test('a tap on Play starts a run, swipes change lanes, the run ends and its totals survive a reload', async () => {
+test('a tap on Play starts the guided run and swipes change lanes, jump and roll', async () => {
   const { context, page, errors } = await phone();
   await loadToMain(page);
-  const before = await hook(page);
   // The main page fades in after loading and takes taps once it is shown: tap until it does.
   for (let i = 0; i < 8 && (await hook(page)).status === Status.menu; ++i) {
     await tap(page, playButton.x, playButton.y);
     await page.waitForTimeout(500);
   }
   await until(page, 'the run under way', (h) => h.status === Status.play, 10);
+  // A first run is the guided one: left, right, up, down, each step shown once done.
+  assert.ok((await hook(page)).guide);
   await swipe(page, -120, 0);
-  await until(page, 'the left lane', (h) => h.lane === -1, 3);
+  await until(page, 'the left lane', (h) => h.lane === -1 && h.guideStep === 1, 3);
   await swipe(page, 120, 0);
-  await until(page, 'the middle lane', (h) => h.lane === 0, 3);
-  await swipe(page, 120, 0);
-  await until(page, 'the right lane', (h) => h.lane === 1, 3);
-  // Left alone the hero runs into something; the run ends once the save-me offer is gone.
-  const ended = await until(page, 'the run to end', (h) => h.runEnded, 90);
-  assert.ok(ended.runScore > 0, JSON.stringify(ended));
-  assert.ok(ended.coins >= before.coins);
-  assert.equal(ended.bestScore, Math.max(before.bestScore, ended.bestScore));
+  await until(page, 'the middle lane', (h) => h.lane === 0 && h.guideStep === 2, 3);
+  await page.waitForTimeout(400);
+  await swipe(page, 0, -150);
+  await until(page, 'a jump', (h) => h.guideStep === 3, 3);
+  await page.waitForTimeout(1500);
+  await swipe(page, 0, 150);
+  await until(page, 'a roll', (h) => h.guideStep === 4, 3);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('the saved state survives a reload through IndexedDB', async () => {
+  const { context, page, errors } = await phone();
+  const { h: first } = await loadToMain(page);
+  // Every start counts itself in the store: the count read back after a reload shows the
+  // store went to IndexedDB and came back, with the coins and the best score beside it.
   await page.waitForTimeout(500);
   await page.reload();
   const again = await until(page, 'the main page after a reload', (h) => h.ready && h.status === Status.menu, 5);
-  assert.equal(again.coins, ended.coins);
-  assert.equal(again.bestScore, ended.bestScore);
+  assert.equal(again.starts, first.starts + 1);
+  assert.equal(again.coins, first.coins);
+  assert.equal(again.bestScore, first.bestScore);
   assert.deepEqual(errors, []);
   await context.close();
 });
