@@ -22,7 +22,7 @@ mode="${1:-all}"
 export NODE_PATH=/usr/share/nodejs
 emulator="/usr/bin/node;--no-experimental-fetch"
 
-packages=(emscripten dpkg-dev tcl fonts-noto-core fonts-noto-cjk)
+packages=(emscripten dpkg-dev tcl fonts-noto-core fonts-noto-cjk python3-fonttools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -198,14 +198,33 @@ echo "build-web: libraries in $prefix" >&2
 # the repository.
 out="$here/build/web"
 mkdir -p "$out/fonts"
-for f in /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf /usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf \
-         /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc; do
+for f in /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf /usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf; do
   [ -f "$f" ] || { echo "build-web: missing font $f" >&2; exit 1; }
   cmp -s "$f" "$out/fonts/$(basename "$f")" || cp "$f" "$out/fonts/"
 done
+# The CJK face whole is 19 MB: the page carries the characters the content uses, the kana,
+# and CJK punctuation and full-width forms (a name from outside with another ideograph
+# shows the missing-glyph box).
+cjk=/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
+[ -f "$cjk" ] || { echo "build-web: missing font $cjk" >&2; exit 1; }
+rm -f "$out/fonts/NotoSansCJK-Regular.ttc"
+/usr/bin/python3 - "$here/data" "$out/cjk-text.txt" <<'PY'
+import pathlib, sys
+chars = set()
+for f in pathlib.Path(sys.argv[1]).rglob("*.json"):
+    chars.update(c for c in f.read_text(encoding="utf-8") if ord(c) >= 0x2E80)
+pathlib.Path(sys.argv[2]).write_text("".join(sorted(chars)), encoding="utf-8")
+PY
+if [ ! -f "$out/fonts/NotoSansCJK-Subset.otf" ] || [ "$out/cjk-text.txt" -nt "$out/fonts/NotoSansCJK-Subset.otf" ]; then
+  /usr/bin/python3 -m fontTools.subset "$cjk" --font-number=0 --text-file="$out/cjk-text.txt" \
+    --unicodes="U+0020-007E,U+3000-303F,U+3040-30FF,U+FF00-FFEF" --layout-features='*' \
+    --output-file="$out/fonts/NotoSansCJK-Subset.otf"
+fi
 cmake -S "$here/web" -B "$out/cmake" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" -DCMAKE_BUILD_TYPE=Release \
   -DBW_WEB_PREFIX="$prefix" -DBW_SOURCE_DIR="$here" -DBW_WEB_FONTS="$out/fonts" >&2
+# Linked each time, so that the packed content and fonts are always the current ones.
+rm -f "$out/cmake/brindlewick.js"
 cmake --build "$out/cmake" -j "$jobs" >&2
 cp "$out/cmake/brindlewick.js" "$out/cmake/brindlewick.wasm" "$out/cmake/brindlewick.data" "$out/"
 cp "$here"/web/page/* "$out/"

@@ -23,7 +23,7 @@ struct Bundled {
 constexpr Bundled kBundled[] = {
     {"Noto Sans", "/fonts/NotoSans-Regular.ttf", 0},
     {"Noto Sans Arabic", "/fonts/NotoSansArabic-Regular.ttf", 0},
-    {"Noto Sans CJK JP", "/fonts/NotoSansCJK-Regular.ttc", 0},
+    {"Noto Sans CJK JP", "/fonts/NotoSansCJK-Subset.otf", 0},
     {"Noto Sans Thai", "/fonts/NotoSansThai-Regular.ttf", 0},
     {"Noto Sans Devanagari", "/fonts/NotoSansDevanagari-Regular.ttf", 0},
 };
