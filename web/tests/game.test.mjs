@@ -81,6 +81,27 @@ test('the page loads to the main page within 5 s', async () => {
   await context.close();
 });
 
+test('the game reads our leaderboard server from the page (fetch, CORS)', { skip: !process.env.BW_SERVER_URL && 'no server (BW_SERVER_URL)' }, async () => {
+  const { context, page, errors } = await phone();
+  const answered = [], failed = [];
+  page.on('response', (r) => { if (r.url().startsWith(process.env.BW_SERVER_URL)) answered.push(`${r.status()} ${r.url()}`); });
+  page.on('requestfailed', (r) => { if (r.url().startsWith(process.env.BW_SERVER_URL)) failed.push(r.url()); });
+  await loadToMain(page);
+  // Start-up asks the server for the day's missions and challenges.
+  const end = Date.now() + 10000;
+  while (Date.now() < end && !answered.some((a) => a.includes('/GetMissions.php'))) await page.waitForTimeout(50);
+  assert.ok(answered.some((a) => a.startsWith('200 ') && a.includes('/GetMissions.php')), `answered: ${answered.join(', ')}; failed: ${failed.join(', ')}`);
+  assert.deepEqual(failed, []);
+  // Any answer is readable by the page (here the 404 of a GET on a POST route): the browser
+  // keeps an answer without CORS from it, and the fetch fails with a TypeError.
+  const read = await page.evaluate(async (u) => { const r = await fetch(u + '/GetMissions.php'); return [r.status, await r.text()]; },
+                                   process.env.BW_SERVER_URL);
+  assert.deepEqual(read, [404, 'Not Found']);
+
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('a tap on Play starts the guided run and swipes change lanes, jump and roll', async () => {
   const { context, page, errors } = await phone();
   await loadToMain(page);
