@@ -22,6 +22,7 @@ mode="${1:-all}"
 export NODE_PATH=/usr/share/nodejs
 emulator="/usr/bin/node;--no-experimental-fetch"
 
+# The same list as BRINDLEWICK_WEB=ON scripts/setup-deps.sh, less the browser.
 packages=(emscripten dpkg-dev tcl fonts-noto-core fonts-noto-cjk python3-fonttools)
 missing=()
 for p in "${packages[@]}"; do
