@@ -30,11 +30,23 @@ fi
 
 work="$(mktemp -d)"
 pids=()
-stop() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+# Each helper asked to stop, and made to after five seconds.
+stop() {
+  for p in "${pids[@]}"; do
+    kill "$p" 2>/dev/null || continue
+    for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
 trap stop EXIT
 # Ports of their own, away from a game someone plays here (8080, 8765).
 web_port="${BRINDLEWICK_WEB_TEST_PORT:-18091}"
 server_port="${BRINDLEWICK_SERVER_TEST_PORT:-18765}"
+for port in "$web_port" "$server_port"; do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "test-web: port $port is taken" >&2; exit 1; fi
+done
 "$server_build/server/brindlewick-server" --listen "127.0.0.1:$server_port" --db "$work/server.db" \
   --operator-token "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" >"$work/server.log" 2>&1 &
 pids+=($!)
