@@ -21,6 +21,11 @@ if [ "${BRINDLEWICK_RENDER:-OFF}" = "ON" ]; then
              libunibreak-dev
              xvfb xauth libgl1-mesa-dri)
 fi
+# The browser build (scripts/build-web.sh): emscripten, and what builds the libraries from
+# Debian's source packages and trims the CJK font.
+if [ "${BRINDLEWICK_WEB:-OFF}" = "ON" ]; then
+  packages+=(emscripten dpkg-dev tcl python3-fonttools fonts-noto-core fonts-noto-cjk chromium)
+fi
 # The fuzzers (scripts/fuzz.sh) need a clang with libFuzzer that compiles the engine.
 if [ "${BRINDLEWICK_FUZZ:-OFF}" = "ON" ]; then packages+=(clang-16 libclang-rt-16-dev); fi
 

@@ -228,7 +228,7 @@ bw::Routine MessageNetwork::PostDataMultiplayer(int generation) {
 
 bw::Routine MessageNetwork::LoadImageMultiplayer(bw::Handle<bw::Image> slot, std::string url, int generation) {
   auto fetch = std::make_shared<online::PictureFetch>(url);
-  while (!fetch->IsDone()) co_await bw::SecondsRealtime(0.1f);
+  while (!fetch->IsDone()) co_await bw::SecondsRealtime{0.1f};
   auto sprite = fetch->Take();
   if (sprite && slot && generation == rankingGeneration_) slot->sprite = sprite;
 }

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,8 +14,18 @@ namespace {
 
 std::string ShortFloat(double value) {
   char buffer[64];
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+  // libc++ before 14 has no float to_chars: the fewest digits that read back the same.
+  const float f = static_cast<float>(value);
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(f));
+    if (std::strtof(buffer, nullptr) == f) break;
+  }
+  return buffer;
+#else
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
   return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+#endif
 }
 
 std::string Env(const char* name) {

@@ -44,7 +44,7 @@ bw::Routine GetCountryPlayer::LookUpPosition() {
   LocationStopper stopper;
   location.Start();
   for (int i = 0; i < maxLocationWaits && location.Status() == bw::LocationStatus::Initialising; ++i) {
-    co_await bw::SecondsRealtime(1);
+    co_await bw::SecondsRealtime{1};
   }
   if (location.Status() != bw::LocationStatus::Running) co_return;
   auto data = location.LastData();

@@ -296,7 +296,7 @@ bw::Routine PageAchievement::FetchBoard(BoardArea& area, online::BoardKind kind,
 bw::Routine PageAchievement::LoadImage(BoardArea& area, std::size_t slot, bw::Handle<bw::Image> avatar,
                                        std::string url, int generation) {
   auto fetch = std::make_shared<online::PictureFetch>(url);
-  while (!fetch->IsDone()) co_await bw::SecondsRealtime(0.1f);
+  while (!fetch->IsDone()) co_await bw::SecondsRealtime{0.1f};
   auto sprite = fetch->Take();
   if (!sprite || generation != area.generation || !avatar) co_return;
   if (slot < area.listAvatar.size()) area.listAvatar[slot] = sprite;

@@ -307,7 +307,7 @@ bw::Routine PageMainGame::LoadImage(std::string url) {
   options.timeoutSeconds = std::max(1.0f, Modules::maxTime);
   options.maxBytes = 1024 * 1024;
   std::shared_ptr<bw::WebRequest> request = bw::Web().Get(url, options);
-  while (!request->IsDone() && !request->HasError()) co_await bw::Seconds(0.1f);
+  while (!request->IsDone() && !request->HasError()) co_await bw::Seconds{0.1f};
   const bool current = run == Modules::runSerial;
   if (current && !request->HasError() && request->Status() == 200 && !request->Bytes().empty()) {
     bw::ImageLimits limits;

@@ -129,7 +129,7 @@ bw::Routine OfferController::Fetch() {
   const float poll = std::max(0.01f, requestTime);
   float elapsed = 0;
   while (!request->IsDone() && elapsed < maxTime) {
-    co_await bw::Seconds(poll);
+    co_await bw::Seconds{poll};
     elapsed += poll;
   }
   fetching_ = false;

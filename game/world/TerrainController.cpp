@@ -486,7 +486,7 @@ bw::Routine TerrainController::LoadImage(std::string url) {
   if (now - oldTimeLoad < 0.2f && oldTimeLoad > 0) co_return;
   oldTimeLoad = now;
   std::shared_ptr<bw::WebRequest> request = bw::Web().Get(url);
-  while (!request->IsDone()) co_await bw::Seconds(0.1f);
+  while (!request->IsDone()) co_await bw::Seconds{0.1f};
   if (!request->HasError() && url != "Null") {
     bw::ImageResult image = bw::DecodeImage(request->Bytes());
     if (image.texture) {

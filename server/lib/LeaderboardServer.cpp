@@ -186,6 +186,9 @@ class Session : public std::enable_shared_from_this<Session> {
     response_.result(static_cast<http::status>(r.status));
     response_.set(http::field::content_type, r.contentType);
     for (auto& [name, value] : r.headers) response_.insert(name, value);
+    // The browser game reads answers from a page served elsewhere; its requests are simple
+    // ones (GET, form posts) without credentials, so the one header is all CORS asks.
+    if (fromPage_) response_.set(http::field::access_control_allow_origin, "*");
     response_.body() = std::move(r.body);
     response_.keep_alive(keepAlive_);
     response_.prepare_payload();
@@ -226,6 +229,7 @@ class Session : public std::enable_shared_from_this<Session> {
     auto& message = parser_->get();
     version_ = message.version();
     keepAlive_ = message.keep_alive();
+    fromPage_ = message.find(http::field::origin) != message.end();
     HttpRequest req;
     req.peer = peer_;
     req.method = std::string(message.method_string());
@@ -302,6 +306,7 @@ class Session : public std::enable_shared_from_this<Session> {
   http::response<http::string_body> response_;
   unsigned version_ = 11;
   bool keepAlive_ = true;
+  bool fromPage_ = false;  // the request came from a web page (it named its Origin)
   std::shared_ptr<Session> waiting_;
   std::string peer_;
   // For the access log: the request at hand.

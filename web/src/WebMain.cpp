@@ -1,0 +1,179 @@
+// The game in the browser. The page mounts the save folder on IndexedDB and fills it before
+// main runs; main makes the services and hands the browser one frame at a time
+// (requestAnimationFrame). The saved state goes back to IndexedDB after each write of the
+// preference store and when the page is hidden, so a closed tab loses nothing committed.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+
+#include "FetchWebClient.h"
+#include "app/brindlewick/GameSession.h"
+#include "engine/base/Paths.h"
+#include "engine/base/Random.h"
+#include "engine/content/ContentErrors.h"
+#include "engine/device/Application.h"
+#include "engine/device/Device.h"
+#include "engine/input/Input.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/render/GameWindow.h"
+#include "engine/render/OpenAlDevice.h"
+#include "engine/services/Services.h"
+#include "engine/services/desktop/LocalSocialNetwork.h"
+#include "engine/services/fakes/FakeRoomClient.h"
+#include "engine/services/fakes/ServiceFakes.h"
+#include "engine/time/Time.h"
+#include "game/core/Modules.h"
+#include "game/core/RunLinks.h"
+#include "game/localisation/AllLanguages.h"
+#include "game/pages/PageMainGame.h"
+#include "game/runner/HeroController.h"
+
+namespace {
+
+const std::filesystem::path kSave = "/save";
+
+// Pages open in a new tab of the browser.
+class WebApplication final : public bw::Application {
+ public:
+  bool OpenURL(std::string_view url) override {
+    if (!bw::IsOpenableUrl(url)) return false;
+    const std::string u(url);
+    EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, u.c_str());
+    return true;
+  }
+  void Quit() override { quit_ = true; }
+  bool QuitRequested() const override { return quit_; }
+
+ private:
+  bool quit_ = false;
+};
+
+struct WebGame {
+  bw::DesktopDevice device{kSave};
+  WebApplication app;
+  std::unique_ptr<bw::PrefStore> prefs;
+  bw::Input input;
+  bw::FetchWebClient web;
+  bw::FakeAdverts adverts;
+  bw::LocalSocialNetwork social{kSave / "social.json"};
+  bw::FakeRoomCloud cloud;
+  bw::FakeRoomClient room{cloud};
+  bw::FakeVideoRecorder recorder;
+  bw::FakeLocalNotifications notifications;
+  bw::FakeLocationService location;
+  bw::EngineServices set;
+  std::unique_ptr<bw::OpenAlDevice> speakers;
+  std::unique_ptr<GameSession> session;
+  std::unique_ptr<bw::GameWindow> window;
+  bw::RealFrameClock clock;
+  long long savedStamp = -1;
+  bool hidden = false;
+};
+
+WebGame* game = nullptr;
+
+// Changed since the last sync: the store's files are newer (or other) than what went out.
+long long SaveStamp() {
+  long long stamp = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(kSave, ec)) {
+    struct stat st {};
+    if (stat(e.path().c_str(), &st) == 0) stamp += static_cast<long long>(st.st_mtime) * 1000003 + st.st_size;
+  }
+  return stamp;
+}
+
+void SyncSave() {
+  const long long stamp = SaveStamp();
+  if (stamp == game->savedStamp) return;
+  game->savedStamp = stamp;
+  EM_ASM({ if (Module.bwSyncSave) Module.bwSyncSave(); });
+}
+
+void Frame() {
+  if (game->hidden) return;
+  if (!game->window->Frame(game->clock.NextDelta())) emscripten_cancel_main_loop();
+  SyncSave();
+}
+
+EM_BOOL VisibilityChanged(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+  const bool hidden = e->hidden != 0;
+  if (hidden && !game->hidden) {
+    // Hidden: a run pauses, as it does when the window loses focus, and the save goes out.
+    if (PageMainGame* page = PageMainGame::Current()) page->ButtonPauseGameClick();
+    game->savedStamp = -1;
+    SyncSave();
+  }
+  if (!hidden && game->hidden) game->clock = bw::RealFrameClock();
+  game->hidden = hidden;
+  return EM_FALSE;
+}
+
+}  // namespace
+
+// The page's test hook: what the game shows, as JSON.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_hook() {
+  static std::string out;
+  const HeroController* hero = RunLinks::Hero();
+  out = "{\"ready\": " + std::string(game && game->session ? "true" : "false") +
+        ", \"status\": " + std::to_string(static_cast<int>(Modules::statusGame)) +
+        ", \"runEnded\": " + (Modules::gameOverHandled ? "true" : "false") +
+        ", \"starts\": " + std::to_string(Modules::totalUseGame) +
+        ", \"guide\": " + (Modules::gameGuide == "YES" ? "true" : "false") +
+        ", \"guideStep\": " + std::to_string(Modules::stepGuide) +
+        ", \"lane\": " + (hero ? std::to_string(hero->numberLaneNew) : "null") +
+        ", \"coins\": " + std::to_string(Modules::totalCoin) +
+        ", \"runCoins\": " + std::to_string(Modules::coinPlayer) +
+        ", \"runScore\": " + std::to_string(static_cast<long long>(Modules::scorePlayer)) +
+        ", \"bestScore\": " + std::to_string(static_cast<long long>(Modules::totalScore)) + "}";
+  return out.c_str();
+}
+
+int main() {
+  try {
+    bw::SetContentFolder("/data");
+    bw::Random::Global().Seed(std::random_device{}());
+    game = new WebGame;
+    game->prefs = bw::OpenSqlitePrefStore(kSave / "prefs.sqlite");
+    game->set = {game->prefs.get(), &game->device, &game->app, &game->input, &game->web, &bw::Random::Global(),
+                 &game->adverts, &game->social, &game->room, &game->recorder, &game->notifications,
+                 &game->location};
+    bw::ProgramServices() = game->set;
+    AllLanguages::EnsureLoaded();
+    Modules::ApplySettings();
+
+    game->speakers = bw::OpenAlDevice::Open();
+    SessionOptions options;
+    options.speakers = game->speakers.get();
+    options.drawn = true;
+    game->session = std::make_unique<GameSession>(game->set, options);
+    bw::WindowOptions wo;
+    int w = 390, h = 844;
+    emscripten_get_canvas_element_size("#canvas", &w, &h);
+    wo.width = w;
+    wo.height = h;
+    wo.openGlEs = true;
+    wo.vsync = true;
+    game->window = std::make_unique<bw::GameWindow>(game->session->world(), game->session->input(), wo);
+    game->window->SetUi(&game->session->ui());
+    bw::ContentErrors errors;
+    if (!game->session->Start("Loading", &errors)) {
+      std::cerr << "brindlewick: the scene \"Loading\" does not load\n";
+      errors.Print(std::cerr);
+      return 1;
+    }
+    game->savedStamp = SaveStamp();
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, VisibilityChanged);
+    emscripten_set_main_loop(Frame, 0, 0);
+  } catch (const std::exception& e) {
+    std::cerr << "brindlewick: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
