@@ -34,14 +34,9 @@ bool SameText(const std::string& a, const std::string& b) {
 
 std::string RandomHex(std::size_t bytes) {
   static thread_local std::random_device device;
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < bytes; ++i) {
-    auto b = static_cast<unsigned>(device()) & 0xffu;
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
+  std::vector<unsigned char> raw(bytes);
+  for (auto& b : raw) b = static_cast<unsigned char>(device() & 0xffu);
+  return bw::HexLower(raw.data(), raw.size());
 }
 
 std::string CookieValue(const HttpRequest& req, const std::string& name) {
