@@ -6,8 +6,10 @@
 #include <array>
 #include <string>
 
+#include "engine/base/Random.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/services/Services.h"
 #include "fuzz/FuzzSupport.h"
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
@@ -42,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   auto store = bw::MakeMemoryPrefStore();
   bw::SetPrefs(store.get());
+  bw::SetCurrentRandom(&bw::Random::Global());
   bw::FixedDevice device(in.ConsumeRandomLengthString(12),
                          static_cast<bw::SystemLanguage>(in.ConsumeIntegralInRange<int>(0, 42)));
   bw::SetCurrentDevice(&device);
@@ -88,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Modules::ResetToDefaults();
   bw::SetCurrentDevice(nullptr);
+  bw::SetCurrentRandom(nullptr);
   bw::SetPrefs(nullptr);
   return 0;
 }
