@@ -227,7 +227,8 @@ run_backend() {
     cluster*)
       local masters="${backend#cluster}"
       masters="${masters%-nowait}"
-      make_cluster "$masters" "$backend"
+      clusters_made=$((${clusters_made:-0} + 1))
+      make_cluster "$masters" "$backend-$clusters_made"
       python3 "$root/bench/bench_server_seed.py" cluster "${cluster_ports[0]}"
       for _ in $(seq 1 600); do cluster_healthy "${cluster_ports[@]}" && break; sleep 0.1; done
       store_args=(--redis-cluster "$(printf '127.0.0.1:%s,' "${cluster_ports[@]}" | sed 's/,$//')")
