@@ -17,8 +17,7 @@ bool RanksBefore(const RankedRow& a, const RankedRow& b) {
   return a.member > b.member;
 }
 
-std::vector<RankedRow> MergeRanked(std::vector<std::vector<RankedRow>> perBucket, std::size_t skip,
-                                   std::size_t limit) {
+std::vector<RankedRow> MergeRanked(std::vector<std::vector<RankedRow>> perBucket, std::size_t skip, std::size_t limit) {
   std::vector<RankedRow> all;
   for (auto& rows : perBucket) std::move(rows.begin(), rows.end(), std::back_inserter(all));
   const std::size_t wanted = std::min(all.size(), skip + std::min(limit, all.size()));
@@ -145,10 +144,14 @@ struct RedisBoards::Impl {
   // score down, as many as the page may need.
   std::vector<RankedRow> Deep(const std::function<std::string(int)>& key, long long offset, long long limit) {
     double low = std::numeric_limits<double>::infinity(), high = -low;
-    for (const auto& r : OnEach([&](int b) { return std::vector<std::string>{"ZRANGE", key(b), "0", "0", "WITHSCORES"}; })) {
+    for (const auto& r : OnEach([&](int b) {
+           return std::vector<std::string>{"ZRANGE", key(b), "0", "0", "WITHSCORES"};
+         })) {
       if (Elements(r.get()) == 2) low = std::min(low, ScoreOf(Element(r.get(), 1)));
     }
-    for (const auto& r : OnEach([&](int b) { return std::vector<std::string>{"ZRANGE", key(b), "-1", "-1", "WITHSCORES"}; })) {
+    for (const auto& r : OnEach([&](int b) {
+           return std::vector<std::string>{"ZRANGE", key(b), "-1", "-1", "WITHSCORES"};
+         })) {
       if (Elements(r.get()) == 2) high = std::max(high, ScoreOf(Element(r.get(), 1)));
     }
     if (low > high || CountFrom(key, low, false) <= offset) return {};
@@ -162,8 +165,9 @@ struct RedisBoards::Impl {
     const long long before = CountFrom(key, good, true);  // entries ranked above the page's score
     const long long skip = offset - before;
     auto replies = OnEach([&](int b) {
-      return std::vector<std::string>{"ZREVRANGEBYSCORE", key(b), ScoreText(good), "-inf", "WITHSCORES",
-                                      "LIMIT",           "0",    std::to_string(skip + limit)};
+      return std::vector<std::string>{
+          "ZREVRANGEBYSCORE",          key(b), ScoreText(good), "-inf", "WITHSCORES", "LIMIT", "0",
+          std::to_string(skip + limit)};
     });
     std::vector<std::vector<RankedRow>> rows;
     for (const auto& r : replies) rows.push_back(RowsOf(r.get()));
@@ -176,8 +180,10 @@ struct RedisBoards::Impl {
     std::vector<RedisCall> calls;
     for (const auto& r : rows) {
       const int b = BucketOf(r.member);
-      calls.push_back(RedisCall{BucketSlot(b), {"HMGET", bucketKeys[static_cast<std::size_t>(b)] + ":player:" + r.member,
-                                                "name", "avatar"}, nullptr});
+      calls.push_back(
+          RedisCall{BucketSlot(b),
+                    {"HMGET", bucketKeys[static_cast<std::size_t>(b)] + ":player:" + r.member, "name", "avatar"},
+                    nullptr});
     }
     auto replies = cluster->Run(std::move(calls), retryFor);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -205,9 +211,12 @@ RedisBoards::~RedisBoards() = default;
 std::string RedisBoards::Key(const BoardQuery& q, int bucket) const {
   const std::string& base = impl_->bucketKeys[static_cast<std::size_t>(bucket)];
   switch (q.kind) {
-    case BoardKind::World: return base + ":world";
-    case BoardKind::Country: return base + ":country:" + q.country;
-    case BoardKind::Multiplayer: return base + ":races";
+    case BoardKind::World:
+      return base + ":world";
+    case BoardKind::Country:
+      return base + ":country:" + q.country;
+    case BoardKind::Multiplayer:
+      return base + ":races";
   }
   return base + ":world";
 }
@@ -225,8 +234,8 @@ std::vector<BoardRow> RedisBoards::Read(const BoardQuery& q) {
   auto key = [&](int b) { return Key(q, b); };
   std::vector<RankedRow> ranked;
   if (offset + limit <= kMergeFromTop) {
-    ranked = MergeRanked(impl_->Top(key, offset + limit), static_cast<std::size_t>(offset),
-                         static_cast<std::size_t>(limit));
+    ranked =
+        MergeRanked(impl_->Top(key, offset + limit), static_cast<std::size_t>(offset), static_cast<std::size_t>(limit));
   } else {
     ranked = impl_->Deep(key, offset, limit);
   }
@@ -237,7 +246,8 @@ std::vector<BoardRow> RedisBoards::Read(const BoardQuery& q) {
     BoardRow row;
     row.name = std::move(r.name);
     row.avatar = std::move(r.avatar);
-    row.value = static_cast<std::int64_t>(q.kind == BoardKind::Multiplayer ? std::floor(r.score / kRaceScale) : r.score);
+    row.value =
+        static_cast<std::int64_t>(q.kind == BoardKind::Multiplayer ? std::floor(r.score / kRaceScale) : r.score);
     rows.push_back(std::move(row));
   }
   return rows;

@@ -24,8 +24,7 @@ bool RanksBefore(const RankedRow& a, const RankedRow& b);
 
 // Each bucket's rows in rank order, merged into one ranking; the first `skip` are passed
 // over and at most `limit` follow.
-std::vector<RankedRow> MergeRanked(std::vector<std::vector<RankedRow>> perBucket, std::size_t skip,
-                                   std::size_t limit);
+std::vector<RankedRow> MergeRanked(std::vector<std::vector<RankedRow>> perBucket, std::size_t skip, std::size_t limit);
 
 // "bw:{b17-60}": the start of every key of a bucket.
 std::string BucketKeys(const std::string& prefix, int bucket);

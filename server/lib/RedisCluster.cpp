@@ -152,7 +152,8 @@ std::vector<RedisCluster::Range> RedisCluster::AskForMap(RedisLink& link) {
   auto add = [&](long long first, long long last, std::string host, long long port) {
     if (first < 0 || last < first || last >= kSlotCount || port <= 0 || port > 65535) return;
     if (host.empty() || host == "?") host = link.Address().host;
-    ranges.push_back(Range{static_cast<int>(first), static_cast<int>(last), ListenAddress{host, static_cast<int>(port)}});
+    ranges.push_back(
+        Range{static_cast<int>(first), static_cast<int>(last), ListenAddress{host, static_cast<int>(port)}});
   };
   RedisReply shards;
   try {

@@ -41,7 +41,7 @@ class RedisNotices {
   void Close(Feed& feed);      // with mutex_ held
   void Drain();                // with mutex_ held
   std::string channel_;
-  int epoll_ = -1;  // every feed's socket: one poll tells whether any notice waits
+  int epoll_ = -1;                            // every feed's socket: one poll tells whether any notice waits
   std::vector<std::unique_ptr<Feed>> feeds_;  // guarded by mutex_
   std::atomic<std::uint64_t> epoch_{1};
   std::atomic<int> down_{0};  // feeds without a connection

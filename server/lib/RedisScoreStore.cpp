@@ -145,7 +145,7 @@ struct RedisScoreStore::Impl {
   struct Job {
     int bucket = 0;  // the first bucket: where the call goes
     std::vector<PendingPost> posts;
-    std::vector<int> buckets;  // of each post
+    std::vector<int> buckets;                  // of each post
     std::vector<std::string> formerCountries;  // their boards, to declare
     std::optional<ListenAddress> ask;
     bool body = false;
@@ -179,7 +179,8 @@ struct RedisScoreStore::Impl {
 
   std::vector<RedisReply> OnEachBucket(const std::function<std::vector<std::string>(const std::string&)>& args) {
     std::vector<RedisCall> calls;
-    for (int b = 0; b < kBuckets; ++b) calls.push_back(RedisCall{BucketSlot(b), args(bucketKeys[static_cast<std::size_t>(b)]), nullptr});
+    for (int b = 0; b < kBuckets; ++b)
+      calls.push_back(RedisCall{BucketSlot(b), args(bucketKeys[static_cast<std::size_t>(b)]), nullptr});
     auto replies = cluster->Run(std::move(calls), kReadRetryFor);
     for (const auto& r : replies) ThrowOnError(r);
     return replies;
@@ -231,10 +232,11 @@ struct RedisScoreStore::Impl {
   }
 
   double RaceTie() const {
-    const std::int64_t now = options.unixClock ? options.unixClock()
-                                               : std::chrono::duration_cast<std::chrono::seconds>(
-                                                     std::chrono::system_clock::now().time_since_epoch())
-                                                     .count();
+    const std::int64_t now =
+        options.unixClock
+            ? options.unixClock()
+            : std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                  .count();
     const std::int64_t since = std::clamp<std::int64_t>(now - kRaceEpoch, 0, 4294967295);
     return static_cast<double>(4294967295 - since);
   }
@@ -380,7 +382,8 @@ struct RedisScoreStore::Impl {
           }
           // WAIT's answer comes in a later turn than the scripts ran in, by which time Redis has
           // written their notices to every subscriber.
-          if (waitReplicas > 0) Append(g.connection.get(), {"WAIT", std::to_string(waitReplicas), std::to_string(kWaitMs)});
+          if (waitReplicas > 0)
+            Append(g.connection.get(), {"WAIT", std::to_string(waitReplicas), std::to_string(kWaitMs)});
           Flush(g.connection.get());
         } catch (const std::exception& e) {
           problem = g.link->Name() + ": " + e.what();
@@ -400,7 +403,8 @@ struct RedisScoreStore::Impl {
             if (!IsError(r.get())) {
               if (IsArray(r.get())) {
                 // Former countries' boards to declare; nothing was written.
-                for (std::size_t i = 0; i < Elements(r.get()); ++i) job.formerCountries.push_back(ReplyText(Element(r.get(), i)));
+                for (std::size_t i = 0; i < Elements(r.get()); ++i)
+                  job.formerCountries.push_back(ReplyText(Element(r.get(), i)));
                 again.push_back(&job);
               } else {
                 stored.push_back(&job);
@@ -430,7 +434,9 @@ struct RedisScoreStore::Impl {
                 cluster->counts().waited.fetch_add(1);
                 pause = refresh = true;
                 break;
-              case Kind::NoScript: job.body = true; break;
+              case Kind::NoScript:
+                job.body = true;
+                break;
             }
             problem = g.link->Name() + ": " + error;
             again.push_back(&job);
@@ -483,7 +489,8 @@ struct RedisScoreStore::Impl {
       todo = std::move(again);
       if (todo.empty()) break;
       if (std::chrono::steady_clock::now() >= deadline) {
-        for (Job* job : todo) Fail(*job, "not stored within " + std::to_string(options.postRetryFor.count()) + " ms: " + problem);
+        for (Job* job : todo)
+          Fail(*job, "not stored within " + std::to_string(options.postRetryFor.count()) + " ms: " + problem);
         break;
       }
       if (refresh) {
@@ -501,7 +508,9 @@ struct RedisScoreStore::Impl {
   // The buckets' own versions, when notices are down: every post moves its bucket's on.
   std::uint64_t SharedVersion() {
     std::uint64_t sum = 0;
-    for (const auto& r : OnEachBucket([](const std::string& base) { return std::vector<std::string>{"GET", base + ":version"}; })) {
+    for (const auto& r : OnEachBucket([](const std::string& base) {
+           return std::vector<std::string>{"GET", base + ":version"};
+         })) {
       std::string v = ReplyText(r.get());
       if (!v.empty()) sum += std::stoull(v);
     }
@@ -519,7 +528,8 @@ RedisScoreStore::RedisScoreStore(RedisStoreOptions options) : impl_(std::make_un
     throw std::runtime_error("a Redis key prefix holds no braces (they would make the hash tag)");
   }
   impl_->waitReplicas = options.waitReplicas >= 0 ? options.waitReplicas : (options.cluster ? 1 : 0);
-  impl_->cluster = options.cluster ? RedisCluster::FromSeeds(options.addresses) : RedisCluster::Single(options.addresses.front());
+  impl_->cluster =
+      options.cluster ? RedisCluster::FromSeeds(options.addresses) : RedisCluster::Single(options.addresses.front());
   impl_->options = std::move(options);
   for (int b = 0; b < kBuckets; ++b) impl_->bucketKeys.push_back(BucketKeys(impl_->options.prefix, b));
   impl_->CheckLayout();
@@ -584,7 +594,9 @@ std::vector<BoardRow> RedisScoreStore::Board(const BoardQuery& query) {
 
 std::int64_t RedisScoreStore::PlayerCount() {
   std::int64_t total = 0;
-  for (const auto& r : impl_->OnEachBucket([](const std::string& base) { return std::vector<std::string>{"ZCARD", base + ":world"}; })) {
+  for (const auto& r : impl_->OnEachBucket([](const std::string& base) {
+         return std::vector<std::string>{"ZCARD", base + ":world"};
+       })) {
     long long n = 0;
     if (IsInteger(r.get(), &n)) total += n;
   }
@@ -592,7 +604,9 @@ std::int64_t RedisScoreStore::PlayerCount() {
 }
 
 std::vector<std::string> RedisScoreStore::Countries() {
-  auto sets = impl_->OnEachBucket([](const std::string& base) { return std::vector<std::string>{"SMEMBERS", base + ":countries"}; });
+  auto sets = impl_->OnEachBucket([](const std::string& base) {
+    return std::vector<std::string>{"SMEMBERS", base + ":countries"};
+  });
   // A country stays in a bucket's set after its last player left: count the board.
   std::vector<RedisCall> counts;
   std::vector<std::string> names;
@@ -600,7 +614,9 @@ std::vector<std::string> RedisScoreStore::Countries() {
     const redisReply* set = sets[static_cast<std::size_t>(b)].get();
     for (std::size_t i = 0; i < Elements(set); ++i) {
       names.push_back(ReplyText(Element(set, i)));
-      counts.push_back(RedisCall{BucketSlot(b), {"ZCARD", impl_->bucketKeys[static_cast<std::size_t>(b)] + ":country:" + names.back()}, nullptr});
+      counts.push_back(RedisCall{BucketSlot(b),
+                                 {"ZCARD", impl_->bucketKeys[static_cast<std::size_t>(b)] + ":country:" + names.back()},
+                                 nullptr});
     }
   }
   auto replies = impl_->cluster->Run(std::move(counts), kReadRetryFor);

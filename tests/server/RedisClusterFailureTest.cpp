@@ -113,8 +113,10 @@ class ClusterUnderLoad : public ::testing::Test {
       static const char* countries[] = {"FR", "DE", "JP"};
       const int player = n % 40;
       const std::string id = "load-" + std::to_string(client) + "-" + std::to_string(player);
-      return bws::ScorePost{id, "L" + std::to_string(client) + "." + std::to_string(n), "Null", countries[(n / 40) % 3],
-                            1000 + n, races && n % 3 == 0 ? 1 : 0, 0, 0};
+      return bws::ScorePost{id,       "L" + std::to_string(client) + "." + std::to_string(n),
+                            "Null",   countries[(n / 40) % 3],
+                            1000 + n, races && n % 3 == 0 ? 1 : 0,
+                            0,        0};
     };
   }
 

@@ -29,13 +29,17 @@ TEST(RedisSlots, KeysHashAsRedisClusterHashesThem) {
     const char* key;
     int slot;
   } cases[] = {
-      {"somekey", 11058}, {"foo", 12182}, {"bar", 5061}, {"", 0},
-      {"foo{hash_tag}", 2515},   // the tag alone
-      {"{user1000}.following", 3443}, {"{user1000}.followers", 3443},
-      {"foo{}{bar}", 8363},      // an empty tag: the whole key
-      {"foo{{bar}}zap", 4015},   // the tag is "{bar"
-      {"foo{bar}{zap}", 5061},   // only the first tag
-      {"{bar", 4015},            // no closing brace: the whole key
+      {"somekey", 11058},
+      {"foo", 12182},
+      {"bar", 5061},
+      {"", 0},
+      {"foo{hash_tag}", 2515},  // the tag alone
+      {"{user1000}.following", 3443},
+      {"{user1000}.followers", 3443},
+      {"foo{}{bar}", 8363},     // an empty tag: the whole key
+      {"foo{{bar}}zap", 4015},  // the tag is "{bar"
+      {"foo{bar}{zap}", 5061},  // only the first tag
+      {"{bar", 4015},           // no closing brace: the whole key
       {"Ngọc", 6634},
   };
   for (const auto& c : cases) EXPECT_EQ(bws::KeySlot(c.key), c.slot) << c.key;
@@ -127,7 +131,7 @@ TEST(RedisCluster, ErrorAnswersTellWhereToGoOrToWait) {
       {"MOVED 3999 127.0.0.1:6381", Kind::Moved, 3999, "127.0.0.1", 6381},
       {"ASK 16383 127.0.0.1:6382", Kind::Ask, 16383, "127.0.0.1", 6382},
       {"MOVED 12 2001:db8::1:7001", Kind::Moved, 12, "2001:db8::1", 7001},  // IPv6 without brackets
-      {"MOVED 12 :7001", Kind::Moved, 12, "10.0.0.5", 7001},               // unknown host: the answering one
+      {"MOVED 12 :7001", Kind::Moved, 12, "10.0.0.5", 7001},                // unknown host: the answering one
       {"MOVED 16384 127.0.0.1:6381", Kind::None, -1, "", 0},
       {"MOVED 12", Kind::None, -1, "", 0},
       {"MOVED x 127.0.0.1:6381", Kind::None, -1, "", 0},
@@ -180,10 +184,10 @@ class Routing : public ::testing::Test {
  protected:
   struct Shared {
     std::mutex mutex;
-    int split = 8192;                       // A serves [0, split), B the rest
-    std::map<std::string, std::string> a;   // per key: what A answers instead of its name
-    int tryAgain = 0;                       // TRYAGAINs A gives before it serves
-    bool shards = true;                     // whether CLUSTER SHARDS is known (Redis 7)
+    int split = 8192;                      // A serves [0, split), B the rest
+    std::map<std::string, std::string> a;  // per key: what A answers instead of its name
+    int tryAgain = 0;                      // TRYAGAINs A gives before it serves
+    bool shards = true;                    // whether CLUSTER SHARDS is known (Redis 7)
   };
 
   void SetUp() override {
@@ -208,7 +212,8 @@ class Routing : public ::testing::Test {
   std::string SlotsMap() {  // the same as CLUSTER SLOTS gives it
     using namespace bwtest::resp;
     auto range = [](int first, int last, int port) {
-      return Array({Integer(first), Integer(last), Array({Bulk("127.0.0.1"), Integer(port), Bulk(std::string(40, 'a'))})});
+      return Array(
+          {Integer(first), Integer(last), Array({Bulk("127.0.0.1"), Integer(port), Bulk(std::string(40, 'a'))})});
     };
     std::vector<std::string> ranges;
     if (shared_.split > 0) ranges.push_back(range(0, shared_.split - 1, a_->Port()));
@@ -235,9 +240,7 @@ class Routing : public ::testing::Test {
     return Bulk(node);
   }
 
-  std::unique_ptr<bws::RedisCluster> Connect() {
-    return bws::RedisCluster::FromSeeds({a_->Address(), b_->Address()});
-  }
+  std::unique_ptr<bws::RedisCluster> Connect() { return bws::RedisCluster::FromSeeds({a_->Address(), b_->Address()}); }
 
   // Runs GET `key` on its slot's node; the answer's text.
   static std::string Get(bws::RedisCluster& cluster, const std::string& key) {
@@ -295,7 +298,8 @@ TEST_F(Routing, AnAskIsFollowedOnceAfterAskingAndTheMapStays) {
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[log.size() - 2].command, std::vector<std::string>{"ASKING"});
   EXPECT_EQ(log.back().command, (std::vector<std::string>{"GET", "bar"}));
-  EXPECT_EQ(log[log.size() - 2].connection, log.back().connection) << "ASKING holds for the next command on its connection";
+  EXPECT_EQ(log[log.size() - 2].connection, log.back().connection)
+      << "ASKING holds for the next command on its connection";
   EXPECT_EQ(cluster->NodeFor(5061)->Address().port, a_->Port());
   {
     std::lock_guard lock(shared_.mutex);
@@ -363,9 +367,8 @@ TEST(RedisCluster, NoSeedThatAnswersRefusesToStart) {
   gone.reset();
   EXPECT_THROW(bws::RedisCluster::FromSeeds({address}), std::runtime_error);
   // A node that is not in cluster mode.
-  bwtest::RedisFakeNode plain([](const auto&, int) {
-    return bwtest::resp::Error("ERR This instance has cluster support disabled");
-  });
+  bwtest::RedisFakeNode plain(
+      [](const auto&, int) { return bwtest::resp::Error("ERR This instance has cluster support disabled"); });
   try {
     bws::RedisCluster::FromSeeds({plain.Address()});
     ADD_FAILURE() << "a node without cluster support was taken";

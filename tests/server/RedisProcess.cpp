@@ -172,8 +172,8 @@ void RedisProcess::Launch() {
                                 // A replica starts its sync at once instead of waiting for others.
                                 "--repl-diskless-sync-delay", "0"};
   if (nodeTimeoutMs_ > 0) {
-    args.insert(args.end(), {"--cluster-enabled", "yes", "--cluster-config-file", "nodes.conf", "--cluster-node-timeout",
-                             timeout, "--cluster-port", bus});
+    args.insert(args.end(), {"--cluster-enabled", "yes", "--cluster-config-file", "nodes.conf",
+                             "--cluster-node-timeout", timeout, "--cluster-port", bus});
   }
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");

@@ -44,10 +44,10 @@ TEST_P(RedisStore, EveryPageOfEveryBoardMatchesTheModel) {
     std::vector<bws::ScorePost> posts;
     for (int i = 0; i < 1500; ++i) {
       const bool raced = rng() % 3 == 0;
-      posts.push_back(bws::ScorePost{"player-" + std::to_string(i), "Name" + std::to_string(i) + "." + std::to_string(round),
-                                     round == 1 && i % 7 == 0 ? "http://pic/" + std::to_string(i) : "Null",
-                                     countries[rng() % 4], static_cast<std::int64_t>(rng() % 200),
-                                     raced ? static_cast<std::int64_t>(rng() % 4) : 0, raced ? 1 : 0, 0});
+      posts.push_back(bws::ScorePost{
+          "player-" + std::to_string(i), "Name" + std::to_string(i) + "." + std::to_string(round),
+          round == 1 && i % 7 == 0 ? "http://pic/" + std::to_string(i) : "Null", countries[rng() % 4],
+          static_cast<std::int64_t>(rng() % 200), raced ? static_cast<std::int64_t>(rng() % 4) : 0, raced ? 1 : 0, 0});
       model.Post(posts.back());
     }
     bwtest::PostAllStored(*store, posts);
@@ -58,8 +58,8 @@ TEST_P(RedisStore, EveryPageOfEveryBoardMatchesTheModel) {
   const int top = bws::RedisBoards::kMergeFromTop;
   struct Page {
     int offset, limit;
-  } pages[] = {{0, 30}, {0, 1}, {17, 30}, {top - 30, 30}, {top - 29, 30}, {1100, 30}, {1234, 1}, {1490, 30},
-               {1500, 30}, {3000, 10}, {0, 1600}};
+  } pages[] = {{0, 30},   {0, 1},     {17, 30},   {top - 30, 30}, {top - 29, 30}, {1100, 30},
+               {1234, 1}, {1490, 30}, {1500, 30}, {3000, 10},     {0, 1600}};
   for (BoardKind kind : {BoardKind::World, BoardKind::Country, BoardKind::Multiplayer}) {
     for (const auto& page : pages) {
       BoardQuery q{kind, "FR", page.offset, page.limit};
@@ -73,8 +73,9 @@ TEST_P(RedisStore, EveryPageOfEveryBoardMatchesTheModel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, RedisStore, ::testing::Values("redis", "redis-cluster"),
-                         [](const auto& info) { return info.param == "redis" ? std::string("redis") : "redis_cluster"; });
+INSTANTIATE_TEST_SUITE_P(Backends, RedisStore, ::testing::Values("redis", "redis-cluster"), [](const auto& info) {
+  return info.param == "redis" ? std::string("redis") : "redis_cluster";
+});
 
 // A store laid out otherwise would be read wrong: the server must not start over it.
 TEST(RedisStoreLayout, AnotherLayoutOfKeysIsRefused) {
