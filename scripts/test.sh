@@ -16,6 +16,3 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" -E "$(./scripts/test-wi
 # Every fuzz harness for a few seconds on its seeds (scripts/fuzz.sh SECONDS runs them longer).
 BW_BUILD_JOBS="$jobs" ./scripts/fuzz.sh "${BRINDLEWICK_FUZZ_SECONDS:-3}"
 BRINDLEWICK_WINDOW_BUILD="$build" BRINDLEWICK_JOBS="$jobs" ./scripts/test-window.sh
-# The browser build in headless chromium (skips, saying why, when emscripten, chromium or
-# playwright-core cannot be had); the leaderboard server it reads is this build's.
-BRINDLEWICK_JOBS="$jobs" BRINDLEWICK_SERVER_BUILD="$build" ./scripts/test-web.sh

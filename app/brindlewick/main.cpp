@@ -52,6 +52,7 @@ void PrintSummary(std::ostream& out) {
 
 int main(int argc, char** argv) {
   CLI::App app{"Brindlewick, an endless runner"};
+  app.set_version_flag("--version", std::string("brindlewick ") + BW_VERSION);
   bool headless = false;
   std::string dataHome;
   std::string content;

@@ -40,3 +40,13 @@ TEST(InstallLayoutTest, AnInstalledProgramReadsItsOwnContentAndSaysWhereItLooked
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramVersionTest, TheGameSaysItsVersion) {
+  std::string out;
+  EXPECT_EQ(bwtest::RunGameProgram("--version", &out), 0) << out;
+  EXPECT_EQ(out, std::string("brindlewick ") + BW_TEST_VERSION + "\n");
+}
+
+}  // namespace
