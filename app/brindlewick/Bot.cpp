@@ -257,16 +257,17 @@ void Bot::Scan(long long frame) {
     bw::GameObject* chunk = link.get();
     if (!chunk || !chunk->activeInHierarchy()) continue;
     ChunkParts& cp = parts_[chunk];
-    if (cp.barriers.empty() && cp.items.empty()) {
+    if (!cp.listed) {
       // Pooled chunks come back with the same parts: list them once.
-      std::vector<BarrierInformation*> b;
-      chunk->GetComponentsInChildren(b, true);
-      for (auto* p : b)
+      cp.listed = true;
+      scanBarriers_.clear();
+      chunk->GetComponentsInChildren(scanBarriers_, true);
+      for (auto* p : scanBarriers_)
         if (auto* col = p->gameObject().GetComponent<bw::Collider>())
           cp.barriers.push_back({bw::Handle<bw::GameObject>(&p->gameObject()), p, col});
-      std::vector<ItemInformation*> it;
-      chunk->GetComponentsInChildren(it, true);
-      for (auto* p : it) cp.items.emplace_back(&p->gameObject());
+      scanItems_.clear();
+      chunk->GetComponentsInChildren(scanItems_, true);
+      for (auto* p : scanItems_) cp.items.emplace_back(&p->gameObject());
     }
     for (const Part& part : cp.barriers) {
       const bw::GameObject* obj = part.obj.get();

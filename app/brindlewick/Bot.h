@@ -16,6 +16,7 @@ class GameObject;
 class Collider;
 }  // namespace bw
 class BarrierInformation;
+class ItemInformation;
 
 class Bot {
  public:
@@ -86,8 +87,12 @@ class Bot {
   struct ChunkParts {
     std::vector<Part> barriers;
     std::vector<bw::Handle<bw::GameObject>> items;
+    bool listed = false;
   };
   std::map<const bw::GameObject*, ChunkParts> parts_;
+  // Kept between looks, so a look makes no lists of its own.
+  std::vector<BarrierInformation*> scanBarriers_;
+  std::vector<ItemInformation*> scanItems_;
   long long scannedAt_ = -10;
   float laneWidth_ = 2;
   float groundY_ = 0;

@@ -703,11 +703,18 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius, unsigned layerMask,
                                                    QueryTriggers triggers) {
+  std::vector<Collider*> out;
+  OverlapSphere(center, radius, out, layerMask, triggers);
+  return out;
+}
+
+void PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out, unsigned layerMask,
+                                 QueryTriggers triggers) {
   auto& im = *impl_;
   if (im.autoSync) SyncTransforms();
   im.SyncPending();
-  std::vector<Collider*> out;
-  if (!(radius >= 0)) return out;
+  out.clear();
+  if (!(radius >= 0)) return;
   const Bounds box{center, Vec3(radius)};
   auto consider = [&](ColliderEntry& e) {
     if (!im.Accepts(e, layerMask, triggers)) return;
@@ -720,7 +727,6 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float rad
     if (!g->members.empty() && g->bounds.Intersects(box))
       for (ColliderEntry* e : g->members) consider(*e);
   std::sort(out.begin(), out.end(), [](const Collider* x, const Collider* y) { return x->serial() < y->serial(); });
-  return out;
 }
 
 bool PhysicsWorld::CheckSphere(const Vec3& center, float radius, unsigned layerMask, QueryTriggers triggers) {

@@ -130,6 +130,9 @@ class PhysicsWorld final : public FrameSystem {
   // in creation order.
   std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, unsigned layerMask = kAllLayers,
                                        QueryTriggers triggers = QueryTriggers::Collide);
+  // The same into `out` (cleared first), for callers that ask every step and keep the list.
+  void OverlapSphere(const Vec3& center, float radius, std::vector<Collider*>& out, unsigned layerMask = kAllLayers,
+                     QueryTriggers triggers = QueryTriggers::Collide);
   bool CheckSphere(const Vec3& center, float radius, unsigned layerMask = kAllLayers,
                    QueryTriggers triggers = QueryTriggers::Collide);
 

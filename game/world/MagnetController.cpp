@@ -32,7 +32,8 @@ void MagnetController::FixedUpdate() {
   if (!physics) return;
   bw::GameObject* hero = Modules::mainCharacter;
   const bw::Vec3 centre = transform().position();
-  for (bw::Collider* c : physics->OverlapSphere(centre, radiusMagnet)) {
+  physics->OverlapSphere(centre, radiusMagnet, near_);
+  for (bw::Collider* c : near_) {
     bw::GameObject& coin = c->gameObject();
     auto* info = coin.GetComponent<ItemInformation>();
     if (!info || info->typeItem != TypeItems::coin || coin.GetComponent<MoveToMagnet>()) continue;

@@ -1,12 +1,15 @@
 #pragma once
 // Coin magnets (the power-up, the super sneakers, the hoverboard) and the pull of one coin.
+#include <vector>
+
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "game/core/GameTypes.h"
 
 namespace bw {
+class Collider;
 class GameObject;
-}
+}  // namespace bw
 
 class MagnetController : public bw::Component {
   BW_COMPONENT(MagnetController, bw::Component)
@@ -21,6 +24,9 @@ class MagnetController : public bw::Component {
   // Starts pulling coinSet towards objectFollow.
   void SetupCoins(bw::GameObject* coinSet, bw::GameObject* objectFollow);
   void Fields(bw::FieldVisitor& v) override;
+
+ private:
+  std::vector<bw::Collider*> near_;  // kept from step to step: a pull allocates nothing
 };
 
 // Added to a coin while a magnet pulls it; removed when the coin arrives or the pull ends.
