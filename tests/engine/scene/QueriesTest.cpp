@@ -38,7 +38,7 @@ class QueriesTest : public ::testing::Test {
     return m ? m->id : -1;
   }
 
-  bw::World world;
+  bw::World world{bw::ProgramServices()};
   bw::GameObject* root = world.CreateObject("root");
 };
 
