@@ -65,11 +65,7 @@ class PlayPagesTest : public ::testing::Test, protected bwtest::GameSceneStack {
     for (int i = 0; i < n; ++i) Frame();
   }
   bw::GameObject* At(const std::string& path) const {
-    bw::GameObject* o = canvas;
-    std::stringstream parts(path);
-    std::string name;
-    while (o && std::getline(parts, name, '/')) o = o->FindChild(name);
-    return o;
+    return bwtest::FindPath(canvas, path);
   }
   static bool Shown(const bw::GameObject* o) { return o && o->activeInHierarchy(); }
   bool Shown(const std::string& path) const { return Shown(At(path)); }
@@ -647,11 +643,7 @@ class LeaderboardLiveTest : public ::testing::Test, protected bwtest::GameSceneS
     curl.Wait(20);
   }
   bw::GameObject* At(const std::string& path) const {
-    bw::GameObject* o = canvas;
-    std::stringstream parts(path);
-    std::string name;
-    while (o && std::getline(parts, name, '/')) o = o->FindChild(name);
-    return o;
+    return bwtest::FindPath(canvas, path);
   }
   void Tap(const std::string& path) {
     bw::GameObject* b = At(path);

@@ -50,11 +50,7 @@ class FlowsPlay : public ::testing::Test, protected GameSceneStack {
     for (int i = 0; i < n; ++i) Frame();
   }
   bw::GameObject* At(const std::string& path) const {
-    bw::GameObject* o = canvas;
-    std::stringstream parts(path);
-    std::string name;
-    while (o && std::getline(parts, name, '/')) o = o->FindChild(name);
-    return o;
+    return bwtest::FindPath(canvas, path);
   }
   static bool Shown(const bw::GameObject* o) { return o && o->activeInHierarchy(); }
   // A button that a tap would press: on the screen and interactable.

@@ -6,6 +6,8 @@
 // set here is cleared again before the members go, in the reverse order of their making.
 #include <filesystem>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "engine/animation/AnimationSystem.h"
 #include "engine/base/Paths.h"
@@ -18,6 +20,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/services/fakes/ServiceFakes.h"
 #include "engine/time/Calendar.h"
@@ -31,6 +34,15 @@
 #include "game/world/PooledCopies.h"
 
 namespace bwtest {
+
+// An object below `root` by its path of names ("Boxes/MesSaveMe/Window/ButtonSaveMe"), or null.
+inline bw::GameObject* FindPath(bw::GameObject* root, const std::string& path) {
+  bw::GameObject* o = root;
+  std::stringstream parts(path);
+  std::string name;
+  while (o && std::getline(parts, name, '/')) o = o->FindChild(name);
+  return o;
+}
 
 class GameSceneStack {
  protected:

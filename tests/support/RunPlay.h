@@ -68,11 +68,7 @@ class RunPlay : protected GameSceneStack {
 
   // An object below the canvas by its path of names ("Boxes/MesSaveMe/Window/ButtonSaveMe").
   bw::GameObject* At(const std::string& path) const {
-    bw::GameObject* o = canvas;
-    std::stringstream parts(path);
-    std::string name;
-    while (o && std::getline(parts, name, '/')) o = o->FindChild(name);
-    return o;
+    return bwtest::FindPath(canvas, path);
   }
   static bool Shown(const bw::GameObject* o) { return o && o->activeInHierarchy(); }
 
