@@ -8,7 +8,9 @@
 // Bullet's algorithms by hand. Each keeps its Bullet object and shape while parked.
 #include <btBulletCollisionCommon.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
@@ -25,6 +27,42 @@ namespace bw {
 struct StaticGroup;
 struct BodyRecord;
 
+// Objects' pointers in a sorted list whose storage is reserved up front: groups come and go
+// under new anchors all through a run, and a hash table would allocate a node for each.
+template <class V>
+class PointerMap {
+ public:
+  void reserve(std::size_t n) { items_.reserve(n); }
+  std::size_t size() const { return items_.size(); }
+  V* find(const GameObject* key) {
+    auto it = Lower(key);
+    return it != items_.end() && it->first == key ? &it->second : nullptr;
+  }
+  bool contains(const GameObject* key) const {
+    auto it = std::lower_bound(items_.begin(), items_.end(), key, Less);
+    return it != items_.end() && it->first == key;
+  }
+  void set(const GameObject* key, V value) {
+    auto it = Lower(key);
+    if (it != items_.end() && it->first == key)
+      it->second = value;
+    else
+      items_.insert(it, {key, value});
+  }
+  void erase(const GameObject* key) {
+    auto it = Lower(key);
+    if (it != items_.end() && it->first == key) items_.erase(it);
+  }
+
+ private:
+  using Item = std::pair<const GameObject*, V>;
+  static bool Less(const Item& a, const GameObject* key) { return std::less<const GameObject*>()(a.first, key); }
+  typename std::vector<Item>::iterator Lower(const GameObject* key) {
+    return std::lower_bound(items_.begin(), items_.end(), key, Less);
+  }
+  std::vector<Item> items_;
+};
+
 // One collider as the physics world knows it, from Attach to its destruction; parking
 // keeps it (and its Bullet object and shape).
 struct ColliderEntry {
@@ -36,6 +74,13 @@ struct ColliderEntry {
   btCollisionObject object;
   std::unique_ptr<btCollisionShape> shape;
   ColliderShape shapeDims;  // the dimensions the shape was made for
+  // Shapes it had before, newest last, for a collider that goes back and forth in size.
+  struct KeptShape {
+    ColliderShape dims;
+    std::unique_ptr<btCollisionShape> shape;
+  };
+  static constexpr std::size_t kKeptShapes = 3;
+  std::vector<KeptShape> keptShapes;
 
   bool live = false;    // in the world (not parked)
   bool usable = false;  // live and its component on, as of the last sync
@@ -186,13 +231,12 @@ struct PhysicsWorldImpl {
     Vec3 lo{1}, hi{0};
   };
   std::vector<GroupBox> groupBoxes;
-  std::unordered_map<const GameObject*, StaticGroup*> groupOf;
-  // Groups gone with their last member, and their entries in groupOf, kept for the next
-  // group made: pooled chunks come and go under new anchors all through a run.
+  PointerMap<StaticGroup*> groupOf;
+  // Groups gone with their last member, kept for the next group made: pooled chunks come
+  // and go under new anchors all through a run.
   std::vector<std::unique_ptr<StaticGroup>> spareGroups;
-  std::vector<decltype(groupOf)::node_type> spareGroupEntries;
   std::vector<ColliderEntry*> pendingBodyCheck;
-  std::unordered_set<const GameObject*> splitAnchors;
+  PointerMap<bool> splitAnchors;
   // Groups a member joined since their last placement (outside a step): placed once
   // before the next query or sync, however many joined.
   std::vector<StaticGroup*> pendingGroups;
@@ -216,6 +260,7 @@ struct PhysicsWorldImpl {
   std::vector<ColliderEntry*> candidates;
   std::vector<GameObject*> toSplit;
   std::vector<ColliderEntry*> splitting;
+  std::vector<GameObject*> splitWalk;
   std::vector<SweptHit> swept;
   std::vector<Floor> floors;  // of the body being swept
   std::vector<Push> pushes;

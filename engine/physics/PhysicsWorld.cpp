@@ -101,6 +101,9 @@ PhysicsWorldImpl::PhysicsWorldImpl(World& w) : world(w), dispatcher(&config), cw
   cw.getPairCache()->setOverlapFilterCallback(&filter);
   cw.setForceUpdateAllAabbs(false);
   collides.fill(~0u);
+  // Enough for a run's pooled track, so its splits and new groups find the room ready.
+  groupOf.reserve(1024);
+  splitAnchors.reserve(1024);
 }
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
@@ -114,7 +117,7 @@ GameObject* PhysicsWorldImpl::AnchorOf(GameObject& g) const {
   std::size_t n = 0;
   for (GameObject* o = &g; o && n < chain.size(); o = o->parent()) chain[n++] = o;
   std::size_t i = n >= 2 ? n - 2 : 0;
-  while (i > 0 && splitAnchors.count(chain[i])) --i;
+  while (i > 0 && splitAnchors.contains(chain[i])) --i;
   return chain[i];
 }
 
@@ -157,13 +160,33 @@ void PhysicsWorldImpl::RemoveFromBullet(ColliderEntry& e) {
 
 void PhysicsWorldImpl::EnsureShape(ColliderEntry& e, const ColliderShape& s) {
   if (e.shape && s.SameDimensions(e.shapeDims)) return;
-  const bool wasIn = e.inBullet;
-  RemoveFromBullet(e);
-  e.shape = MakeShape(s);
+  // A collider that changes between a few sizes (a hero rolling and standing up) takes
+  // back a shape it had before.
+  std::unique_ptr<btCollisionShape> next;
+  auto& kept = e.keptShapes;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (!s.SameDimensions(kept[i].dims)) continue;
+    next = std::move(kept[i].shape);
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
+  if (!next) {
+    next = MakeShape(s);
+    ++shapesMade;
+  }
+  if (e.shape) {
+    kept.reserve(ColliderEntry::kKeptShapes);
+    if (kept.size() >= ColliderEntry::kKeptShapes) kept.erase(kept.begin());
+    kept.push_back({e.shapeDims, std::move(e.shape)});
+  }
+  e.shape = std::move(next);
   e.shapeDims = s;
-  ++shapesMade;
   e.object.setCollisionShape(e.shape.get());
-  if (wasIn) AddToBullet(e);
+  if (e.inBullet) {
+    // Its pairs' algorithms were made for the old shape.
+    cw.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(e.object.getBroadphaseHandle(), &dispatcher);
+    cw.updateSingleAabb(&e.object);
+  }
 }
 
 // Takes a live collider into the world: as a part of the body above it, or into the group
@@ -216,12 +239,12 @@ bool PhysicsWorldImpl::StillAnchor(StaticGroup& g) {
   const std::uint64_t hierarchy = Transform::hierarchyVersion();
   if (g.anchorSeen == hierarchy && g.anchorHomes == homeVersion) return true;
   // As AnchorOf: the object just under the root, or lower below split ones.
-  if (splitAnchors.count(g.anchor)) return false;
+  if (splitAnchors.contains(g.anchor)) return false;
   const GameObject* p = g.anchor->parent();
   if (!p) return false;
   std::size_t depth = 0;
   for (; p->parent(); p = p->parent(), ++depth)
-    if (!splitAnchors.count(p) || depth >= 16) return false;
+    if (!splitAnchors.contains(p) || depth >= 16) return false;
   // As Collider::attachedRigidbody, from the anchor up.
   for (const GameObject* o = g.anchor; o; o = o->parent())
     for (auto& c : o->components())
@@ -236,9 +259,9 @@ void PhysicsWorldImpl::JoinStatic(ColliderEntry& e, GameObject* anchor) {
   if (e.group && e.group->anchor != anchor) LeaveGroup(e, true);
   StaticGroup* g = e.group;
   if (!g) {
-    auto it = groupOf.find(anchor);
-    if (it != groupOf.end() && it->second->anchorHandle.get() == anchor) {
-      g = it->second;
+    StaticGroup** found = groupOf.find(anchor);
+    if (found && (*found)->anchorHandle.get() == anchor) {
+      g = *found;
     } else {
       std::unique_ptr<StaticGroup> made;
       if (spareGroups.empty()) {
@@ -253,17 +276,7 @@ void PhysicsWorldImpl::JoinStatic(ColliderEntry& e, GameObject* anchor) {
       g = made.get();
       groups.push_back(std::move(made));
       groupBoxes.emplace_back();
-      if (it != groupOf.end()) {
-        it->second = g;  // an entry left by an anchor destroyed at this address
-      } else if (spareGroupEntries.empty()) {
-        groupOf[anchor] = g;
-      } else {
-        auto entry = std::move(spareGroupEntries.back());
-        spareGroupEntries.pop_back();
-        entry.key() = anchor;
-        entry.mapped() = g;
-        groupOf.insert(std::move(entry));
-      }
+      groupOf.set(anchor, g);  // over an entry left by an anchor destroyed at this address
     }
     e.group = g;
     ++g->refs;
@@ -318,8 +331,7 @@ void PhysicsWorldImpl::LeaveGroup(ColliderEntry& e, bool forget) {
   if (!forget) return;
   e.group = nullptr;
   if (--g->refs > 0) return;
-  auto it = groupOf.find(g->anchor);
-  if (it != groupOf.end() && it->second == g) spareGroupEntries.push_back(groupOf.extract(it));
+  if (StaticGroup** found = groupOf.find(g->anchor); found && *found == g) groupOf.erase(g->anchor);
   if (g->syncPending) std::erase(pendingGroups, g);
   const std::size_t i = g->index;
   std::unique_ptr<StaticGroup> gone = std::move(groups[i]);
@@ -507,13 +519,23 @@ void PhysicsWorldImpl::SyncAll(float dt, bool stepping) {
     if (g->churn >= kSplitAfter && g->members.size() > 1) toSplit.push_back(g->anchor);
   }
   // Groups whose insides move step after step (the chunks of a pool below a root, moved
-  // one by one) are split: each piece just below the anchor becomes a group of its own.
+  // one by one, or the spinning coins on one) are split all the way down: every object
+  // below the anchor that has children becomes a split one, so each collider, shown now or
+  // later, is placed on its own. Splitting one level at a time took a split (and new
+  // groups) each time the motion turned out to be deeper, well into a run.
   for (GameObject* anchor : toSplit) {
-    splitAnchors.insert(anchor);
+    StaticGroup** found = groupOf.find(anchor);
+    if (!found) continue;
     ++homeVersion;
-    const auto it = groupOf.find(anchor);
-    if (it == groupOf.end()) continue;
-    splitting.assign(it->second->members.begin(), it->second->members.end());
+    splitting.assign((*found)->members.begin(), (*found)->members.end());
+    splitWalk.assign(1, anchor);
+    while (!splitWalk.empty()) {
+      GameObject* o = splitWalk.back();
+      splitWalk.pop_back();
+      if (o->children().empty()) continue;
+      splitAnchors.set(o, true);
+      for (auto& child : o->children()) splitWalk.push_back(child.get());
+    }
     for (ColliderEntry* e : splitting) {
       Leave(*e, false);
       Join(*e);

@@ -46,6 +46,8 @@ class GameObject final : public Object {
   // returned before its own children are searched.
   GameObject* FindDescendant(std::string_view name) const;
   void SetParent(GameObject* parent, bool worldPositionStays = true);
+  // Room for children to come (objects moved under this one later, as effects are).
+  void ReserveChildren(std::size_t n) { children_.reserve(n); }
   bool IsDescendantOf(const GameObject& other) const;
 
   // Components.

@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/HandleList.h"
 
 namespace bw {
 namespace {
@@ -53,11 +54,10 @@ bool UiCall::Invoke(const MessageArg& eventValue) const {
   if (component.empty()) return go->SendMessage(method, arg);
   bool any = false;
   // A copy of the list: the call may add or remove components.
-  std::vector<Handle<Component>> matches;
+  HandleList<Component> matches;
   for (auto& c : go->components())
-    if (TypeIsNamed(c->type(), component)) matches.emplace_back(c.get());
-  for (auto& h : matches)
-    if (Component* c = h.get()) any = c->CallMethod(method, arg) || any;
+    if (TypeIsNamed(c->type(), component)) matches.push_back(c.get());
+  matches.ForEachAlive([&](Component& c) { any = c.CallMethod(method, arg) || any; });
   return any;
 }
 

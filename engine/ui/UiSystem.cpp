@@ -5,6 +5,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/HandleList.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
@@ -31,13 +32,12 @@ GameObject* HandlerObject(GameObject* from) {
 template <class I, class F>
 void Send(GameObject* o, F&& call) {
   if (!o) return;
-  std::vector<Handle<Component>> targets;
+  HandleList<Component> targets;
   for (auto& c : o->components())
-    if (dynamic_cast<I*>(c.get()) && c->isActiveAndEnabled()) targets.emplace_back(c.get());
-  for (auto& h : targets) {
-    Component* c = h.get();
-    if (c && c->isActiveAndEnabled()) call(*dynamic_cast<I*>(c));
-  }
+    if (dynamic_cast<I*>(c.get()) && c->isActiveAndEnabled()) targets.push_back(c.get());
+  targets.ForEachAlive([&](Component& c) {
+    if (c.isActiveAndEnabled()) call(*dynamic_cast<I*>(&c));
+  });
 }
 
 // The components of type T on the object, without gathering them into a list (a frame

@@ -2,6 +2,7 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "game/world/ItemInformation.h"
 #include "game/world/PooledCopies.h"
 #include "game/world/TerrainInformation.h"
 
@@ -65,6 +66,10 @@ void CreatePoolTerrains::BuildOne() {
   if (bw::GameObject* templ = FindTemplate(code)) {
     made = world::SpawnParked(*templ, &gameObject());
     made->SetName(code);
+    // A coin carries its shown effect while in view: room for it now, not in the run.
+    scanItems_.clear();
+    made->GetComponentsInChildren(scanItems_, true);
+    for (ItemInformation* item : scanItems_) item->gameObject().ReserveChildren(item->gameObject().children().size() + 1);
     if (auto* info = made->GetComponent<TerrainInformation>()) info->GetStart();
     world::Park(*made);
   }

@@ -10,6 +10,7 @@
 namespace bw {
 class GameObject;
 }
+class ItemInformation;
 class TerrainInformation;
 
 class CreatePoolTerrains : public bw::Component {
@@ -46,4 +47,5 @@ class CreatePoolTerrains : public bw::Component {
 
  private:
   void BuildOne();
+  std::vector<ItemInformation*> scanItems_;
 };

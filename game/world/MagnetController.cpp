@@ -71,7 +71,7 @@ void MoveToMagnet::Begin() {
   bw::GameObject& self = gameObject();
   oldParent = self.parent();
   self.SetParent(nullptr, true);
-  for (auto* c : self.GetComponents<bw::Collider>()) c->SetEnabled(false);
+  self.ForEachComponent<bw::Collider>([](bw::Collider& c) { c.SetEnabled(false); });
 }
 
 void MoveToMagnet::Start() { Begin(); }
@@ -101,7 +101,7 @@ void MoveToMagnet::DestroyMe() {
   finished_ = true;
   bw::GameObject& self = gameObject();
   if (begun_) self.SetParent(oldParent.get(), true);
-  for (auto* c : self.GetComponents<bw::Collider>()) c->SetEnabled(true);
+  self.ForEachComponent<bw::Collider>([](bw::Collider& c) { c.SetEnabled(true); });
   if (auto* info = self.GetComponent<ItemInformation>()) info->ResetItem();
   self.SetActive(false);
   world().Destroy(this);

@@ -20,6 +20,9 @@ class MagnetController : public bw::Component {
   TypeMagnet typeMagnet = TypeMagnet::magnet;
   float oldTime = -1000;
 
+  // A magnet is made with the hero and first pulls well into a run: its list is made
+  // ready then, for more coins than its sphere holds.
+  MagnetController() { near_.reserve(64); }
   void FixedUpdate() override;
   // Starts pulling coinSet towards objectFollow.
   void SetupCoins(bw::GameObject* coinSet, bw::GameObject* objectFollow);

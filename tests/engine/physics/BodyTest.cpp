@@ -230,6 +230,29 @@ TEST_F(BodyTest, ChildCollidersMoveWithTheirBodyAndBothObjectsHear) {
   EXPECT_EQ(HeardBy("ground", "CollisionEnter")[0].other, "feet") << "the other collider's object";
 }
 
+// A hero rolling and standing up: its collider goes back and forth between two sizes while
+// it meets another body (Bullet's pairs). Each step's contacts follow the size of that step,
+// and going back to a size it had takes back the shape made for it.
+TEST_F(BodyTest, AColliderThatChangesSizeTouchesByItsSizeNowAndMakesEachShapeOnce) {
+  BoxCollider* hero = Box("hero", {0, 0, 0}, {1, 2, 1});
+  Body(hero, false)->isKinematic = true;
+  BoxCollider* bar = Box("bar", {0, 0.8f, 0}, {3, 0.2f, 3});  // reached only standing
+  Body(bar, false)->isKinematic = true;
+  Step();
+  ASSERT_EQ(Count("hero", "CollisionEnter"), 1);
+  const int shapes = physics.shapesMade();
+  for (int round = 1; round <= 3; ++round) {
+    hero->size = {1, 1.2f, 1};  // rolled: its top at 0.6, under the bar
+    Step();
+    EXPECT_EQ(Count("hero", "CollisionExit"), round) << "round " << round;
+    hero->size = {1, 2, 1};
+    Step();
+    EXPECT_EQ(Count("hero", "CollisionEnter"), round + 1) << "round " << round;
+  }
+  EXPECT_EQ(Count("bar", "CollisionEnter"), 4);
+  EXPECT_EQ(physics.shapesMade(), shapes + 1) << "the rolled shape, made once";
+}
+
 // Drawn between steps: the last two step poses blended by how far the frame has gone past
 // the last step; the plain pose without the flag or after a teleport.
 TEST_F(BodyTest, InterpolatedPoseBlendsTheLastTwoSteps) {

@@ -117,6 +117,40 @@ TEST_F(Chunked, ABodyStandingOnAMovedChunkStandsOnItsNewTop) {
   EXPECT_NEAR(hero->transform().position().y, 0.1f, 2e-3f);
 }
 
+// A chunk whose insides move step after step (coins spinning in a row) is split into
+// groups of its own; a coin shown only afterwards, deep in it, and the chunk moved along
+// the track afterwards, are each hit where they now stand.
+TEST_F(Chunked, AChunkSplitByItsSpinningCoinsPlacesACoinShownLaterAndFollowsTheChunk) {
+  GameObject* row = world.CreateObject("row", world.CreateObject("coins", chunk));
+  BoxCollider* coin = Box("coin", {3, 0, 12}, {0.5f, 0.5f, 0.5f}, row);
+  BoxCollider* later = Box("later", {-3, 0, 14}, {0.5f, 0.5f, 0.5f}, row);
+  later->gameObject().SetActive(false);
+  Step();
+  for (int i = 0; i < 30; ++i) {
+    coin->transform().SetLocalEulerAngles({0, 12.0f * static_cast<float>(i), 0});
+    Step();
+  }
+  later->gameObject().SetActive(true);
+  chunk->transform().SetLocalPosition({0, 0, 40});  // 30 further on
+  Step();
+  struct Case {
+    const char* name;
+    Vec3 from;
+    float distance;
+  } cases[] = {
+      {"wall", {0, 0, 20}, 20 - 0.5f},
+      {"coin", {3, 0, 32}, 10 - 0.25f},
+      {"later", {-3, 0, 34}, 10 - 0.25f},
+  };
+  for (const Case& c : cases) {
+    auto hit = physics.Raycast(c.from, {0, 0, 1});
+    ASSERT_TRUE(hit) << c.name;
+    EXPECT_EQ(hit->gameObject->name(), c.name);
+    EXPECT_NEAR(hit->distance, c.distance, 2e-2f) << c.name;
+  }
+  EXPECT_FALSE(physics.Raycast({-3, 0, 4}, {0, 0, 1}, 15)) << "nothing left where the shown coin would have stood";
+}
+
 TEST_F(PhysicsTest, AColliderPutUnderABodyMovesWithItAndBackUnderARootStaysPut) {
   Box("ground", {0, 0, 0}, {10, 1, 10});
   BoxCollider* body = Box("body", {0, 3, 0}, {1, 1, 1});
