@@ -16,6 +16,7 @@
 #include "game/pages/PageMainGame.h"
 #include "game/runner/HeroController.h"
 #include "game/world/BarrierController.h"
+#include "game/world/CreatePoolTerrains.h"
 #include "game/world/ItemInformation.h"
 #include "game/world/TerrainController.h"
 
@@ -229,6 +230,22 @@ bool Bot::FollowGuide(long long frame) {
   return false;
 }
 
+// Pooled chunks come back with the same parts: they are listed once.
+Bot::ChunkParts& Bot::PartsOf(bw::GameObject& chunk) {
+  ChunkParts& cp = parts_[&chunk];
+  if (cp.listed) return cp;
+  cp.listed = true;
+  scanBarriers_.clear();
+  chunk.GetComponentsInChildren(scanBarriers_, true);
+  for (auto* p : scanBarriers_)
+    if (auto* col = p->gameObject().GetComponent<bw::Collider>())
+      cp.barriers.push_back({bw::Handle<bw::GameObject>(&p->gameObject()), p, col});
+  scanItems_.clear();
+  chunk.GetComponentsInChildren(scanItems_, true);
+  for (auto* p : scanItems_) cp.items.emplace_back(&p->gameObject());
+  return cp;
+}
+
 void Bot::Scan(long long frame) {
   // A person glances ahead a few times a second, not every frame.
   if (frame - scannedAt_ < 3) return;
@@ -238,6 +255,16 @@ void Bot::Scan(long long frame) {
   HeroController* hero = RunLinks::Hero();
   TerrainController* track = RunLinks::Track();
   if (!hero || !track) return;
+  // The whole pool at the first look: one first shown late in a run is ready then.
+  if (const CreatePoolTerrains* pool = track->poolTerrains.get(); pool && !poolListed_) {
+    poolListed_ = true;
+    obstacles_.reserve(128);  // more than a look ahead ever sees
+    pickups_.reserve(128);
+    for (int scene = 0; scene < pool->SceneCount(); ++scene)
+      if (const auto* chunks = pool->Pool(scene))
+        for (const auto& chunk : *chunks)
+          if (chunk) PartsOf(*chunk);
+  }
   laneWidth_ = std::max(0.5f, hero->moveLeftRight);
   const bw::Vec3 h = hero->transform().position();
   if (hero->doneJumpHero && !hero->isDown) groundY_ = h.y;
@@ -256,19 +283,7 @@ void Bot::Scan(long long frame) {
   for (auto& link : track->listShowTerrain) {
     bw::GameObject* chunk = link.get();
     if (!chunk || !chunk->activeInHierarchy()) continue;
-    ChunkParts& cp = parts_[chunk];
-    if (!cp.listed) {
-      // Pooled chunks come back with the same parts: list them once.
-      cp.listed = true;
-      scanBarriers_.clear();
-      chunk->GetComponentsInChildren(scanBarriers_, true);
-      for (auto* p : scanBarriers_)
-        if (auto* col = p->gameObject().GetComponent<bw::Collider>())
-          cp.barriers.push_back({bw::Handle<bw::GameObject>(&p->gameObject()), p, col});
-      scanItems_.clear();
-      chunk->GetComponentsInChildren(scanItems_, true);
-      for (auto* p : scanItems_) cp.items.emplace_back(&p->gameObject());
-    }
+    ChunkParts& cp = PartsOf(*chunk);
     for (const Part& part : cp.barriers) {
       const bw::GameObject* obj = part.obj.get();
       if (!obj || !obj->activeInHierarchy()) continue;

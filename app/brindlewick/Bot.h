@@ -90,6 +90,8 @@ class Bot {
     bool listed = false;
   };
   std::map<const bw::GameObject*, ChunkParts> parts_;
+  bool poolListed_ = false;
+  ChunkParts& PartsOf(bw::GameObject& chunk);
   // Kept between looks, so a look makes no lists of its own.
   std::vector<BarrierInformation*> scanBarriers_;
   std::vector<ItemInformation*> scanItems_;

@@ -235,6 +235,7 @@ struct PhysicsWorldImpl {
   // Groups gone with their last member, kept for the next group made: pooled chunks come
   // and go under new anchors all through a run.
   std::vector<std::unique_ptr<StaticGroup>> spareGroups;
+  std::size_t reservedStatic = 0;  // asked for by ReserveStatic, all told
   std::vector<ColliderEntry*> pendingBodyCheck;
   PointerMap<bool> splitAnchors;
   // Groups a member joined since their last placement (outside a step): placed once

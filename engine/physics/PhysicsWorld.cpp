@@ -104,6 +104,16 @@ PhysicsWorldImpl::PhysicsWorldImpl(World& w) : world(w), dispatcher(&config), cw
   // Enough for a run's pooled track, so its splits and new groups find the room ready.
   groupOf.reserve(1024);
   splitAnchors.reserve(1024);
+  // A step's lists reach their longest the first time many pickups are touched at once,
+  // which may be well into a run.
+  constexpr std::size_t kStepRoom = 64;
+  pairs.reserve(kStepRoom);
+  candidates.reserve(kStepRoom);
+  touches.reserve(kStepRoom);
+  touching.reserve(kStepRoom);
+  nextTouching.reserve(kStepRoom);
+  events.reserve(kStepRoom);
+  receivers.reserve(kStepRoom);
 }
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
@@ -762,6 +772,24 @@ int PhysicsWorld::colliderCount() const {
 }
 
 int PhysicsWorld::shapesMade() const { return impl_->shapesMade; }
+
+void PhysicsWorld::ReserveStatic(std::size_t colliders) {
+  auto& im = *impl_;
+  im.spareGroups.reserve(im.spareGroups.size() + colliders);
+  for (std::size_t i = 0; i < colliders; ++i) {
+    auto g = std::make_unique<StaticGroup>();
+    g->members.reserve(2);
+    im.spareGroups.push_back(std::move(g));
+  }
+  im.reservedStatic += colliders;
+  const std::size_t groups = im.groups.size() + im.reservedStatic;
+  im.groups.reserve(groups);
+  im.groupBoxes.reserve(groups);
+  im.pendingGroups.reserve(groups);
+  im.toSplit.reserve(groups);
+  im.groupOf.reserve(groups);
+  im.splitAnchors.reserve(groups);
+}
 
 void PhysicsWorld::Attach(Collider& c) {
   if (c.physics_) return;

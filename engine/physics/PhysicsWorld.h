@@ -136,6 +136,11 @@ class PhysicsWorld final : public FrameSystem {
   bool CheckSphere(const Vec3& center, float radius, unsigned layerMask = kAllLayers,
                    QueryTriggers triggers = QueryTriggers::Collide);
 
+  // Room for `colliders` more static colliders, each of which may come to be placed on its
+  // own (a pooled chunk whose insides move is split that far): made while a pool is built,
+  // so a chunk first shown late in a run finds its groups ready.
+  void ReserveStatic(std::size_t colliders);
+
   // Live colliders in the physics world (for checks).
   int colliderCount() const;
   // Collision shapes made so far, parked colliders' included (for checks: waking a

@@ -32,13 +32,13 @@ class MemoryPrefStore final : public PrefStore {
     prefs_detail::CheckKey(key);
     Put(key, value);
   }
-  void SetStrings(const std::vector<std::pair<std::string, std::string>>& entries) override {
+  void SetStrings(Entries entries) override {
     // All or nothing, as the file store does it.
     for (auto& [k, v] : entries) {
       prefs_detail::CheckKey(k);
       prefs_detail::CheckValue(v);
     }
-    for (auto& [k, v] : entries) Put(k, v);
+    for (auto& [k, v] : entries) Put(k, std::string(v));
   }
   bool HasKey(std::string_view key) const override { return entries_.find(key) != entries_.end(); }
   void DeleteKey(std::string_view key) override {

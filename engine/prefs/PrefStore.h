@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +34,9 @@ class PrefStore {
   virtual void SetString(std::string_view key, std::string_view value) = 0;
   virtual void SetInt(std::string_view key, int value) = 0;
   // Several string entries as one write: after a kill either all of them or none are there.
-  virtual void SetStrings(const std::vector<std::pair<std::string, std::string>>& entries) {
+  // Views, so a save of a few short texts copies nothing on the way.
+  using Entries = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+  virtual void SetStrings(Entries entries) {
     for (auto& [k, v] : entries) SetString(k, v);
   }
   virtual bool HasKey(std::string_view key) const = 0;

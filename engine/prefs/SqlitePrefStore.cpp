@@ -134,7 +134,7 @@ class SqlitePrefStore final : public PrefStore {
     StepWrite(use);
   }
 
-  void SetStrings(const std::vector<std::pair<std::string, std::string>>& entries) override {
+  void SetStrings(Entries entries) override {
     for (auto& [k, v] : entries) {
       prefs_detail::CheckKey(k);
       prefs_detail::CheckValue(v);

@@ -134,7 +134,13 @@ std::size_t World::updateCount() const { return updates_.size(); }
 std::size_t World::lateUpdateCount() const { return lateUpdates_.size(); }
 
 
-World::World(EngineServices& services) : services_(&services) { g_current = this; }
+World::World(EngineServices& services) : services_(&services) {
+  g_current = this;
+  // The end-of-frame flush's list is at its longest the first time many go at once, which
+  // may be well into a run.
+  destroyedComponents_.reserve(64);
+  spareComponents_.reserve(64);
+}
 
 FrameSystem::~FrameSystem() {
   if (attached_) attached_->RemoveSystem(this);

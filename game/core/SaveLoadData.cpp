@@ -38,49 +38,59 @@ std::string SaveLoadData::KeyForDevice(const std::string& uniqueIdentifier) {
   return uniqueIdentifier.substr(0, 5);
 }
 
+namespace {
+// The shifts the key gives a text, one by one: the key repeated to the text's length, its
+// characters outside the alphabet skipped, and 0 once it runs out of alphabet characters.
+class KeyShifts {
+ public:
+  KeyShifts(std::size_t textSize, const std::string& key) : n_(textSize), key_(key) {}
+  int Next() {
+    while (!key_.empty() && at_ < n_) {
+      const int j = SaveLoadData::AlphabetIndex(key_[at_++ % key_.size()]);
+      if (j >= 0) return j;
+    }
+    return 0;
+  }
+
+ private:
+  std::size_t n_;
+  const std::string& key_;
+  std::size_t at_ = 0;  // in the repeated key
+};
+}  // namespace
+
 std::vector<int> SaveLoadData::ViTriPhanTuKhoa(const std::string& chuoi, const std::string& khoa) {
-  const std::size_t n = chuoi.size();
-  const std::size_t m = khoa.size();
-  std::vector<int> positions(n, 0);
-  if (m == 0) return positions;  // no key: nothing shifts
-  std::string extended;
-  extended.reserve(n);
-  if (n <= m) {
-    extended = khoa.substr(0, n);
-  } else {
-    for (std::size_t i = 0; i < n / m; ++i) extended += khoa;
-    extended += khoa.substr(0, n % m);
-  }
-  // A key character outside the alphabet fills no slot; the tail stays 0.
-  std::size_t filled = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const int j = AlphabetIndex(extended[i]);
-    if (j >= 0) positions[filled++] = j;
-  }
+  std::vector<int> positions(chuoi.size(), 0);
+  KeyShifts shifts(chuoi.size(), khoa);
+  for (int& p : positions) p = shifts.Next();
   return positions;
 }
 
+// Scrambling and unscrambling take the shifts as they go, with no list of them: a save
+// happens in the middle of a run (a key picked up).
 std::string SaveLoadData::MaHoaVigenere(const std::string& banro, const std::string& khoa) {
-  const std::vector<int> pos = ViTriPhanTuKhoa(banro, khoa);
+  KeyShifts shifts(banro.size(), khoa);
   const int size = static_cast<int>(banKyTu.size());
   std::string out;
   out.reserve(banro.size());
   for (std::size_t i = 0; i < banro.size(); ++i) {
+    const int shift = shifts.Next();
     const int j = AlphabetIndex(banro[i]);
-    if (j >= 0) out += banKyTu[static_cast<std::size_t>((j + pos[i]) % size)];
+    if (j >= 0) out += banKyTu[static_cast<std::size_t>((j + shift) % size)];
   }
   return out;
 }
 
 std::string SaveLoadData::GiaiMaVigenere(const std::string& banma, const std::string& khoa) {
-  const std::vector<int> pos = ViTriPhanTuKhoa(banma, khoa);
+  KeyShifts shifts(banma.size(), khoa);
   const int size = static_cast<int>(banKyTu.size());
   std::string out;
   out.reserve(banma.size());
   for (std::size_t i = 0; i < banma.size(); ++i) {
+    const int shift = shifts.Next();
     const int j = AlphabetIndex(banma[i]);
     if (j < 0) continue;
-    int d = j - pos[i];
+    int d = j - shift;
     if (d < 0) d += size;
     out += banKyTu[static_cast<std::size_t>(d)];
   }

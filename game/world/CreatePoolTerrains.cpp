@@ -1,5 +1,7 @@
 #include "game/world/CreatePoolTerrains.h"
 
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "game/world/ItemInformation.h"
@@ -70,6 +72,10 @@ void CreatePoolTerrains::BuildOne() {
     scanItems_.clear();
     made->GetComponentsInChildren(scanItems_, true);
     for (ItemInformation* item : scanItems_) item->gameObject().ReserveChildren(item->gameObject().children().size() + 1);
+    // And each of its colliders may come to be placed on its own once it shows.
+    scanColliders_.clear();
+    made->GetComponentsInChildren(scanColliders_, true);
+    if (auto* physics = bw::PhysicsWorld::Of(world())) physics->ReserveStatic(scanColliders_.size());
     if (auto* info = made->GetComponent<TerrainInformation>()) info->GetStart();
     world::Park(*made);
   }

@@ -8,6 +8,7 @@
 #include "game/world/TerrainLists.h"
 
 namespace bw {
+class Collider;
 class GameObject;
 }
 class ItemInformation;
@@ -48,4 +49,5 @@ class CreatePoolTerrains : public bw::Component {
  private:
   void BuildOne();
   std::vector<ItemInformation*> scanItems_;
+  std::vector<bw::Collider*> scanColliders_;
 };
