@@ -81,6 +81,8 @@ class ParticleSystem : public Renderer {
   // Stops emitting; particles already out live on. With `clear` they go at once.
   void Stop(bool clear = false);
   void Clear();
+  // Makes room for maxParticles now (while loading), so a first play in a run makes none.
+  void Prepare() { particles_.reserve(static_cast<std::size_t>(maxParticles > 0 ? maxParticles : 0)); }
   // Emits n particles now, playing or not.
   void Emit(int n);
   // Moves the system on by dt seconds.

@@ -782,6 +782,10 @@ void PhysicsWorld::ReserveStatic(std::size_t colliders) {
     im.spareGroups.push_back(std::move(g));
   }
   im.reservedStatic += colliders;
+  // A split goes through one chunk's colliders and, depth first, its objects.
+  im.splitting.reserve(colliders);
+  im.splitWalk.reserve(4 * colliders);
+  im.pendingBodyCheck.reserve(colliders);
   const std::size_t groups = im.groups.size() + im.reservedStatic;
   im.groups.reserve(groups);
   im.groupBoxes.reserve(groups);

@@ -140,6 +140,8 @@ World::World(EngineServices& services) : services_(&services) {
   // may be well into a run.
   destroyedComponents_.reserve(64);
   spareComponents_.reserve(64);
+  graveyard_.reserve(64);
+  spareGraveyard_.reserve(64);
 }
 
 FrameSystem::~FrameSystem() {

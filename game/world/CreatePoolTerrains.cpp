@@ -4,6 +4,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "game/world/HighItemsController.h"
 #include "game/world/ItemInformation.h"
 #include "game/world/PooledCopies.h"
 #include "game/world/TerrainInformation.h"
@@ -72,6 +73,9 @@ void CreatePoolTerrains::BuildOne() {
     scanItems_.clear();
     made->GetComponentsInChildren(scanItems_, true);
     for (ItemInformation* item : scanItems_) item->gameObject().ReserveChildren(item->gameObject().children().size() + 1);
+    // Sky pickups are laid on the chunk last shown.
+    if (const HighItemsController* high = HighItemsController::Find())
+      made->ReserveChildren(made->children().size() + high->SkyPickupCount());
     // And each of its colliders may come to be placed on its own once it shows.
     scanColliders_.clear();
     made->GetComponentsInChildren(scanColliders_, true);

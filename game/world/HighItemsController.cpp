@@ -43,6 +43,19 @@ HighItemsController* HighItemsController::Find() {
   return pool ? pool->GetComponentInChildren<HighItemsController>(true) : nullptr;
 }
 
+// What a run lays and plays is made ready while loading: sky pickups get room for the
+// effect a shown coin carries, and each effect is woken once.
+void HighItemsController::Start() {
+  for (auto* list : {&listCoins, &listItems})
+    for (auto& item : *list)
+      if (item) item->ReserveChildren(item->children().size() + 1);
+  for (auto* list : {&listParCoins, &listParEatCoins, &listParEatItems})
+    for (auto& effect : *list)
+      if (effect) world::PrepareEffect(*effect);
+}
+
+std::size_t HighItemsController::SkyPickupCount() const { return listCoins.size() + listItems.size(); }
+
 void HighItemsController::ResetAllItems() {
   for (auto& c : listCoins)
     if (c) c->SetActive(false);
@@ -66,14 +79,22 @@ void HighItemsController::PlayEffectEatItems(const bw::Vec3& pointShow) { PlayFi
 
 void HighItemsController::PlayEffectCoin(bw::GameObject* parent) {
   if (!parent) return;
+  // The first idle effect, or better one the coin still carries from its last showing:
+  // a coin then carries at most one.
+  bw::GameObject* pick = nullptr;
   for (auto& e : listParCoins) {
     if (!e || world::IsParticlePlaying(*e)) continue;
-    e->SetParent(parent, false);
-    e->transform().SetLocalPosition(bw::Vec3(0));
-    e->SetActive(true);
-    world::PlayParticle(*e);
-    return;
+    if (e->parent() == parent) {
+      pick = e.get();
+      break;
+    }
+    if (!pick) pick = e.get();
   }
+  if (!pick) return;
+  pick->SetParent(parent, false);
+  pick->transform().SetLocalPosition(bw::Vec3(0));
+  pick->SetActive(true);
+  world::PlayParticle(*pick);
 }
 
 namespace {

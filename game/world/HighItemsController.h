@@ -47,11 +47,14 @@ class HighItemsController : public bw::Component {
 
   // The one on Modules::poolOthers, or null.
   static HighItemsController* Find();
+  // Sky coins and items it lays on chunks.
+  std::size_t SkyPickupCount() const;
 
   void ResetAllItems();
   void PlayEffectEatCoins(const bw::Vec3& pointShow);
   void PlayEffectEatItems(const bw::Vec3& pointShow);
   void PlayEffectCoin(bw::GameObject* parent);
+  void Start() override;
   void FixedUpdate() override;
   void Fields(bw::FieldVisitor& v) override;
 

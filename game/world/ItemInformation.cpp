@@ -45,6 +45,7 @@ bool ItemInformation::ReplaceMesh(bw::GameObject* model) {
   bw::GameObject* copy = world().Instantiate(*model, &gameObject(), false);
   copy->transform().SetLocalPosition(bw::Vec3(0));
   copy->SetActive(true);
+  gameObject().ReserveChildren(gameObject().children().size() + 1);  // the shown effect's room
   meshShow = copy;
   meshMade_ = true;
   return true;

@@ -3,6 +3,8 @@
 #include "engine/graphics/ParticleSystem.h"
 #include "engine/scene/GameObject.h"
 
+#include <vector>
+
 namespace world {
 bool IsParticlePlaying(const bw::GameObject& o) {
   auto* p = o.GetComponent<bw::ParticleSystem>();
@@ -10,6 +12,15 @@ bool IsParticlePlaying(const bw::GameObject& o) {
 }
 void PlayParticle(bw::GameObject& o) {
   if (auto* p = o.GetComponent<bw::ParticleSystem>()) p->Play();
+}
+void PrepareEffect(bw::GameObject& o) {
+  if (!o.activeSelf()) {
+    o.SetActive(true);
+    o.SetActive(false);
+  }
+  std::vector<bw::ParticleSystem*> systems;
+  o.GetComponentsInChildren(systems, true);
+  for (bw::ParticleSystem* p : systems) p->Prepare();
 }
 float ParticleDuration(const bw::GameObject& o) {
   auto* p = o.GetComponent<bw::ParticleSystem>();
