@@ -1,7 +1,9 @@
 #include "server/lib/ReplayRoutes.h"
 
+#include "engine/base/LevelLog.h"
 #include "server/lib/Http.h"
 #include "server/lib/ReplayQueue.h"
+#include "server/lib/ScoreStore.h"
 
 namespace bws {
 namespace {
@@ -47,6 +49,45 @@ void ReplayRoutes::Register(Router& router) {
     if (!recent_.Take(up->id, up->score, clock_())) return refuse(409);
     queue_.Add(up->id, up->score, up->content, up->packed);
     res.SetContent("Done", kTextType);
+  });
+}
+
+VerdictFollower::~VerdictFollower() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::size_t VerdictFollower::Step() {
+  std::size_t applied = 0;
+  for (;;) {
+    std::string cursor = cursor_;
+    const auto judged = queue_.JudgedSince(cursor, 256);
+    for (const JudgedScore& j : judged) {
+      store_.Judged(j.device, j.score, j.verified);
+      ++applied;
+    }
+    cursor_ = cursor;  // only once all of them are in the store
+    if (judged.size() < 256) return applied;
+  }
+}
+
+void VerdictFollower::Start(std::chrono::milliseconds every) {
+  thread_ = std::thread([this, every] {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      lock.unlock();
+      try {
+        Step();
+      } catch (const std::exception& e) {
+        BW_LOG_WARN("verdicts not taken into the boards yet: %s", e.what());
+      }
+      lock.lock();
+      wake_.wait_for(lock, every, [this] { return stopping_; });
+    }
   });
 }
 

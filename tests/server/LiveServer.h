@@ -7,6 +7,7 @@
 
 #include "engine/web/CurlWebClient.h"
 #include "server/lib/LeaderboardServer.h"
+#include "server/lib/ReplayQueue.h"
 #include "server/lib/ScoreStore.h"
 #include "tests/support/TempDir.h"
 
@@ -26,14 +27,22 @@ class LiveServer {
   bws::ScoreStore& Store() { return *store_; }
   // Stops the server and opens the store again from its data, as a restart would.
   void Restart();
+  // The same, serving the verified board as the game's world board or no longer.
+  void Restart(bool verifiedWorld) {
+    verifiedWorld_ = verifiedWorld;
+    Restart();
+  }
 
   // Points Modules' service addresses at this server.
   void UseForGame() const;
+  // The replay queue beside this server's store (the verify workers'), as `worker`.
+  std::unique_ptr<bws::ReplayQueue> OpenReplays(const std::string& worker) const;
 
  private:
   void Start();
   std::string backend_;
   std::int64_t unixTime_;
+  bool verifiedWorld_ = false;
   TempDir dir_;
   std::string redisPrefix_;
   std::unique_ptr<bws::ScoreStore> store_;
