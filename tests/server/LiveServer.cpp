@@ -50,6 +50,8 @@ void LiveServer::Start() {
   std::int64_t t = unixTime_;
   options.unixClock = [t] { return t; };
   options.verifiedWorld = verifiedWorld_;
+  options.replays = replays_.get();
+  options.verdictsEvery = replaysEvery_;
   server_ = std::make_unique<bws::LeaderboardServer>(*store_, options);
   port_ = server_->Bind();
   thread_ = std::thread([this] { server_->Run(); });

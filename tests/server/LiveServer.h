@@ -1,6 +1,7 @@
 #pragma once
 // The leaderboard server on a free loopback port, over a fresh store of the chosen
 // backend, with the game's web client pointed at it.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,9 +33,18 @@ class LiveServer {
     verifiedWorld_ = verifiedWorld;
     Restart();
   }
+  // Restarts with PostReplay.php, queueing into OpenReplays("server"), and the verdicts
+  // followed into the boards every `every`.
+  void ServeReplays(std::chrono::milliseconds every = std::chrono::milliseconds(20)) {
+    replaysEvery_ = every;
+    replays_ = OpenReplays("server");
+    Restart();
+  }
 
   // Points Modules' service addresses at this server.
   void UseForGame() const;
+  // The start of the Redis store's keys ("" for SQLite).
+  const std::string& RedisPrefix() const { return redisPrefix_; }
   // The replay queue beside this server's store (the verify workers'), as `worker`.
   std::unique_ptr<bws::ReplayQueue> OpenReplays(const std::string& worker) const;
 
@@ -43,9 +53,11 @@ class LiveServer {
   std::string backend_;
   std::int64_t unixTime_;
   bool verifiedWorld_ = false;
+  std::chrono::milliseconds replaysEvery_{20};
   TempDir dir_;
   std::string redisPrefix_;
   std::unique_ptr<bws::ScoreStore> store_;
+  std::unique_ptr<bws::ReplayQueue> replays_;  // the server's, for PostReplay.php
   std::unique_ptr<bws::LeaderboardServer> server_;
   std::thread thread_;
   int port_ = 0;
