@@ -6,6 +6,7 @@
 #include "engine/web/WebRequest.h"
 #include "game/core/Modules.h"
 #include "game/online/LeaderboardProtocol.h"
+#include "game/online/PageAchievement.h"
 
 namespace {
 // The server's cap on the deflated file (46 KiB, so the form stays under 64 KiB).
@@ -45,3 +46,23 @@ std::shared_ptr<bw::WebRequest> ReplayKeeper::ScorePosted(long long score, bool 
   score_ = 0;
   return request;
 }
+
+namespace {
+std::shared_ptr<bw::WebRequest>& Sending() {
+  static std::shared_ptr<bw::WebRequest> sending;
+  return sending;
+}
+}  // namespace
+
+ReplayKeeper& GameReplays() {
+  static ReplayKeeper keeper;
+  return keeper;
+}
+
+void InstallReplayUpload() {
+  PageAchievement::SetScorePostAnswered([](long long score, bool done) {
+    if (auto upload = GameReplays().ScorePosted(score, done)) Sending() = std::move(upload);
+  });
+}
+
+std::shared_ptr<bw::WebRequest> LastReplayUpload() { return Sending(); }

@@ -29,3 +29,11 @@ class ReplayKeeper {
   long long score_ = 0;
   std::string text_;
 };
+
+// The program's keeper of its best run's replay (fed by BestRunKeeper).
+ReplayKeeper& GameReplays();
+// The leaderboard page's score posts hand their answers to GameReplays(), which sends the
+// kept replay of a best once its post is "Done". The upload in flight is held here.
+void InstallReplayUpload();
+// The last replay sent (null before the first).
+std::shared_ptr<bw::WebRequest> LastReplayUpload();

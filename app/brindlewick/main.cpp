@@ -14,6 +14,7 @@
 
 #include "app/brindlewick/GhostWorld.h"
 #include "app/brindlewick/HeadlessRun.h"
+#include "app/brindlewick/ReplayUpload.h"
 #include "app/brindlewick/RunServices.h"
 #include "app/brindlewick/Windowed.h"
 #include "engine/base/Paths.h"
@@ -116,6 +117,8 @@ int main(int argc, char** argv) {
     // Ghost races run in a second world of this program; the leaderboard page offers one
     // when there is a recording to race.
     GhostWorld::Install();
+    // A recorded session's new best goes to the server's verify workers after its post.
+    InstallReplayUpload();
     if (!ghost.empty()) GhostRaces::SetSource(std::make_shared<LocalGhostSource>(ghost));
     // The saved state is read once a start: by the Loading scene when the game is played
     // (a second read on the same day would find no new day and clear its flags), here only

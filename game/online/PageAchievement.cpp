@@ -250,13 +250,27 @@ void PageAchievement::CallStart() {
   if (IsOnScreen()) StartCoroutine(PostAndFetchBoards());
 }
 
+namespace {
+PageAchievement::ScorePostAnswered& Answered() {
+  static PageAchievement::ScorePostAnswered answered;
+  return answered;
+}
+}  // namespace
+
+void PageAchievement::SetScorePostAnswered(ScorePostAnswered answered) { Answered() = std::move(answered); }
+
 bw::Routine PageAchievement::PostAndFetchBoards() {
   // After a confirmed post on an earlier visit the boards come at once, beside the post.
   const bool fetchedEarly = statusPost;
   if (fetchedEarly) StartBoardFetches();
+  // The best as the post carries it (rounded half to even).
+  const long long best =
+      std::isfinite(Modules::totalScore) ? static_cast<long long>(std::nearbyint(Modules::totalScore)) : 0;
   auto post = online::PostScore();
   co_await *post;
-  statusPost = post->Finish() || statusPost;
+  const bool done = post->Finish();
+  if (Answered()) Answered()(best, done);
+  statusPost = done || statusPost;
   if (!fetchedEarly && statusPost && IsOnScreen()) StartBoardFetches();
 }
 

@@ -4,6 +4,7 @@
 //
 // Every fetch runs as its own routine with the area's generation number: an answer
 // that arrives after a newer fetch of the same area started is dropped.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,11 @@ class PageAchievement : public bw::Component {
   void GetBoardScoreFacebook();
 
   bool IsOnScreen() const;
+
+  // Told of each of the page's score posts once answered: the best it carried and whether
+  // it was "Done" (the program sends that best's replay from here). Empty: nobody is told.
+  using ScorePostAnswered = std::function<void(long long score, bool done)>;
+  static void SetScorePostAnswered(ScorePostAnswered answered);
 
  private:
   bw::Routine PostAndFetchBoards();

@@ -43,6 +43,8 @@ class LiveServer {
 
   // Points Modules' service addresses at this server.
   void UseForGame() const;
+  // The SQLite store's file ("sqlite" only).
+  std::string DbPath() const { return (dir_ / "scores.db").string(); }
   // The start of the Redis store's keys ("" for SQLite).
   const std::string& RedisPrefix() const { return redisPrefix_; }
   // The replay queue beside this server's store (the verify workers'), as `worker`.
