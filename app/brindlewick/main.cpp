@@ -119,7 +119,11 @@ int main(int argc, char** argv) {
     GhostWorld::Install();
     // A recorded session's new best goes to the server's verify workers after its post.
     InstallReplayUpload();
-    if (!ghost.empty()) GhostRaces::SetSource(std::make_shared<LocalGhostSource>(ghost));
+    // Ghosts are the listed players' verified runs from the server, or one recording given.
+    if (!ghost.empty())
+      GhostRaces::SetSource(std::make_shared<LocalGhostSource>(ghost));
+    else
+      GhostRaces::SetSource(std::make_shared<ServerGhostSource>(folder / "ghosts"));
     // The saved state is read once a start: by the Loading scene when the game is played
     // (a second read on the same day would find no new day and clear its flags), here only
     // for the summary.

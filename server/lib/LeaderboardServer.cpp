@@ -436,6 +436,7 @@ struct LeaderboardServer::Impl {
   std::shared_ptr<RecentPosts> recentPosts = std::make_shared<RecentPosts>();
   std::optional<ReplayRoutes> replayRoutes;
   std::optional<VerdictFollower> verdicts;
+  std::optional<GhostRoute> ghosts;
   std::vector<std::unique_ptr<Loop>> loops;
   asio::thread_pool workers;
   std::shared_ptr<Gate> gate = std::make_shared<Gate>();
@@ -477,6 +478,8 @@ struct LeaderboardServer::Impl {
       replayRoutes->Register(router);
       verdicts.emplace(*options.replays, store);
       verdicts->Start(options.verdictsEvery);
+      ghosts.emplace(*options.replays, store, options.verifiedWorld);
+      ghosts->Register(router);
     }
     service.OnlyVerifiedOnWorld(options.verifiedWorld);
     service.Register(router);

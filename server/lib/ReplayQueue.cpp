@@ -80,6 +80,7 @@ class SqliteReplayQueue final : public ReplayQueue {
     Exec("CREATE TABLE IF NOT EXISTS replay_verdicts(device TEXT NOT NULL, score INTEGER NOT NULL, verified INTEGER "
          "NOT NULL, reason TEXT NOT NULL, at INTEGER NOT NULL, PRIMARY KEY(device, score))");
     Exec("CREATE TABLE IF NOT EXISTS replay_builds(content TEXT PRIMARY KEY)");
+    Exec("CREATE TABLE IF NOT EXISTS replay_kept(device TEXT PRIMARY KEY, score INTEGER NOT NULL, body BLOB NOT NULL)");
   }
   ~SqliteReplayQueue() override { sqlite3_close(db_); }
 
@@ -138,6 +139,14 @@ class SqliteReplayQueue final : public ReplayQueue {
           .Bind(4, verdict.reason)
           .Bind(5, static_cast<long long>(NowMs()))
           .Step();
+      if (verdict.verified)
+        Statement(db_,
+                  "INSERT INTO replay_kept VALUES(?, ?, ?) ON CONFLICT(device) DO UPDATE SET score = excluded.score, "
+                  "body = excluded.body WHERE excluded.score >= replay_kept.score")
+            .Bind(1, replay.device)
+            .Bind(2, replay.score)
+            .Blob(3, replay.packed)
+            .Step();
       Statement(db_, "DELETE FROM replay_queue WHERE id = ?").Bind(1, std::stoll(replay.id)).Step();
       Exec("COMMIT");
     } catch (...) {
@@ -159,6 +168,14 @@ class SqliteReplayQueue final : public ReplayQueue {
     s.Bind(1, device).Bind(2, score);
     if (!s.Step()) return false;
     if (out) *out = {s.Int(0) != 0, s.Text(1)};
+    return true;
+  }
+  bool Kept(const std::string& device, long long score, std::string* packed) override {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT body FROM replay_kept WHERE device = ? AND score = ?");
+    s.Bind(1, device).Bind(2, score);
+    if (!s.Step()) return false;
+    if (packed) *packed = s.Text(0);
     return true;
   }
   // A verdict written again (INSERT OR REPLACE) gets a new rowid, past every cursor.
@@ -244,6 +261,12 @@ class RedisReplayQueue final : public ReplayQueue {
     if (!verdict.verified)
       link_->Command({"XADD", prefix_ + "replay:rejected", "MAXLEN", "~", "100000", "*", "device", replay.device,
                       "score", std::to_string(replay.score), "reason", verdict.reason});
+    if (verdict.verified) {
+      const std::string kept = prefix_ + "replay:kept:" + replay.device;
+      const std::string held = ReplyText(link_->Command({"HGET", kept, "score"}).get());
+      if (held.empty() || std::atoll(held.c_str()) <= replay.score)
+        link_->Command({"HSET", kept, "score", std::to_string(replay.score), "body", replay.packed});
+    }
     link_->Command({"XADD", prefix_ + "replay:judged", "MAXLEN", "~", "10000000", "*", "device", replay.device,
                     "score", std::to_string(replay.score), "verified", verdict.verified ? "1" : "0"});
     link_->Command({"XACK", stream, kGroup, entry});
@@ -263,6 +286,14 @@ class RedisReplayQueue final : public ReplayQueue {
         ReplyText(link_->Command({"HGET", prefix_ + "replay:verdicts", device + " " + std::to_string(score)}).get());
     if (v.empty()) return false;
     if (out) *out = {v == "verified", v == "verified" ? std::string() : v.substr(std::min<std::size_t>(9, v.size()))};
+    return true;
+  }
+  bool Kept(const std::string& device, long long score, std::string* packed) override {
+    const RedisReply r = link_->Command({"HMGET", prefix_ + "replay:kept:" + device, "score", "body"});
+    if (Elements(r.get()) != 2 || IsNil(Element(r.get(), 0))) return false;
+    if (std::atoll(ReplyText(Element(r.get(), 0)).c_str()) != score) return false;
+    const redisReply* body = Element(r.get(), 1);
+    if (packed) *packed = body->type == REDIS_REPLY_STRING ? std::string(body->str, body->len) : std::string();
     return true;
   }
   std::vector<JudgedScore> JudgedSince(std::string& cursor, std::size_t count) override {

@@ -51,12 +51,17 @@ class ReplayQueue {
   // build, those of builds without workers (to be rejected). A replay taken is hidden from
   // other workers until judged, or for `claimMs` if it never is.
   virtual std::vector<QueuedReplay> Take(const std::string& content, std::size_t count) = 0;
-  // Judged: the verdict is kept (by device and score) and the replay leaves the queue.
+  // Judged: the verdict is kept (by device and score) and the replay leaves the queue; a
+  // verified one is kept for ghost races unless the device has a higher one kept.
   virtual void Judge(const QueuedReplay& replay, const ReplayVerdict& verdict) = 0;
   // Replays queued for other builds.
   virtual std::size_t Waiting(const std::string& content) = 0;
   // The verdict on `device`'s `score`, if any.
   virtual bool Verdict(const std::string& device, long long score, ReplayVerdict* out) = 0;
+  // The verified replay of `device`'s `score`, deflated, if it was kept (a device's replay of
+  // its highest verified score is kept for ghost races; SQLite `replay_kept`, Redis
+  // `bw:replay:kept:<device>`).
+  virtual bool Kept(const std::string& device, long long score, std::string* packed) = 0;
   // Up to `count` verdicts given after `cursor` (empty: from the first ever), oldest first;
   // `cursor` moves past them. SQLite: the verdicts table in the order of writing; Redis: the
   // stream `bw:replay:judged`.

@@ -68,6 +68,24 @@ class ReplayRoutes {
 
 namespace bws {
 
+// GetGhostReplay.php, our own beside the game's protocol: the verified replay behind a row of
+// the game's world or country board (`board` "world" or "country", `country`, `rank` from 1,
+// as the game's board lists it), for a ghost race: the replay deflated, in base64. 404
+// "Error" when the row's score is not verified or its replay was not kept, 400 for a form
+// outside the format.
+class GhostRoute {
+ public:
+  // `verifiedWorld`: the game's world board is the verified board (as the server serves it).
+  GhostRoute(ReplayQueue& queue, ScoreStore& store, bool verifiedWorld)
+      : queue_(queue), store_(store), verifiedWorld_(verifiedWorld) {}
+  void Register(Router& router);
+
+ private:
+  ReplayQueue& queue_;
+  ScoreStore& store_;
+  bool verifiedWorld_;
+};
+
 // Takes the workers' verdicts into the boards: a verified score onto the verified board, a
 // rejected one off the score boards. Every server process follows them all from the first
 // (a store applies a verdict once however often it is told), so a process that starts

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <optional>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "app/brindlewick/ReplayUpload.h"
+#include "app/verify/ReplayPack.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/web/CurlWebClient.h"
@@ -169,6 +174,74 @@ TEST_P(VerifiedBoards, TheWorldBoardCanListVerifiedScoresOnly) {
   bws::VerdictFollower(*worker_, server_->Store()).Step();
   EXPECT_EQ(Game(BoardKind::World), (Rows{"Bob=400", "Cid=300"}));
   EXPECT_EQ(Game(BoardKind::Country), (Rows{"Dee=999", "Bob=400", "Cid=300"})) << "only the world board is filtered";
+}
+
+// A listed row's verified run for a ghost race: GetGhostReplay.php answers the row's kept
+// replay, and the game's ghost source turns it into a recording file.
+TEST_P(VerifiedBoards, AVerifiedRowsReplayIsHandedOutForAGhostRace) {
+  server_->ServeReplays(std::chrono::hours(1));  // the test follows the verdicts itself
+  server_->UseForGame();
+  PostAs("ann", 500, "Ann");
+  PostAs("bob", 400, "Bob");
+  auto server = server_->OpenReplays("server");
+  const std::string annText = "a recording of Ann's run";
+  server->Add(online::PlayerKey("ann"), 500, "aaaa", bwreplay::Pack(annText));
+  server->Add(online::PlayerKey("bob"), 400, "aaaa", bwreplay::Pack("Bob's"));
+  for (const auto& r : worker_->Take("aaaa", 10)) worker_->Judge(r, {r.score == 500, r.score == 500 ? "" : "diverged at frame 3"});
+  bws::VerdictFollower(*worker_, server_->Store()).Step();
+  PostAs("cid", 300, "Cid");  // listed, never judged
+
+  httplib::Client client(server_->Host());
+  struct Case {
+    const char* name;
+    httplib::Params form;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"the world's first row, verified", {{"board", "world"}, {"rank", "1"}}, 200,
+       bwreplay::EncodeBase64(bwreplay::Pack(annText))},
+      {"the country's first row", {{"board", "country"}, {"country", "FR"}, {"rank", "1"}}, 200,
+       bwreplay::EncodeBase64(bwreplay::Pack(annText))},
+      {"a row never verified", {{"board", "world"}, {"rank", "2"}}, 404, "Error"},
+      {"past the board's end", {{"board", "world"}, {"rank", "9"}}, 404, "Error"},
+      {"another country", {{"board", "country"}, {"country", "DE"}, {"rank", "1"}}, 404, "Error"},
+      {"the races board", {{"board", "multiplayer"}, {"rank", "1"}}, 400, "Error"},
+      {"rank 0", {{"board", "world"}, {"rank", "0"}}, 400, "Error"},
+      {"no rank", {{"board", "world"}}, 400, "Error"},
+  };
+  for (const Case& c : cases) {
+    auto res = client.Post("/GetGhostReplay.php", c.form);
+    ASSERT_TRUE(res) << c.name;
+    EXPECT_EQ(res->status, c.status) << c.name;
+    EXPECT_EQ(res->body, c.body) << c.name;
+  }
+
+  // The game's source fetches the first row's run into a file.
+  ServerGhostSource source(server_->DbPath() + ".ghosts");
+  std::optional<GhostFetch> got;
+  GhostRow row;
+  row.rank = 1;
+  source.Fetch(row, [&](const GhostFetch& f) { got = f; });
+  ASSERT_TRUE(bwtest::AwaitWeb(*web_, [&] {
+    source.Poll();
+    return got.has_value();
+  }));
+  ASSERT_TRUE(got->ok()) << got->error;
+  std::ifstream in(got->recordingFile);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), annText);
+  // Asked again for the same row (the race after the page's fetch): at once, no request.
+  std::optional<GhostFetch> again;
+  source.Fetch(row, [&](const GhostFetch& f) { again = f; });
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->recordingFile, got->recordingFile);
+  row.rank = 2;
+  got.reset();
+  source.Fetch(row, [&](const GhostFetch& f) { got = f; });
+  ASSERT_TRUE(bwtest::AwaitWeb(*web_, [&] {
+    source.Poll();
+    return got.has_value();
+  }));
+  EXPECT_FALSE(got->ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, VerifiedBoards, ::testing::Values("sqlite", "redis", "redis-cluster"),
