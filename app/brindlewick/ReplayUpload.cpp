@@ -80,10 +80,9 @@ std::string ServerGhostSource::Key(const GhostRow& row) {
 
 void ServerGhostSource::Fetch(const GhostRow& row, std::function<void(const GhostFetch&)> done) {
   const std::string key = Key(row);
-  std::error_code ec;
-  if (key == keptKey_ && std::filesystem::is_regular_file(keptFile_, ec)) {
-    GhostFetch f;
-    f.recordingFile = keptFile_;
+  if (last_ && key == lastKey_) {
+    const GhostFetch f = *last_;
+    last_.reset();
     return done(f);
   }
   bw::RequestOptions o;
@@ -117,12 +116,12 @@ void ServerGhostSource::Poll() {
       std::ofstream out(file, std::ios::trunc | std::ios::binary);
       out << text;
       if (!out) throw bwreplay::PackError("cannot write " + file.string());
-      keptKey_ = p.key;
-      keptFile_ = file.string();
-      f.recordingFile = keptFile_;
+      f.recordingFile = file.string();
     } catch (const bwreplay::PackError& e) {
       f.error = e.what();
     }
+    lastKey_ = p.key;
+    last_ = f;
     p.done(f);
   }
 }

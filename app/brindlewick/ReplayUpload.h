@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,9 @@ std::shared_ptr<bw::WebRequest> LastReplayUpload();
 std::string GhostAddress(const std::string& boardAddress);
 
 // Ghosts from the server: a row's verified replay from GetGhostReplay.php (beside the world
-// board's address), unpacked into a file of `folder`. The last run fetched is kept, so the
-// race that follows the fetch has it at once.
+// board's address), unpacked into a file of `folder`. What the last fetch found (the file,
+// or why there is none) is handed out once more at once: the race that follows the page's
+// fetch asks for the same row.
 class ServerGhostSource final : public GhostSource {
  public:
   explicit ServerGhostSource(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -64,5 +66,6 @@ class ServerGhostSource final : public GhostSource {
   };
   std::filesystem::path folder_;
   std::vector<Pending> pending_;
-  std::string keptKey_, keptFile_;
+  std::string lastKey_;
+  std::optional<GhostFetch> last_;
 };

@@ -482,8 +482,8 @@ void PageAchievement::RaceGhost(const GhostRow& row) {
 }
 
 bw::Routine PageAchievement::FetchGhostThenRace(GhostRow row) {
-  // The run is fetched while the page stays; a source keeps what it fetched, so the race
-  // then has it at once.
+  // The run is fetched while the page stays; a source hands what it found out once more,
+  // so the race then has it at once.
   ghostFetching_ = true;
   auto fetched = std::make_shared<std::optional<GhostFetch>>();
   GhostRaces::Source()->Fetch(row, [fetched](const GhostFetch& f) { *fetched = f; });
@@ -493,8 +493,9 @@ bw::Routine PageAchievement::FetchGhostThenRace(GhostRow row) {
     else break;
   }
   ghostFetching_ = false;
-  if (!*fetched || !(*fetched)->ok() || !IsOnScreen()) co_return;
-  // The race starts from the menu, as a live one does once the room is ready.
+  if (!*fetched || !IsOnScreen()) co_return;
+  // The race starts from the menu, as a live one does once the room is ready; one that
+  // cannot (nothing to race, other content) says why and leaves the page as it is.
   if (!GhostRaces::Start(world(), row)) co_return;
   Show(Modules::containMainGame, true);
   Show(Modules::containAchievement, false);
