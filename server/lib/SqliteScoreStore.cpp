@@ -626,19 +626,22 @@ std::int64_t SqliteScoreStore::PlayerCount() {
 void SqliteScoreStore::Judged(const std::string& id, std::int64_t score, bool verified) {
   std::lock_guard judging(impl_->judging);
   std::int64_t fallback = -1;  // a rejected best's stand-in: the highest verified score left
+  bool bestMoves = false;      // only then is the table written (a restart follows every verdict again)
   {
     std::shared_lock lock(impl_->boardsMutex);
     const StoredPlayer* p = impl_->boards.Find(id);
     if (!p) return;
     if (p->verified != score) fallback = p->verified;
+    bestMoves = verified ? p->best < score : p->best == score;
   }
-  if (!impl_->judge) impl_->judge = std::make_unique<Connection>(impl_->path);
-  if (verified) {
-    Statement raise(impl_->judge->get(), "UPDATE players SET best = ?2 WHERE id = ?1 AND best < ?2");
-    raise.Bind(1, id).Bind(2, score).Run();
-  } else {
-    Statement drop(impl_->judge->get(), "UPDATE players SET best = ?3 WHERE id = ?1 AND best = ?2");
-    drop.Bind(1, id).Bind(2, score).Bind(3, fallback).Run();
+  if (bestMoves) {
+    if (!impl_->judge) impl_->judge = std::make_unique<Connection>(impl_->path);
+    // Verified: a best below the score rises to it. Rejected: a best of that score falls back.
+    Statement update(impl_->judge->get(), verified ? "UPDATE players SET best = ?2 WHERE id = ?1 AND best < ?2"
+                                                   : "UPDATE players SET best = ?3 WHERE id = ?1 AND best = ?2");
+    update.Bind(1, id).Bind(2, score);
+    if (!verified) update.Bind(3, fallback);
+    update.Run();
   }
   std::unique_lock lock(impl_->boardsMutex);
   impl_->boards.Judge(id, score, verified);
