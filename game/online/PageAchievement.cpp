@@ -188,6 +188,7 @@ void PageAchievement::OnDisable() {
   CancelInvoke();
   advertEvents_.Reset();
   videoPending_ = false;
+  ghostFetching_ = false;  // its routine stops with the page
 }
 
 bool PageAchievement::IsOnScreen() const { return gameObject().activeInHierarchy(); }
