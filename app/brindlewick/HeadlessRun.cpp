@@ -13,6 +13,7 @@
 #include "app/brindlewick/GameSession.h"
 #include "app/brindlewick/OnlineRace.h"
 #include "app/brindlewick/Replay.h"
+#include "app/brindlewick/ReplayUpload.h"
 #include "engine/base/Random.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/PrefStore.h"
@@ -100,20 +101,47 @@ std::vector<std::pair<std::string, std::string>> SavedSnapshot() {
   return out;
 }
 
-// Recordings and play-backs start from nothing but the recording: an empty store, a
-// fixed device and the recorded date.
-struct CleanRoom {
+}  // namespace
+
+struct CleanRoom::Parts {
   std::unique_ptr<bw::PrefStore> store = bw::MakeMemoryPrefStore();
   bw::FixedDevice device{"rec0rd1ng0001", bw::SystemLanguage::English};
-  CleanRoom(bw::EngineServices& set, int year, int month, int day) {
-    set.prefs = store.get();
-    set.device = &device;
-    bw::SetLocalNowProvider([=] { return bw::DateTime{year, month, day, 12, 0, 0}; });
-  }
-  ~CleanRoom() { bw::SetLocalNowProvider({}); }
 };
 
-}  // namespace
+CleanRoom::CleanRoom(bw::EngineServices& set, int year, int month, int day) : parts_(std::make_unique<Parts>()) {
+  set.prefs = parts_->store.get();
+  set.device = &parts_->device;
+  bw::SetLocalNowProvider([=] { return bw::DateTime{year, month, day, 12, 0, 0}; });
+}
+CleanRoom::~CleanRoom() { bw::SetLocalNowProvider({}); }
+
+struct BestRunKeeper::Impl {
+  Recording soFar;
+  RunCounter counter;
+  long long bestBefore = 0;
+};
+
+BestRunKeeper::BestRunKeeper(Recording header) : impl_(std::make_unique<Impl>()) {
+  impl_->soFar = std::move(header);
+  impl_->soFar.results.clear();
+}
+BestRunKeeper::~BestRunKeeper() = default;
+
+bool BestRunKeeper::AfterFrame(long long frame, const std::vector<InputEvent>& events) {
+  const bool wasRunning = impl_->counter.running;
+  const bool banked = impl_->counter.Watch(frame + 1);
+  if (!wasRunning && impl_->counter.running) impl_->bestBefore = std::llround(Modules::totalScore);
+  if (!banked) return false;
+  Recording& r = impl_->soFar;
+  r.results.push_back(impl_->counter.Line(frame + 1, false));
+  r.frames = frame + 1;
+  r.events = events;
+  r.saved = SavedSnapshot();
+  GameReplays().RunEnded(std::llround(Modules::scorePlayer), impl_->bestBefore, RecordingText(r));
+  return true;
+}
+
+const Recording& BestRunKeeper::LastBanked() const { return impl_->soFar; }
 
 int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& programServices, std::ostream& out,
                 const PlayFront* front) {
@@ -156,6 +184,9 @@ int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& progra
   }
   InputFeed feed(session.input(), recording_);
   Bot bot(feed);
+  // A recorded session's best runs can be judged: the leaderboard page's post sends them.
+  std::unique_ptr<BestRunKeeper> best;
+  if (recording_) best = std::make_unique<BestRunKeeper>(recording);
   RunCounter counter;
   std::size_t nextEvent = 0;
   int runsDone = 0;
@@ -200,6 +231,7 @@ int RunHeadless(const HeadlessOptions& options, const bw::EngineServices& progra
       std::cerr << "crash at " << frame << " lane " << (hero ? hero->numberLaneNew : 9) << " y "
                 << (hero ? hero->transform().position().y : 0) << " " << bot.Describe() << "\n";
     }
+    if (best) best->AfterFrame(frame, feed.events());
     if (counter.Watch(frame + 1)) {
       ++runsDone;
       const std::string line = counter.Line(frame + 1, false);

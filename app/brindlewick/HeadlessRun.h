@@ -61,3 +61,39 @@ struct PlayBack {
 };
 // `wallSeconds` > 0 stops the play-back once it has taken that long.
 PlayBack PlayRecording(const Recording& recording, const bw::EngineServices& services, double wallSeconds = 0);
+
+struct InputEvent;
+
+// A recorded session's best runs on their way to the server: after each banked run that
+// beats the best it started against, GameReplays() (ReplayUpload.h) keeps the session so far,
+// as --record would write it at that frame: what a verify worker plays back. The session
+// must start as a recording does (a clean room, the seed and the date in `header`).
+class BestRunKeeper {
+ public:
+  explicit BestRunKeeper(Recording header);
+  ~BestRunKeeper();
+  BestRunKeeper(const BestRunKeeper&) = delete;
+  BestRunKeeper& operator=(const BestRunKeeper&) = delete;
+  // After the session's frame `frame` (from 0), with every touch so far; true when a run
+  // was banked on it.
+  bool AfterFrame(long long frame, const std::vector<InputEvent>& events);
+  // The session up to the last banked run.
+  const Recording& LastBanked() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A session starting from nothing but its recording: an empty store, a fixed device and the
+// recorded date, for as long as this lives. Recordings, play-backs and the judge start so.
+struct CleanRoom {
+  CleanRoom(bw::EngineServices& set, int year, int month, int day);
+  ~CleanRoom();
+  CleanRoom(const CleanRoom&) = delete;
+  CleanRoom& operator=(const CleanRoom&) = delete;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};

@@ -58,9 +58,8 @@ std::string CodeDigest() {
   return f.Hex();
 }
 
-void WriteRecording(const std::string& file, const Recording& r) {
-  std::ofstream out(file, std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot write " + file);
+namespace {
+void Write(std::ostream& out, const Recording& r) {
   out << kMagic << "\n"
       << "seed " << r.seed << "\n"
       << "content " << r.contentDigest << "\n"
@@ -75,7 +74,20 @@ void WriteRecording(const std::string& file, const Recording& r) {
   for (const std::string& line : r.results) out << "result " << line << "\n";
   for (const auto& [k, v] : r.saved) out << "saved " << k << " " << v << "\n";
   out << kEnd << "\n";
+}
+}  // namespace
+
+void WriteRecording(const std::string& file, const Recording& r) {
+  std::ofstream out(file, std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + file);
+  Write(out, r);
+  if (!out) throw std::runtime_error("cannot write " + file);
+}
+
+std::string RecordingText(const Recording& r) {
+  std::ostringstream out;
+  Write(out, r);
+  return out.str();
 }
 
 Recording ReadRecording(const std::string& file) {

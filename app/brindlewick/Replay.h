@@ -24,6 +24,8 @@ std::string ContentDigest();
 std::string CodeDigest();
 
 void WriteRecording(const std::string& file, const Recording& r);
+// What WriteRecording writes, as text (a replay on its way to the server).
+std::string RecordingText(const Recording& r);
 // Throws std::runtime_error naming the file and the line when it cannot be read.
 Recording ReadRecording(const std::string& file);
 // The same from a stream (an uploaded replay); `name` stands for the file in the errors.

@@ -14,6 +14,7 @@
 
 #include "app/brindlewick/GhostWorld.h"
 #include "app/brindlewick/HeadlessRun.h"
+#include "app/brindlewick/ReplayUpload.h"
 #include "app/brindlewick/RunServices.h"
 #include "app/brindlewick/Windowed.h"
 #include "engine/base/Paths.h"
@@ -116,7 +117,13 @@ int main(int argc, char** argv) {
     // Ghost races run in a second world of this program; the leaderboard page offers one
     // when there is a recording to race.
     GhostWorld::Install();
-    if (!ghost.empty()) GhostRaces::SetSource(std::make_shared<LocalGhostSource>(ghost));
+    // A recorded session's new best goes to the server's verify workers after its post.
+    InstallReplayUpload();
+    // Ghosts are the listed players' verified runs from the server, or one recording given.
+    if (!ghost.empty())
+      GhostRaces::SetSource(std::make_shared<LocalGhostSource>(ghost));
+    else
+      GhostRaces::SetSource(std::make_shared<ServerGhostSource>(folder / "ghosts"));
     // The saved state is read once a start: by the Loading scene when the game is played
     // (a second read on the same day would find no new day and clear its flags), here only
     // for the summary.

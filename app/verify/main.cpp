@@ -48,14 +48,16 @@ struct Scratch {
 
 int main(int argc, char** argv) {
   CLI::App app{"Brindlewick's replay verifier: judges uploaded runs by playing them again"};
-  std::string db, redis, worker, content, prefix = "bw:";
+  std::string db, redis, redisCluster, worker, content, prefix = "bw:";
   bool once = false, version = false;
   bwreplay::Caps caps;
   long long claimMs = 60'000;
   std::size_t batch = 16;
   std::vector<std::string> builds;
   app.add_option("--db", db, "The server's SQLite file");
-  app.add_option("--redis", redis, "The server's Redis, HOST:PORT (the first of a list)");
+  app.add_option("--redis", redis, "The server's Redis, HOST:PORT");
+  app.add_option("--redis-cluster", redisCluster,
+                 "The server's Redis Cluster, HOST:PORT[,HOST:PORT...] (seed nodes, as the server takes them)");
   app.add_option("--worker", worker, "This worker's name in the queue (default: host and process id)");
   app.add_option("--content", content, "Folder of the game's content (default: the shipped data/)");
   app.add_option("--max-frames", caps.maxFrames, "Longest replay judged, in frames")->capture_default_str();
@@ -75,8 +77,8 @@ int main(int argc, char** argv) {
       std::cout << "brindlewick-verify " << BRINDLEWICK_VERSION << " content " << digest << "\n";
       return 0;
     }
-    if (db.empty() == redis.empty()) {
-      std::cerr << "brindlewick-verify: give one of --db FILE or --redis HOST:PORT\n";
+    if (int{!db.empty()} + int{!redis.empty()} + int{!redisCluster.empty()} != 1) {
+      std::cerr << "brindlewick-verify: give one of --db FILE, --redis HOST:PORT or --redis-cluster HOST:PORT,...\n";
       return 2;
     }
     if (worker.empty()) {
@@ -85,8 +87,9 @@ int main(int argc, char** argv) {
       worker = std::string(host) + ":" + std::to_string(getpid());
     }
     std::unique_ptr<bws::ReplayQueue> queue =
-        db.empty() ? bws::OpenRedisReplayQueue(redis.substr(0, redis.find(',')), worker, claimMs, prefix)
-                   : bws::OpenSqliteReplayQueue(db, worker, claimMs);
+        !db.empty()    ? bws::OpenSqliteReplayQueue(db, worker, claimMs)
+        : !redis.empty() ? bws::OpenRedisReplayQueue(redis, worker, claimMs, prefix)
+                         : bws::OpenRedisClusterReplayQueue(redisCluster, worker, claimMs, prefix);
     queue->AddBuild(digest);
     for (const std::string& b : builds) queue->AddBuild(b);
 

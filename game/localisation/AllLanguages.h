@@ -118,6 +118,7 @@ namespace bw { class Sprite; class Font; }
   X(topLoginFacebook) \
   X(topNoteGetStart) \
   X(topNoteGetEnd) \
+  X(topRaceGhost) \
   X(shopButtonBuy) \
   X(shopBuyItem) \
   X(shopUpgrades) \

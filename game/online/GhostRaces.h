@@ -13,10 +13,13 @@ class World;
 }
 
 // The run a ghost comes from: a listed player's row (its name, its score as the board
-// shows it) or a recording on this device.
+// shows it, which board and where on it) or a recording on this device.
 struct GhostRow {
   std::string name;
   long long score = 0;
+  std::string board = "world";  // "world" or "country", as the game's boards are fetched
+  std::string country;          // of a country board
+  int rank = 1;                 // from 1, as the board lists it
 };
 
 // Where a ghost's recording is: a file to read it from, or why there is none.
@@ -32,6 +35,8 @@ class GhostSource {
  public:
   virtual ~GhostSource() = default;
   virtual void Fetch(const GhostRow& row, std::function<void(const GhostFetch&)> done) = 0;
+  // Called every frame while a fetch waits: a source that asks a server answers from here.
+  virtual void Poll() {}
 };
 
 // A recording kept on this device (the built-in player's, say): every row races it.
@@ -71,8 +76,8 @@ namespace GhostRaces {
 // The program says how a ghost's world is made; without it no ghost race starts.
 void SetRunnerMaker(GhostRunnerMaker maker);
 const GhostRunnerMaker& RunnerMaker();
-// The ghost source the leaderboard's button uses (a local recording until the server
-// hands out replays); none: there is no button.
+// The ghost source the leaderboard's buttons use (the server's verified replays, or a local
+// recording); none: there are no buttons.
 void SetSource(std::shared_ptr<GhostSource> source);
 GhostSource* Source();
 // How a race is started (the race's layer sets it).

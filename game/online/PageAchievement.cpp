@@ -1,6 +1,8 @@
 #include "game/online/PageAchievement.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
@@ -12,6 +14,7 @@
 #include "game/core/GameTypes.h"
 #include "game/core/Modules.h"
 #include "game/core/RunLinks.h"
+#include "game/core/SaveLoadData.h"
 #include "game/core/UiHelpers.h"
 #include "game/localisation/AllLanguages.h"
 #include "game/online/FacebookController.h"
@@ -185,6 +188,7 @@ void PageAchievement::OnDisable() {
   CancelInvoke();
   advertEvents_.Reset();
   videoPending_ = false;
+  ghostFetching_ = false;  // its routine stops with the page
 }
 
 bool PageAchievement::IsOnScreen() const { return gameObject().activeInHierarchy(); }
@@ -250,13 +254,27 @@ void PageAchievement::CallStart() {
   if (IsOnScreen()) StartCoroutine(PostAndFetchBoards());
 }
 
+namespace {
+PageAchievement::ScorePostAnswered& Answered() {
+  static PageAchievement::ScorePostAnswered answered;
+  return answered;
+}
+}  // namespace
+
+void PageAchievement::SetScorePostAnswered(ScorePostAnswered answered) { Answered() = std::move(answered); }
+
 bw::Routine PageAchievement::PostAndFetchBoards() {
   // After a confirmed post on an earlier visit the boards come at once, beside the post.
   const bool fetchedEarly = statusPost;
   if (fetchedEarly) StartBoardFetches();
+  // The best as the post carries it (rounded half to even).
+  const long long best =
+      std::isfinite(Modules::totalScore) ? static_cast<long long>(std::nearbyint(Modules::totalScore)) : 0;
   auto post = online::PostScore();
   co_await *post;
-  statusPost = post->Finish() || statusPost;
+  const bool done = post->Finish();
+  if (Answered()) Answered()(best, done);
+  statusPost = done || statusPost;
   if (!fetchedEarly && statusPost && IsOnScreen()) StartBoardFetches();
 }
 
@@ -286,6 +304,7 @@ bw::Routine PageAchievement::FetchBoard(BoardArea& area, online::BoardKind kind,
   built.board->SetParent(area.parentList.get(), false);
   built.board->transform().SetLocalPosition(area.pointList);
   area.panelTop = built.board;
+  if (kind != online::BoardKind::Multiplayer) WireGhostButtons(area, kind, *rows);
   area.listAvatar.assign(rows->size(), nullptr);
   Show(area.panelLoading, false);
   for (std::size_t i = 0; i < rows->size() && i < built.avatars.size(); ++i) {
@@ -448,11 +467,59 @@ void PageAchievement::ShowGhostButton() {
 }
 
 void PageAchievement::ButtonGhostRaceClick() {
-  if (!GhostRaces::Available()) return;
+  GhostRow top;
+  if (worldArea.panelTop) {
+    if (bw::GameObject* name = worldArea.panelTop->FindDescendant("Name")) {
+      if (auto* text = name->GetComponent<bw::Text>()) top.name = text->text;
+    }
+  }
+  RaceGhost(top);
+}
+
+void PageAchievement::RaceGhost(const GhostRow& row) {
+  if (!GhostRaces::Available() || ghostFetching_) return;
   PlayButton();
-  // The race starts from the menu, as a live one does once the room is ready.
-  if (!GhostRaces::Start(world(), GhostRow{})) return;
+  StartCoroutine(FetchGhostThenRace(row));
+}
+
+bw::Routine PageAchievement::FetchGhostThenRace(GhostRow row) {
+  // The run is fetched while the page stays; a source hands what it found out once more,
+  // so the race then has it at once.
+  ghostFetching_ = true;
+  auto fetched = std::make_shared<std::optional<GhostFetch>>();
+  GhostRaces::Source()->Fetch(row, [fetched](const GhostFetch& f) { *fetched = f; });
+  while (!*fetched) {
+    co_await bw::NextFrame{};
+    if (GhostSource* source = GhostRaces::Source()) source->Poll();
+    else break;
+  }
+  ghostFetching_ = false;
+  if (!*fetched || !IsOnScreen()) co_return;
+  // The race starts from the menu, as a live one does once the room is ready; one that
+  // cannot (nothing to race, other content) says why and leaves the page as it is.
+  if (!GhostRaces::Start(world(), row)) co_return;
   Show(Modules::containMainGame, true);
   Show(Modules::containAchievement, false);
   RunLinks::MainPageResetGame();
+}
+
+// Each row of a score board races that row's run.
+void PageAchievement::WireGhostButtons(BoardArea& area, online::BoardKind kind,
+                                       const std::vector<online::BoardRow>& rows) {
+  bw::GameObject* content = area.panelTop ? area.panelTop->FindDescendant("Content") : nullptr;
+  const bool can = GhostRaces::Available();
+  for (int i = 0; content && i < content->childCount() && i < static_cast<int>(rows.size()); ++i) {
+    bw::GameObject* button = content->GetChild(i)->FindDescendant("ButtonGhost");
+    if (!button) continue;
+    button->SetActive(can);
+    auto* b = button->GetComponent<bw::Button>();
+    if (!b) continue;
+    GhostRow row;
+    row.name = rows[static_cast<std::size_t>(i)].name;
+    row.score = std::atoll(rows[static_cast<std::size_t>(i)].score.c_str());
+    row.board = kind == online::BoardKind::Country ? "country" : "world";
+    if (kind == online::BoardKind::Country) row.country = SaveLoadData::LoadData("CodeCountry", true);
+    row.rank = rows[static_cast<std::size_t>(i)].rank;
+    b->onClick.AddListener([this, row] { RaceGhost(row); });
+  }
 }

@@ -4,6 +4,7 @@
 //
 // Every fetch runs as its own routine with the area's generation number: an answer
 // that arrives after a newer fetch of the same area started is dropped.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/scene/Routine.h"
 #include "engine/services/Service.h"
 #include "game/online/BoardView.h"
+#include "game/online/GhostRaces.h"
 #include "game/online/LeaderboardProtocol.h"
 
 namespace bw {
@@ -80,9 +82,11 @@ class PageAchievement : public bw::Component {
   void ButtonPlayClick();
   void ButtonGoHomeClick();
   void ButtonShopClick();
-  // A race against a listed player's recorded run (a ghost); the button shows only when
-  // a ghost can be had.
+  // A race against a listed player's recorded run (a ghost): the top button races the world
+  // board's first row, each row's "ButtonGhost" its own row. The buttons show only when a
+  // ghost can be had; the page stays when the row's run cannot be had or raced.
   void ButtonGhostRaceClick();
+  void RaceGhost(const GhostRow& row);
   void DoubleCoins();
   void CallReward(bool watched);
   void BlinkDoubleCoin();
@@ -91,8 +95,16 @@ class PageAchievement : public bw::Component {
 
   bool IsOnScreen() const;
 
+  // Told of each of the page's score posts once answered: the best it carried and whether
+  // it was "Done" (the program sends that best's replay from here). Empty: nobody is told.
+  using ScorePostAnswered = std::function<void(long long score, bool done)>;
+  static void SetScorePostAnswered(ScorePostAnswered answered);
+
  private:
   bw::Routine PostAndFetchBoards();
+  bw::Routine FetchGhostThenRace(GhostRow row);
+  void WireGhostButtons(BoardArea& area, online::BoardKind kind, const std::vector<online::BoardRow>& rows);
+  bool ghostFetching_ = false;
   bw::Routine FetchBoard(BoardArea& area, online::BoardKind kind, int generation);
   bw::Routine LoadImage(BoardArea& area, std::size_t slot, bw::Handle<bw::Image> avatar, std::string url,
                         int generation);

@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
                  "FILE to append a line a request to (time, method, route, status, duration); - for stdout")
       ->capture_default_str();
   app.add_flag("--no-access-log", noAccessLog, "write no access log");
+  app.add_flag("--verified-world", options.verifiedWorld,
+               "the game's world board lists verified scores only (replays the verify workers played again)");
   CLI11_PARSE(app, argc, argv);
 
   bw::levellog::Level level;
@@ -105,8 +107,8 @@ int main(int argc, char** argv) {
       }
       redisOptions.addresses = std::move(*addresses);
       redisOptions.waitReplicas = redisWaitReplicas;
-      // Replays queue on the one Redis; a cluster has no replay route yet.
-      if (!redisOptions.cluster) replays = bws::OpenRedisReplayQueue(redis, "server");
+      replays = redisOptions.cluster ? bws::OpenRedisClusterReplayQueue(redisCluster, "server")
+                                     : bws::OpenRedisReplayQueue(redis, "server");
       store = std::make_unique<bws::RedisScoreStore>(std::move(redisOptions));
       storeName = (redisCluster.empty() ? "redis " : "redis cluster ") + given;
     } else {

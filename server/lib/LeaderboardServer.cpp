@@ -435,6 +435,8 @@ struct LeaderboardServer::Impl {
   // Shared with the posts' callbacks, which may come after the server has gone.
   std::shared_ptr<RecentPosts> recentPosts = std::make_shared<RecentPosts>();
   std::optional<ReplayRoutes> replayRoutes;
+  std::optional<VerdictFollower> verdicts;
+  std::optional<GhostRoute> ghosts;
   std::vector<std::unique_ptr<Loop>> loops;
   asio::thread_pool workers;
   std::shared_ptr<Gate> gate = std::make_shared<Gate>();
@@ -474,7 +476,12 @@ struct LeaderboardServer::Impl {
       });
       replayRoutes.emplace(*options.replays, *recentPosts, clock);
       replayRoutes->Register(router);
+      verdicts.emplace(*options.replays, store);
+      verdicts->Start(options.verdictsEvery);
+      ghosts.emplace(*options.replays, store, options.verifiedWorld);
+      ghosts->Register(router);
     }
+    service.OnlyVerifiedOnWorld(options.verifiedWorld);
     service.Register(router);
     operatorPage.Register(router);
   }

@@ -34,8 +34,12 @@ struct ServerOptions {
   // descriptor, which the caller keeps open; -1: none. Never the form, so never a player's
   // device id or anything else a player sent.
   int accessLogFd = -1;
-  // Where PostReplay.php queues the replays for the verify workers; null: no such route.
+  // Where PostReplay.php queues the replays for the verify workers; null: no such route. The
+  // server follows the workers' verdicts there every `verdictsEvery` into its boards.
   ReplayQueue* replays = nullptr;
+  std::chrono::milliseconds verdictsEvery{500};
+  // The game's world board lists verified scores only (each player's highest verified one).
+  bool verifiedWorld = false;
 };
 
 class LeaderboardServer {

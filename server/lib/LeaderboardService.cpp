@@ -168,7 +168,7 @@ void LeaderboardService::Register(Router& router) {
           res.SetContent(BoardText(store_.Board(*q)), kTextType);
         });
   };
-  board("/GetScoreKx.php", BoardKind::World);
+  board("/GetScoreKx.php", verifiedWorld_ ? BoardKind::Verified : BoardKind::World);
   board("/GetScoreCountryKx.php", BoardKind::Country);
   board("/GetDataMultiplayerKx.php", BoardKind::Multiplayer);
 

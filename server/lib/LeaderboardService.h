@@ -25,6 +25,9 @@ class LeaderboardService {
     posted_ = std::move(posted);
   }
 
+  // The world board answers with the verified board (same rows on the wire). Before Register.
+  void OnlyVerifiedOnWorld(bool only) { verifiedWorld_ = only; }
+
   // Posts handed to the store and not answered yet.
   std::int64_t PostsWaiting() const { return waiting_->load(std::memory_order_relaxed); }
 
@@ -32,6 +35,7 @@ class LeaderboardService {
   ScoreStore& store_;
   std::function<std::int64_t()> clock_;
   std::function<void(const std::string&, std::int64_t)> posted_;
+  bool verifiedWorld_ = false;
   // Shared with the posts' callbacks, which a store may call after the service has gone.
   std::shared_ptr<std::atomic<std::int64_t>> waiting_ = std::make_shared<std::atomic<std::int64_t>>(0);
 };

@@ -2,6 +2,7 @@
 
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 
@@ -33,8 +34,12 @@ using Ranked = __gnu_pbds::tree<RankKey, __gnu_pbds::null_type, ByRank, __gnu_pb
 
 RankKey BestKey(const Entry* e) { return RankKey{e->second.best, e->second.reached, e}; }
 RankKey WinsKey(const Entry* e) { return RankKey{e->second.win, e->second.reached, e}; }
+// Verdicts come long after the posts: equal verified scores rank by id alone.
+RankKey VerifiedKey(const Entry* e) { return RankKey{e->second.verified, 0, e}; }
 
 bool Raced(const StoredPlayer& p) { return p.win + p.lose + p.fail > 0; }
+bool Listed(const StoredPlayer& p) { return p.best >= 0; }
+bool Verified(const StoredPlayer& p) { return p.verified >= 0; }
 
 std::vector<BoardRow> Page(const Ranked& tree, const BoardQuery& q) {
   std::vector<BoardRow> rows;
@@ -45,7 +50,8 @@ std::vector<BoardRow> Page(const Ranked& tree, const BoardQuery& q) {
   rows.reserve(std::min(left, tree.size() - offset));
   for (auto it = tree.find_by_order(offset); it != tree.end() && left > 0; ++it, --left) {
     const StoredPlayer& p = it->entry->second;
-    rows.push_back(BoardRow{p.name, p.avatar, it->value});
+    const bool scored = q.kind != BoardKind::Multiplayer;
+    rows.push_back(BoardRow{p.name, p.avatar, it->value, it->entry->first, scored && p.verified == it->value});
   }
   return rows;
 }
@@ -73,12 +79,15 @@ struct MemoryBoards::Impl {
   Ranked world;
   std::map<std::string, Ranked, std::less<>> countries;
   Ranked races;
+  Ranked verified;
 
   void LinkBest(const Entry* e) {
+    if (!Listed(e->second)) return;
     world.insert(BestKey(e));
     countries[e->second.country].insert(BestKey(e));
   }
   void UnlinkBest(const Entry* e) {
+    if (!Listed(e->second)) return;
     world.erase(BestKey(e));
     auto c = countries.find(e->second.country);
     if (c != countries.end()) {
@@ -91,6 +100,12 @@ struct MemoryBoards::Impl {
   }
   void UnlinkRaces(const Entry* e) {
     if (Raced(e->second)) races.erase(WinsKey(e));
+  }
+  void LinkVerified(const Entry* e) {
+    if (Verified(e->second)) verified.insert(VerifiedKey(e));
+  }
+  void UnlinkVerified(const Entry* e) {
+    if (Verified(e->second)) verified.erase(VerifiedKey(e));
   }
 };
 
@@ -111,17 +126,37 @@ void MemoryBoards::Put(const std::string& id, const StoredPlayer& player) {
     e->second = player;
     impl_->LinkBest(e);
     impl_->LinkRaces(e);
+    impl_->LinkVerified(e);
     return;
   }
   // Only the trees whose order changes are touched: most posts move one of them, if any.
   const StoredPlayer& old = e->second;
   const bool bestMoves = old.best != player.best || old.reached != player.reached || old.country != player.country;
   const bool racesMove = Raced(old) != Raced(player) || old.win != player.win || old.reached != player.reached;
+  const bool verifiedMoves = old.verified != player.verified;
   if (bestMoves) impl_->UnlinkBest(e);
   if (racesMove) impl_->UnlinkRaces(e);
+  if (verifiedMoves) impl_->UnlinkVerified(e);
   e->second = player;
   if (bestMoves) impl_->LinkBest(e);
   if (racesMove) impl_->LinkRaces(e);
+  if (verifiedMoves) impl_->LinkVerified(e);
+}
+
+bool MemoryBoards::Judge(const std::string& id, std::int64_t score, bool verified) {
+  const StoredPlayer* was = Find(id);
+  if (!was || score < 0) return false;
+  StoredPlayer p = *was;
+  if (verified) {
+    p.verified = std::max(p.verified, score);
+    p.best = std::max(p.best, score);
+  } else {
+    if (p.verified == score) p.verified = -1;
+    if (p.best == score) p.best = p.verified;
+  }
+  if (p == *was) return false;
+  Put(id, p);
+  return true;
 }
 
 void MemoryBoards::Remove(const std::string& id) {
@@ -129,6 +164,7 @@ void MemoryBoards::Remove(const std::string& id) {
   if (it == impl_->players.end()) return;
   impl_->UnlinkBest(&*it);
   impl_->UnlinkRaces(&*it);
+  impl_->UnlinkVerified(&*it);
   impl_->players.erase(it);
 }
 
@@ -143,6 +179,8 @@ std::vector<BoardRow> MemoryBoards::Board(const BoardQuery& q) const {
     }
     case BoardKind::Multiplayer:
       return Page(impl_->races, q);
+    case BoardKind::Verified:
+      return Page(impl_->verified, q);
   }
   return {};
 }

@@ -15,17 +15,18 @@ struct StoredPlayer {
   std::string name;
   std::string avatar;
   std::string country;
-  std::int64_t best = 0;
+  std::int64_t best = 0;     // below 0: off the score boards (its score was rejected)
   std::int64_t reached = 0;  // when the best was set; the earlier of two equal bests ranks first
   std::int64_t win = 0;
   std::int64_t lose = 0;
   std::int64_t fail = 0;
+  std::int64_t verified = -1;  // the highest verified score; below 0: none
   bool operator==(const StoredPlayer&) const = default;
 };
 
 // A post applied to a player's stored fields (null: a new player): the higher best, and when
 // it was set (`reached`, the post's number), the latest name, picture and country, the races
-// added up.
+// added up. The verified score stays.
 StoredPlayer ApplyPost(const StoredPlayer* before, const ScorePost& post, std::int64_t reached);
 
 class MemoryBoards {
@@ -41,8 +42,11 @@ class MemoryBoards {
   void Put(const std::string& id, const StoredPlayer& player);
   // Forgets the player (nothing when unknown).
   void Remove(const std::string& id);
+  // A verdict on the player's `score` (ScoreStore::Judged); false when it changes nothing.
+  bool Judge(const std::string& id, std::int64_t score, bool verified);
   // Best first, then the earlier best, then by id (the order of the table's old indexes);
-  // the races board holds players with at least one race and ranks by races won.
+  // the races board holds players with at least one race and ranks by races won, the
+  // verified board ranks by verified score.
   std::vector<BoardRow> Board(const BoardQuery& query) const;
   std::int64_t Count() const;
   // Countries that have at least one player, sorted.

@@ -66,7 +66,7 @@ std::string Page(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + EscapeHtml(title) +
          "</title><style>body{font-family:sans-serif;margin:1em}table{border-collapse:collapse}"
          "td,th{border:1px solid #999;padding:2px 6px}nav a{margin-right:1em}.error{color:#a00}</style>"
-         "</head><body><nav><a href=\"/operator\">World</a><a href=\"/operator?board=multiplayer\">Races</a>"
+         "</head><body><nav><a href=\"/operator\">World</a><a href=\"/operator?board=verified\">Verified</a><a href=\"/operator?board=multiplayer\">Races</a>"
          "<a href=\"/operator/offers\">Missions and challenges</a></nav>\n" +
          body + "</body></html>\n";
 }
@@ -273,6 +273,7 @@ struct OperatorPage::Impl {
     BoardQuery q;
     q.kind = boardName == "multiplayer" ? BoardKind::Multiplayer
              : boardName == "country"   ? BoardKind::Country
+             : boardName == "verified"  ? BoardKind::Verified
                                         : BoardKind::World;
     q.country = CleanText(req.Param("country"), kMaxCountryBytes);
     if (q.country.empty()) q.country = "Null";
@@ -283,7 +284,9 @@ struct OperatorPage::Impl {
 
     std::string title = q.kind == BoardKind::World         ? "World"
                         : q.kind == BoardKind::Multiplayer ? "Online races"
+                        : q.kind == BoardKind::Verified    ? "World, verified scores"
                                                            : "Country " + q.country;
+    const bool scored = q.kind != BoardKind::Multiplayer;
     std::string body = "<h1>" + EscapeHtml(title) + "</h1><p>" + std::to_string(store.PlayerCount()) +
                        " players. Countries:";
     for (const auto& c : store.Countries()) {
@@ -291,15 +294,20 @@ struct OperatorPage::Impl {
       body += " <a href=\"" + EscapeHtml(link) + "\">" + EscapeHtml(c) + "</a>";
     }
     body += "</p><table id=\"board\"><tr><th>Rank</th><th>Name</th><th>Picture</th><th>" +
-            std::string(q.kind == BoardKind::Multiplayer ? "Races won" : "Best score") + "</th></tr>";
+            std::string(q.kind == BoardKind::Multiplayer ? "Races won" : "Best score") + "</th>" +
+            (scored ? "<th>Verified</th>" : "") + "</tr>";
     int rank = q.offset + 1;
     for (const auto& row : rows) {
       body += "<tr><td>" + std::to_string(rank++) + "</td><td class=\"name\">" + EscapeHtml(row.name) +
-              "</td><td>" + EscapeHtml(row.avatar) + "</td><td>" + std::to_string(row.value) + "</td></tr>";
+              "</td><td>" + EscapeHtml(row.avatar) + "</td><td>" + std::to_string(row.value) + "</td>";
+      // The replay of this very score was played again and reached it.
+      if (scored) body += row.verified ? "<td class=\"verified\">&#10003; verified</td>" : "<td class=\"unverified\"></td>";
+      body += "</tr>";
     }
     body += "</table><p>";
     std::string base = "/operator?board=" + std::string(q.kind == BoardKind::World         ? "world"
                                                         : q.kind == BoardKind::Multiplayer ? "multiplayer"
+                                                        : q.kind == BoardKind::Verified    ? "verified"
                                                                                            : "country") +
                        "&country=" + bw::UrlEncode(q.country) + "&page=";
     if (page > 0) body += "<a id=\"prev\" href=\"" + EscapeHtml(base + std::to_string(page - 1)) + "\">Previous</a> ";

@@ -182,7 +182,8 @@ struct RedisBoards::Impl {
       const int b = BucketOf(r.member);
       calls.push_back(
           RedisCall{BucketSlot(b),
-                    {"HMGET", bucketKeys[static_cast<std::size_t>(b)] + ":player:" + r.member, "name", "avatar"},
+                    {"HMGET", bucketKeys[static_cast<std::size_t>(b)] + ":player:" + r.member, "name", "avatar",
+                     "verified"},
                     nullptr});
     }
     auto replies = cluster->Run(std::move(calls), retryFor);
@@ -190,10 +191,12 @@ struct RedisBoards::Impl {
       ThrowOnError(replies[i]);
       const redisReply* r = replies[i].get();
       auto field = [&](std::size_t f) {
-        return Elements(r) == 2 && !IsNil(Element(r, f)) ? ReplyText(Element(r, f)) : std::string("Null");
+        return Elements(r) == 3 && !IsNil(Element(r, f)) ? ReplyText(Element(r, f)) : std::string("Null");
       };
       rows[i].name = field(0);
       rows[i].avatar = field(1);
+      const std::string verified = field(2);
+      rows[i].verified = verified != "Null" ? std::strtod(verified.c_str(), nullptr) : -1;
     }
   }
 };
@@ -217,6 +220,8 @@ std::string RedisBoards::Key(const BoardQuery& q, int bucket) const {
       return base + ":country:" + q.country;
     case BoardKind::Multiplayer:
       return base + ":races";
+    case BoardKind::Verified:
+      return base + ":verified";
   }
   return base + ":world";
 }
@@ -248,6 +253,8 @@ std::vector<BoardRow> RedisBoards::Read(const BoardQuery& q) {
     row.avatar = std::move(r.avatar);
     row.value =
         static_cast<std::int64_t>(q.kind == BoardKind::Multiplayer ? std::floor(r.score / kRaceScale) : r.score);
+    row.verified = q.kind != BoardKind::Multiplayer && r.verified >= 0 && r.verified == r.score;
+    row.id = std::move(r.member);
     rows.push_back(std::move(row));
   }
   return rows;

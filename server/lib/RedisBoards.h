@@ -19,6 +19,7 @@ struct RankedRow {
   double score = 0;
   std::string name;
   std::string avatar;
+  double verified = -1;  // the player's verified score; below 0: none
 };
 bool RanksBefore(const RankedRow& a, const RankedRow& b);
 

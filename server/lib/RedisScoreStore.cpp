@@ -111,6 +111,49 @@ if notify then redis.call('PUBLISH', ARGV[1], '1') end
 return 1
 )lua";
 
+// A verdict on a player's score (ScoreStore::Judged). KEYS: the player's hash, the bucket's
+// world, country (the player's country as read just before), verified sets, version and
+// watched mark. ARGV: id, score, 1 verified or 0 rejected, the country read, the notice
+// channel. Answers -1 when the player moved to another country meanwhile (read it again).
+const char* const kJudgeScript = R"lua(
+local h = redis.call('HMGET', KEYS[1], 'best', 'country', 'verified')
+if not h[1] then return 0 end
+if h[2] ~= ARGV[4] then return -1 end
+local id, score = ARGV[1], tonumber(ARGV[2])
+local best, verified = tonumber(h[1]), tonumber(h[3] or '-1')
+local newBest, newVerified = best, verified
+if ARGV[3] == '1' then
+  if score > verified then newVerified = score end
+  if score > best then newBest = score end
+else
+  if verified == score then newVerified = -1 end
+  if best == score then newBest = newVerified end
+end
+if newBest == best and newVerified == verified then return 0 end
+if newVerified ~= verified then
+  if newVerified >= 0 then
+    redis.call('HSET', KEYS[1], 'verified', newVerified)
+    redis.call('ZADD', KEYS[4], newVerified, id)
+  else
+    redis.call('HDEL', KEYS[1], 'verified')
+    redis.call('ZREM', KEYS[4], id)
+  end
+end
+if newBest ~= best then
+  redis.call('HSET', KEYS[1], 'best', newBest)
+  if newBest >= 0 then
+    redis.call('ZADD', KEYS[2], newBest, id)
+    redis.call('ZADD', KEYS[3], newBest, id)
+  else
+    redis.call('ZREM', KEYS[2], id)
+    redis.call('ZREM', KEYS[3], id)
+  end
+end
+redis.call('INCR', KEYS[5])
+if redis.call('DEL', KEYS[6]) == 1 then redis.call('PUBLISH', ARGV[5], '1') end
+return 1
+)lua";
+
 // KEYS[1]: the list. ARGV: the records.
 const char* const kReplaceScript = R"lua(
 redis.call('DEL', KEYS[1])
@@ -601,6 +644,23 @@ std::int64_t RedisScoreStore::PlayerCount() {
     if (IsInteger(r.get(), &n)) total += n;
   }
   return total;
+}
+
+void RedisScoreStore::Judged(const std::string& id, std::int64_t score, bool verified) {
+  const int bucket = BucketOf(id);
+  const std::string& base = impl_->bucketKeys[static_cast<std::size_t>(bucket)];
+  const std::string player = base + ":player:" + id;
+  for (int tries = 0; tries < 10; ++tries) {
+    const std::string country = ReplyText(impl_->Call(player, {"HGET", player, "country"}).get());
+    if (country.empty()) return;
+    RedisReply r = impl_->Call(
+        player, {"EVAL", kJudgeScript, "6", player, base + ":world", base + ":country:" + country, base + ":verified",
+                 base + ":version", base + ":watched", id, std::to_string(score), verified ? "1" : "0", country,
+                 impl_->channel});
+    long long answer = 0;
+    if (!IsInteger(r.get(), &answer) || answer != -1) return;
+  }
+  throw std::runtime_error("the player kept moving between countries while a verdict was applied");
 }
 
 std::vector<std::string> RedisScoreStore::Countries() {

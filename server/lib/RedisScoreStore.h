@@ -44,6 +44,8 @@ class RedisScoreStore final : public ScoreStore {
   // A board this process has read since the last post it heard of.
   std::optional<std::vector<BoardRow>> QuickBoard(const BoardQuery& query) override;
   std::int64_t PlayerCount() override;
+  // One script on the player's bucket; the verified board is the bucket's set ":verified".
+  void Judged(const std::string& id, std::int64_t score, bool verified) override;
   std::vector<std::string> Countries() override;
   std::vector<std::string> Offers(OfferKind kind) override;
   void ReplaceOffers(OfferKind kind, const std::vector<std::string>& records) override;

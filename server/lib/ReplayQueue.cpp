@@ -9,7 +9,9 @@
 #include <set>
 #include <stdexcept>
 
+#include "server/lib/RedisCluster.h"
 #include "server/lib/RedisLink.h"
+#include "server/lib/RedisSlots.h"
 
 namespace bws {
 namespace {
@@ -78,6 +80,7 @@ class SqliteReplayQueue final : public ReplayQueue {
     Exec("CREATE TABLE IF NOT EXISTS replay_verdicts(device TEXT NOT NULL, score INTEGER NOT NULL, verified INTEGER "
          "NOT NULL, reason TEXT NOT NULL, at INTEGER NOT NULL, PRIMARY KEY(device, score))");
     Exec("CREATE TABLE IF NOT EXISTS replay_builds(content TEXT PRIMARY KEY)");
+    Exec("CREATE TABLE IF NOT EXISTS replay_kept(device TEXT PRIMARY KEY, score INTEGER NOT NULL, body BLOB NOT NULL)");
   }
   ~SqliteReplayQueue() override { sqlite3_close(db_); }
 
@@ -136,6 +139,14 @@ class SqliteReplayQueue final : public ReplayQueue {
           .Bind(4, verdict.reason)
           .Bind(5, static_cast<long long>(NowMs()))
           .Step();
+      if (verdict.verified)
+        Statement(db_,
+                  "INSERT INTO replay_kept VALUES(?, ?, ?) ON CONFLICT(device) DO UPDATE SET score = excluded.score, "
+                  "body = excluded.body WHERE excluded.score >= replay_kept.score")
+            .Bind(1, replay.device)
+            .Bind(2, replay.score)
+            .Blob(3, replay.packed)
+            .Step();
       Statement(db_, "DELETE FROM replay_queue WHERE id = ?").Bind(1, std::stoll(replay.id)).Step();
       Exec("COMMIT");
     } catch (...) {
@@ -159,6 +170,27 @@ class SqliteReplayQueue final : public ReplayQueue {
     if (out) *out = {s.Int(0) != 0, s.Text(1)};
     return true;
   }
+  bool Kept(const std::string& device, long long score, std::string* packed) override {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT body FROM replay_kept WHERE device = ? AND score = ?");
+    s.Bind(1, device).Bind(2, score);
+    if (!s.Step()) return false;
+    if (packed) *packed = s.Text(0);
+    return true;
+  }
+  // A verdict written again (INSERT OR REPLACE) gets a new rowid, past every cursor.
+  std::vector<JudgedScore> JudgedSince(std::string& cursor, std::size_t count) override {
+    std::lock_guard lock(mutex_);
+    const long long after = cursor.empty() ? 0 : std::atoll(cursor.c_str());
+    Statement s(db_, "SELECT rowid, device, score, verified FROM replay_verdicts WHERE rowid > ? ORDER BY rowid LIMIT ?");
+    s.Bind(1, after).Bind(2, static_cast<long long>(count));
+    std::vector<JudgedScore> out;
+    while (s.Step()) {
+      cursor = std::to_string(s.Int(0));
+      out.push_back({s.Text(1), s.Int(2), s.Int(3) != 0});
+    }
+    return out;
+  }
 
  private:
   void Exec(const char* sql) {
@@ -179,14 +211,13 @@ class SqliteReplayQueue final : public ReplayQueue {
 
 constexpr const char* kGroup = "verify";
 
+// Commands to a failing-over master wait this long, as the store's board reads do.
+constexpr std::chrono::milliseconds kRedisRetryFor{3000};
+
 class RedisReplayQueue final : public ReplayQueue {
  public:
-  RedisReplayQueue(const std::string& address, std::string worker, std::int64_t claimMs, std::string prefix)
-      : worker_(std::move(worker)), claimMs_(claimMs), prefix_(std::move(prefix)) {
-    const auto parsed = ParseListenAddress(address);
-    if (!parsed) throw std::runtime_error("not HOST:PORT: " + address);
-    link_ = std::make_unique<RedisLink>(*parsed);
-  }
+  RedisReplayQueue(std::unique_ptr<RedisCluster> nodes, std::string worker, std::int64_t claimMs, std::string prefix)
+      : nodes_(std::move(nodes)), worker_(std::move(worker)), claimMs_(claimMs), prefix_(std::move(prefix)) {}
 
   void Add(const std::string& device, long long score, const std::string& content, const std::string& packed) override {
     const std::string build = content.empty() ? "-" : content;
@@ -230,6 +261,14 @@ class RedisReplayQueue final : public ReplayQueue {
     if (!verdict.verified)
       link_->Command({"XADD", prefix_ + "replay:rejected", "MAXLEN", "~", "100000", "*", "device", replay.device,
                       "score", std::to_string(replay.score), "reason", verdict.reason});
+    if (verdict.verified) {
+      const std::string kept = prefix_ + "replay:kept:" + replay.device;
+      const std::string held = ReplyText(link_->Command({"HGET", kept, "score"}).get());
+      if (held.empty() || std::atoll(held.c_str()) <= replay.score)
+        link_->Command({"HSET", kept, "score", std::to_string(replay.score), "body", replay.packed});
+    }
+    link_->Command({"XADD", prefix_ + "replay:judged", "MAXLEN", "~", "10000000", "*", "device", replay.device,
+                    "score", std::to_string(replay.score), "verified", verdict.verified ? "1" : "0"});
     link_->Command({"XACK", stream, kGroup, entry});
     link_->Command({"XDEL", stream, entry});
   }
@@ -248,6 +287,34 @@ class RedisReplayQueue final : public ReplayQueue {
     if (v.empty()) return false;
     if (out) *out = {v == "verified", v == "verified" ? std::string() : v.substr(std::min<std::size_t>(9, v.size()))};
     return true;
+  }
+  bool Kept(const std::string& device, long long score, std::string* packed) override {
+    const RedisReply r = link_->Command({"HMGET", prefix_ + "replay:kept:" + device, "score", "body"});
+    if (Elements(r.get()) != 2 || IsNil(Element(r.get(), 0))) return false;
+    if (std::atoll(ReplyText(Element(r.get(), 0)).c_str()) != score) return false;
+    const redisReply* body = Element(r.get(), 1);
+    if (packed) *packed = body->type == REDIS_REPLY_STRING ? std::string(body->str, body->len) : std::string();
+    return true;
+  }
+  std::vector<JudgedScore> JudgedSince(std::string& cursor, std::size_t count) override {
+    const RedisReply r = link_->Command({"XRANGE", prefix_ + "replay:judged", cursor.empty() ? "-" : "(" + cursor, "+",
+                                         "COUNT", std::to_string(count)});
+    std::vector<JudgedScore> out;
+    for (std::size_t i = 0; i < Elements(r.get()); ++i) {
+      const redisReply* e = Element(r.get(), i);
+      if (!IsArray(e) || Elements(e) != 2) continue;
+      cursor = ReplyText(Element(e, 0));
+      JudgedScore j;
+      const redisReply* f = Element(e, 1);
+      for (std::size_t k = 0; k + 1 < Elements(f); k += 2) {
+        const std::string name = ReplyText(Element(f, k)), value = ReplyText(Element(f, k + 1));
+        if (name == "device") j.device = value;
+        else if (name == "score") j.score = std::atoll(value.c_str());
+        else if (name == "verified") j.verified = value == "1";
+      }
+      out.push_back(std::move(j));
+    }
+    return out;
   }
 
  private:
@@ -288,7 +355,23 @@ class RedisReplayQueue final : public ReplayQueue {
       out.push_back(std::move(q));
     }
   }
-  std::unique_ptr<RedisLink> link_;
+  // One command to the master of its key's slot: every command here names one key.
+  struct Link {
+    RedisCluster* nodes;
+    static const std::string& KeyOf(const std::vector<std::string>& args) {
+      if (args[0] == "XREADGROUP") return args[args.size() - 2];  // ... STREAMS key >
+      if (args[0] == "XGROUP") return args[2];                    // XGROUP CREATE key ...
+      return args[1];
+    }
+    RedisReply Command(const std::vector<std::string>& args) {
+      const std::string& key = KeyOf(args);
+      RedisReply r = std::move(nodes->Run({RedisCall{KeySlot(key), args, nullptr}}, kRedisRetryFor).front());
+      ThrowOnError(r);
+      return r;
+    }
+  };
+  std::unique_ptr<RedisCluster> nodes_;
+  std::unique_ptr<Link> link_ = std::make_unique<Link>(Link{nodes_.get()});
   std::string worker_;
   std::int64_t claimMs_;
   std::string prefix_;
@@ -304,7 +387,16 @@ std::unique_ptr<ReplayQueue> OpenSqliteReplayQueue(const std::string& file, cons
 
 std::unique_ptr<ReplayQueue> OpenRedisReplayQueue(const std::string& address, const std::string& worker,
                                                   std::int64_t claimMs, const std::string& prefix) {
-  return std::make_unique<RedisReplayQueue>(address, worker, claimMs, prefix);
+  const auto parsed = ParseListenAddress(address);
+  if (!parsed) throw std::runtime_error("not HOST:PORT: " + address);
+  return std::make_unique<RedisReplayQueue>(RedisCluster::Single(*parsed), worker, claimMs, prefix);
+}
+
+std::unique_ptr<ReplayQueue> OpenRedisClusterReplayQueue(const std::string& seeds, const std::string& worker,
+                                                         std::int64_t claimMs, const std::string& prefix) {
+  auto parsed = ParseRedisAddresses(seeds);
+  if (!parsed) throw std::runtime_error("not HOST:PORT[,HOST:PORT...]: " + seeds);
+  return std::make_unique<RedisReplayQueue>(RedisCluster::FromSeeds(std::move(*parsed)), worker, claimMs, prefix);
 }
 
 }  // namespace bws

@@ -26,9 +26,12 @@ struct BoardRow {
   std::string name;
   std::string avatar;
   std::int64_t value = 0;  // best score, or races won on the multiplayer board
+  std::string id = {};     // the player's; never sent to the game
+  bool verified = false;   // a replay of this score was played again and reached it
 };
 
-enum class BoardKind { World, Country, Multiplayer };
+// Verified: each player's highest score whose replay was verified (none: not listed).
+enum class BoardKind { World, Country, Multiplayer, Verified };
 
 struct BoardQuery {
   BoardKind kind = BoardKind::World;
@@ -63,6 +66,12 @@ class ScoreStore {
   // waiting on disk or network; else nothing.
   virtual std::optional<std::vector<BoardRow>> QuickBoard(const BoardQuery& query) = 0;
   virtual std::int64_t PlayerCount() = 0;
+  // A verify worker's verdict on `score`, a best `id` posted. Verified: the score enters the
+  // verified board (and the player's best, were it lower). Rejected: when it is the player's
+  // best, the player falls back to their highest verified score, or leaves the score boards
+  // until their next post; the races board is left alone. Applying a verdict twice changes
+  // nothing more.
+  virtual void Judged(const std::string& id, std::int64_t score, bool verified) = 0;
   // Countries that have at least one player, sorted.
   virtual std::vector<std::string> Countries() = 0;
 

@@ -220,6 +220,8 @@ struct SqliteScoreStore::Impl {
   // still be lost, and a player's own next board shows its acknowledged post.
   mutable std::shared_mutex boardsMutex;
   MemoryBoards boards;
+  std::mutex judging;  // verdicts one at a time, on their own connection
+  std::unique_ptr<Connection> judge;
 
   // The writer talks to SQLite and the publisher to memory, side by side on each batch: a
   // batch costs the longer of the two instead of both. On a busy machine whoever writes a
@@ -619,6 +621,30 @@ std::optional<std::vector<BoardRow>> SqliteScoreStore::QuickBoard(const BoardQue
 std::int64_t SqliteScoreStore::PlayerCount() {
   std::shared_lock lock(impl_->boardsMutex);
   return impl_->boards.Count();
+}
+
+void SqliteScoreStore::Judged(const std::string& id, std::int64_t score, bool verified) {
+  std::lock_guard judging(impl_->judging);
+  std::int64_t fallback = -1;  // a rejected best's stand-in: the highest verified score left
+  bool bestMoves = false;      // only then is the table written (a restart follows every verdict again)
+  {
+    std::shared_lock lock(impl_->boardsMutex);
+    const StoredPlayer* p = impl_->boards.Find(id);
+    if (!p) return;
+    if (p->verified != score) fallback = p->verified;
+    bestMoves = verified ? p->best < score : p->best == score;
+  }
+  if (bestMoves) {
+    if (!impl_->judge) impl_->judge = std::make_unique<Connection>(impl_->path);
+    // Verified: a best below the score rises to it. Rejected: a best of that score falls back.
+    Statement update(impl_->judge->get(), verified ? "UPDATE players SET best = ?2 WHERE id = ?1 AND best < ?2"
+                                                   : "UPDATE players SET best = ?3 WHERE id = ?1 AND best = ?2");
+    update.Bind(1, id).Bind(2, score);
+    if (!verified) update.Bind(3, fallback);
+    update.Run();
+  }
+  std::unique_lock lock(impl_->boardsMutex);
+  impl_->boards.Judge(id, score, verified);
 }
 
 std::vector<std::string> SqliteScoreStore::Countries() {

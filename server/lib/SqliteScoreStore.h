@@ -25,6 +25,8 @@ class SqliteScoreStore final : public ScoreStore {
   // Always answers: the boards are kept in memory.
   std::optional<std::vector<BoardRow>> QuickBoard(const BoardQuery& query) override;
   std::int64_t PlayerCount() override;
+  // Written through at once on a connection of its own (verdicts are rare), then into memory.
+  void Judged(const std::string& id, std::int64_t score, bool verified) override;
   std::vector<std::string> Countries() override;
   std::vector<std::string> Offers(OfferKind kind) override;
   void ReplaceOffers(OfferKind kind, const std::vector<std::string>& records) override;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +15,13 @@
 #include "app/brindlewick/GameSession.cpp"
 #include "app/brindlewick/GhostWorld.cpp"
 #include "app/brindlewick/Replay.cpp"
+#include "app/brindlewick/ReplayUpload.cpp"
+#include "app/verify/ReplayPack.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/multiplayer/GhostRace.h"
+#include "game/online/PageAchievement.h"
 #include "game/multiplayer/NetworkMagnager.h"
 #include "game/multiplayer/RunEffectViewEnemy.h"
 #include "tests/support/FlowsPlay.h"
@@ -218,6 +223,72 @@ TEST_F(GhostPlayTest, AGhostOfOtherContentOrNoRecordingStartsNoRaceAndThePageSta
     Tap("ContainAchievement/MainCamera/ButtonHome", 120);
     EXPECT_TRUE(AtMenu());
   }
+}
+
+// A row's button on the world board races that player's verified run, as the server hands
+// it out; a row whose run the server does not have leaves the page as it is.
+TEST_F(GhostPlayTest, ARowsButtonRacesThatPlayersVerifiedRunFromTheServer) {
+  const std::string host = "http://ghosts.test";
+  std::ifstream in(Shared().bot);
+  const std::string botText{std::istreambuf_iterator<char>(in), {}};
+  using Answer = bw::FakeWebClient::Answer;
+  web.RouteIgnoringQuery(host + "/GetScoreKx.php", Answer::Text("Ann;Null;5000\nBob;Null;300"));
+  web.RouteIgnoringQuery(host + "/GetGhostReplay.php", Answer::HttpError(404, "Error"));
+  web.RouteIgnoringQuery(host + "/PostScoreKx.php", Answer::Text("Done"));
+  StartGame(host);
+  Modules::linkGet = host + "/GetScoreKx.php";
+  GhostRaces::SetSource(std::make_shared<ServerGhostSource>(Shared().dir.path() / "ghosts"));
+  Tap("ContainMainGame/UIMenu/ButtonRanking", 180);
+  Tap("ContainAchievement/MainCamera/TabWorld", 60);
+  auto* pageA = Modules::containAchievement->FindDescendant("MainCamera")->GetComponent<PageAchievement>();
+  ASSERT_NE(pageA, nullptr);
+  ASSERT_TRUE(pageA->worldArea.panelTop);
+  bw::GameObject* content = pageA->worldArea.panelTop->FindDescendant("Content");
+  ASSERT_NE(content, nullptr);
+  ASSERT_EQ(content->childCount(), 2);
+  // Each row's button, in the current language.
+  std::vector<bw::GameObject*> buttons;
+  for (int i = 0; i < 2; ++i) buttons.push_back(content->GetChild(i)->FindDescendant("ButtonGhost"));
+  for (bw::GameObject* b : buttons) {
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(Shown(b));
+    EXPECT_EQ(b->FindDescendant("TextGhost")->GetComponent<bw::Text>()->text,
+              AllLanguages::topRaceGhost[Modules::indexLanguage]);
+  }
+  auto press = [&](bw::GameObject* button) {
+    const bw::Vec2 p = button->GetComponent<bw::RectTransform>()->ScreenRect().center();
+    input.QueueTouch(0, bw::TouchAction::Down, p);
+    Frame();
+    input.QueueTouch(0, bw::TouchAction::Up, p);
+    Frames(60);
+  };
+  // Bob's run is not to be had: the page stays, saying nothing.
+  web.ClearCalls();
+  press(buttons[1]);
+  bool asked = false;
+  for (const auto& call : web.Calls()) {
+    if (call.url != host + "/GetGhostReplay.php") continue;
+    asked = true;
+    EXPECT_EQ(call.fields, (bw::FormFields{{"board", "world"}, {"country", ""}, {"rank", "2"}}));
+  }
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(Shown(At("ContainAchievement")));
+  EXPECT_FALSE(Modules::startViewOnline);
+  // Ann's run comes: the race against it starts from the menu and ends as the built-in
+  // player's run beats an idle player.
+  web.RouteIgnoringQuery(host + "/GetGhostReplay.php",
+                         Answer::Text(bwreplay::EncodeBase64(bwreplay::Pack(botText))));
+  press(buttons[0]);
+  GhostRace* race = GhostRace::Current();
+  ASSERT_NE(race, nullptr);
+  EXPECT_EQ(race->failure(), "");
+  EXPECT_FALSE(Shown(At("ContainAchievement")));
+  long long frame = 0;
+  for (; frame < 60 * 240 && !Shown(At(kResultOk)); ++frame) Frame();
+  ASSERT_TRUE(Shown(At(kResultOk)));
+  EXPECT_FALSE(Modules::panelViewEnemy->GetComponent<RunEffectViewEnemy>()->mesWin);
+  Tap(kResultOk, 120);
+  EXPECT_TRUE(AtMenu());
 }
 
 TEST_F(GhostPlayTest, WithoutAGhostSourceTheLeaderboardHasNoGhostButton) {

@@ -13,6 +13,12 @@ LiveServer::LiveServer(const std::string& backend, std::int64_t unixTime) : back
   Start();
 }
 
+std::unique_ptr<bws::ReplayQueue> LiveServer::OpenReplays(const std::string& worker) const {
+  if (backend_ == "sqlite") return bws::OpenSqliteReplayQueue((dir_ / "scores.db").string(), worker);
+  if (backend_ == "redis") return bws::OpenRedisReplayQueue(SharedRedis().Address(), worker, 60'000, redisPrefix_ + ":");
+  return bws::OpenRedisClusterReplayQueue(SharedRedisCluster().Seeds(), worker, 60'000, redisPrefix_ + ":");
+}
+
 std::unique_ptr<LiveServer> LiveServer::SharingStoreWith(const LiveServer& other) {
   if (other.redisPrefix_.empty()) throw std::logic_error("only the Redis store is shared between processes");
   auto second = std::unique_ptr<LiveServer>(new LiveServer("none", other.unixTime_));
@@ -43,6 +49,9 @@ void LiveServer::Start() {
   options.operatorToken = "test-operator-token";
   std::int64_t t = unixTime_;
   options.unixClock = [t] { return t; };
+  options.verifiedWorld = verifiedWorld_;
+  options.replays = replays_.get();
+  options.verdictsEvery = replaysEvery_;
   server_ = std::make_unique<bws::LeaderboardServer>(*store_, options);
   port_ = server_->Bind();
   thread_ = std::thread([this] { server_->Run(); });

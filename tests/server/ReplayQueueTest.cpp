@@ -48,6 +48,8 @@ struct Store {
   std::string backend, prefix = Unique();
   std::unique_ptr<bws::ReplayQueue> Open(const std::string& worker, std::int64_t claimMs) {
     if (backend == "sqlite") return bws::OpenSqliteReplayQueue((dir / "server.db").string(), worker, claimMs);
+    if (backend == "redis-cluster")
+      return bws::OpenRedisClusterReplayQueue(bwtest::SharedRedisCluster().Seeds(), worker, claimMs, prefix);
     return bws::OpenRedisReplayQueue(bwtest::SharedRedis().Address(), worker, claimMs, prefix);
   }
 };
@@ -118,7 +120,41 @@ TEST_P(ReplayQueueTest, ABuildTakesItsOwnReplaysAndThoseNoBuildCanJudge) {
   EXPECT_EQ(mine->Waiting("aaaa"), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, ReplayQueueTest, ::testing::Values("sqlite", "redis"));
+// The verdicts in the order they were given, for the servers that follow them.
+TEST_P(ReplayQueueTest, VerdictsAreFollowedInTheirOrderFromAnyCursor) {
+  auto server = store_.Open("server", 60'000);
+  auto worker = store_.Open("w", 60'000);
+  worker->AddBuild("aaaa");
+  for (int i = 0; i < 5; ++i) server->Add("dev" + std::to_string(i), 10 + i, "aaaa", "x");
+  auto taken = worker->Take("aaaa", 10);
+  ASSERT_EQ(taken.size(), 5u);
+  std::reverse(taken.begin(), taken.end());
+  for (const auto& r : taken) worker->Judge(r, {r.score % 2 == 0, r.score % 2 == 0 ? "" : "score not reached"});
+  std::string cursor;
+  auto first = server->JudgedSince(cursor, 3);
+  auto rest = server->JudgedSince(cursor, 10);
+  ASSERT_EQ(first.size(), 3u);
+  ASSERT_EQ(rest.size(), 2u);
+  first.insert(first.end(), rest.begin(), rest.end());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i].device, taken[i].device);
+    EXPECT_EQ(first[i].score, taken[i].score);
+    EXPECT_EQ(first[i].verified, taken[i].score % 2 == 0);
+  }
+  EXPECT_TRUE(server->JudgedSince(cursor, 10).empty());
+  server->Add("late", 99, "aaaa", "x");
+  worker->Judge(worker->Take("aaaa", 1).at(0), {true, ""});
+  const auto late = server->JudgedSince(cursor, 10);
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late[0].device, "late");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ReplayQueueTest, ::testing::Values("sqlite", "redis", "redis-cluster"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 #ifdef BW_TEST_VERIFY
 // The worker's program on a run of the built-in player.
@@ -206,6 +242,54 @@ TEST_F(VerifyWorkerTest, AWorkerOnRedisFinishesWhatAKilledOneTook) {
   bws::ReplayVerdict v;
   ASSERT_TRUE(server->Verdict("good", score_, &v));
   EXPECT_TRUE(v.verified);
+}
+
+// A server on a Redis Cluster takes the game's replay; a worker on the cluster judges it and
+// the server's boards mark the score verified.
+TEST_F(VerifyWorkerTest, AServerAndAWorkerOnARedisCluster) {
+  if (!bwtest::RedisAvailable()) GTEST_SKIP() << "redis-server is not installed";
+  auto prefs = bw::MakeMemoryPrefStore();
+  bw::SetPrefs(prefs.get());
+  Modules::ResetToDefaults();
+  bw::FixedDevice device{"cluster-device", bw::SystemLanguage::English};
+  bw::SetCurrentDevice(&device);
+  bwtest::LiveServer server("redis-cluster");
+  server.ServeReplays();
+  server.UseForGame();
+  bw::CurlWebClient web;
+  bw::SetWeb(&web);
+  Modules::totalScore = static_cast<float>(score_);
+  Modules::fbName = "Clustered";
+  auto post = online::PostScore();
+  ASSERT_TRUE(bwtest::AwaitWeb(web, [&] { return post->IsDone(); }));
+  ASSERT_TRUE(post->Finish());
+  ReplayKeeper keeper;
+  keeper.RunEnded(score_, 0, *text_);
+  auto upload = keeper.ScorePosted(score_, true);
+  ASSERT_NE(upload, nullptr);
+  ASSERT_TRUE(bwtest::AwaitWeb(web, [&] { return upload->IsDone(); }));
+  EXPECT_EQ(upload->Text(), "Done");
+
+  // The worker's keys start where the server's store puts them.
+  auto queue = server.OpenReplays("test");
+  const std::string out = Worker("--redis-cluster " + bwtest::SharedRedisCluster().Seeds() + " --once --prefix " +
+                                 server.RedisPrefix() + ":");
+  EXPECT_NE(out.find("{\"verified\": 1, \"rejected\": 0, \"waiting\": 0}"), std::string::npos) << out;
+  bws::ReplayVerdict v;
+  ASSERT_TRUE(queue->Verdict(online::PlayerKey("cluster-device"), score_, &v));
+  EXPECT_TRUE(v.verified);
+  // The server follows the verdict into its verified board.
+  std::vector<bws::BoardRow> rows;
+  for (int i = 0; i < 500 && rows.empty(); ++i) {
+    rows = server.Store().Board(bws::BoardQuery{bws::BoardKind::Verified, "", 0, 10});
+    if (rows.empty()) web.Wait(10);
+  }
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "Clustered");
+  EXPECT_TRUE(rows[0].verified);
+  bw::SetWeb(nullptr);
+  bw::SetCurrentDevice(nullptr);
+  bw::SetPrefs(nullptr);
 }
 
 // The game's own client posts a best and then its replay; the server queues it only for

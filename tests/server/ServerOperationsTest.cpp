@@ -66,6 +66,7 @@ class FakeStore final : public bws::ScoreStore {
     if (down) throw std::runtime_error("connection refused");
     return 0;
   }
+  void Judged(const std::string&, std::int64_t, bool) override {}
   std::vector<std::string> Countries() override { return {}; }
   std::vector<std::string> Offers(bws::OfferKind) override { return {}; }
   void ReplaceOffers(bws::OfferKind, const std::vector<std::string>&) override {}
