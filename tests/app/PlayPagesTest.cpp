@@ -24,6 +24,7 @@
 #include "game/core/Modules.h"
 #include "game/core/SaveLoadData.h"
 #include "game/localisation/AllLanguages.h"
+#include "game/pages/ButtonItemBuy.h"
 #include "game/pages/LanguageBox.h"
 #include "game/pages/PageMainGame.h"
 #include "tests/support/GameSceneStack.h"
@@ -592,6 +593,52 @@ TEST_F(PlayPagesTest, ThePauseBoxPassesTheInterfaceChecksInEveryLanguage) {
     Tap("ContainMainGame/UIPlay/ButtonPause");
     Tap("Boxes/MesPauseGame/Window/ButtonHome");
     ASSERT_TRUE(AtMenu());
+  }
+}
+
+// A saved head start waits for its tap: the run starts on foot with the stock untouched,
+// the button wears its lock until the ground allows a ride and sheds it then, and a tap
+// starts the ride, spends one and puts the hoverbike's own panel on the screen.
+TEST_F(PlayPagesTest, ASavedHeadStartWaitsForItsTapAndItsPanelShowsTheHoverbike) {
+  const int stock = Modules::totalHeadStart;
+  ASSERT_GT(stock, 0);
+  Play();
+  bw::GameObject* buttons = At("ContainMainGame/UIPlay/ContainButtonBuy");
+  bw::GameObject* headStart = nullptr;
+  for (const auto& b : buttons->children())
+    if (auto* item = b->GetComponent<ButtonItemBuy>(); item && item->codeItem == "headStart") headStart = b.get();
+  ASSERT_NE(headStart, nullptr);
+  bw::GameObject* lock = headStart->FindChild("IconLock");
+  auto* lockFace = lock->GetComponent<bw::Image>();
+  for (int i = 0; i < 60 * 3 && !Modules::allowUseHoverbike; ++i) {
+    EXPECT_TRUE(lockFace->enabled() && lock->FindChild("Chain")->activeInHierarchy()) << "locked, and it shows";
+    EXPECT_NE(lockFace->sprite, nullptr);
+    Frame();
+  }
+  ASSERT_TRUE(Modules::allowUseHoverbike);
+  EXPECT_FALSE(lockFace->enabled());
+  EXPECT_FALSE(lock->FindChild("Chain")->activeInHierarchy());
+  EXPECT_FALSE(Modules::useCable) << "no ride before the tap";
+  EXPECT_EQ(Modules::totalHeadStart, stock);
+  // The score booster's button has no lock of its own.
+  for (const auto& b : buttons->children())
+    if (auto* item = b->GetComponent<ButtonItemBuy>(); item && item->codeItem == "scoreBooster") {
+      EXPECT_FALSE(b->FindChild("IconLock")->GetComponent<bw::Image>()->enabled());
+    }
+
+  Tap(headStart, 5);
+  EXPECT_TRUE(Modules::useCable);
+  EXPECT_EQ(Modules::totalHeadStart, stock - 1);
+  bw::GameObject* panels = At("ContainMainGame/UIPlay/ContainMesItems");
+  ASSERT_EQ(panels->children().size(), 1u);
+  bw::GameObject* panel = panels->children().front().get();
+  // The hoverbike's picture, as the shop shows it on its hoverbike upgrade.
+  const auto* shopIcon = At("ContainShopItem/MainCamera/PanelUpgrades/Upgrade4")->GetComponent<bw::Image>();
+  EXPECT_EQ(panel->FindChild("Icon")->GetComponent<bw::Image>()->sprite, shopIcon->icon);
+  for (const char* part : {"Icon", "RunTime"}) {
+    const bw::UiRect r = panel->FindChild(part)->GetComponent<bw::RectTransform>()->ScreenRect();
+    EXPECT_GE(r.x, 0) << part;
+    EXPECT_LE(r.x + r.width, 480) << part;
   }
 }
 
