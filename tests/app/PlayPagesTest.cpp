@@ -19,14 +19,18 @@
 #include "tests/support/TempDir.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
+#include "game/core/RunLinks.h"
 #include "game/core/SaveLoadData.h"
 #include "game/localisation/AllLanguages.h"
 #include "game/pages/ButtonItemBuy.h"
 #include "game/pages/LanguageBox.h"
+#include "game/multiplayer/RunEffectViewEnemy.h"
 #include "game/pages/PageMainGame.h"
+#include "game/runner/HeroController.h"
 #include "tests/support/GameSceneStack.h"
 #include "tests/support/UiPlay.h"
 
@@ -248,6 +252,10 @@ TEST_F(PlayPagesTest, MarkupShowsAsColourInEveryBoxThatCarriesIt) {
   }
 }
 
+// The languages of other scripts (Russian, Arabic, Japanese, Korean, Chinese), where a
+// Latin word the language's own table does not use is English left on the screen.
+const bool kOtherScript[kLanguageCount] = {false, true, false, false, false, false, true, true, true, true, false};
+
 // The Latin words a language's own texts use (names, "Facebook", "VS"...).
 std::set<std::string> LatinWordsOf(int lang) {
   std::set<std::string> words;
@@ -269,8 +277,6 @@ std::set<std::string> LatinWordsOf(int lang) {
 // languages of other scripts a Latin word their own table does not use is English left
 // on the screen.
 TEST_F(PlayPagesTest, EveryPageAndBoxPassesTheInterfaceChecksInEveryLanguage) {
-  // Russian, Arabic, Japanese, Korean, Chinese.
-  const bool kOtherScript[kLanguageCount] = {false, true, false, false, false, false, true, true, true, true, false};
   std::vector<std::string> problems;
   auto check = [&](const std::string& where, const std::string& path) {
     const int lang = Modules::indexLanguage;
@@ -396,6 +402,58 @@ TEST_F(PlayPagesWithCoinsTest, AHoverboardBoughtInTheShopShowsOnBothMenuCounters
   EXPECT_EQ(Shows("ContainMainGame/UIMenu/ButtonSkis/TextSkis"), stock);
   EXPECT_EQ(Shows("ContainMainGame/UIMenu/TextTotalSkis"), stock);
   EXPECT_EQ(Shows("ContainMainGame/UIMenu/ButtonKey/TextKey"), Shows("ContainMainGame/UIMenu/TextTotalKeys"));
+}
+
+// The menu shows each total once: the hoverboard and key counters on their buttons.
+TEST_F(PlayPagesWithCoinsTest, TheMenuShowsTheHoverboardAndKeyTotalsOnceEach) {
+  Tap("ContainMainGame/UIMenu/ButtonShop");
+  Tap("ContainShopItem/MainCamera/PanelBuyItem/Item2/ButBuy");
+  Tap("ContainShopItem/MainCamera/ButtonHome");
+  Frames(180);
+  ASSERT_NE(Modules::totalSkis, Modules::totalKey);
+  for (const int total : {Modules::totalSkis, Modules::totalKey}) {
+    int shown = 0;
+    for (const bw::Text* t : bwtest::ShownTexts(At("ContainMainGame/UIMenu"))) shown += t->visibleText() == std::to_string(total);
+    EXPECT_EQ(shown, 1) << total;
+  }
+}
+
+// The hero page: a card whose hero is not bought wears a lock, which goes when he is
+// bought; on the boards' tab the board keeps the size it has beside the hero in the menu.
+TEST_F(PlayPagesWithCoinsTest, LockedCardsWearALockTillBoughtAndTheBoardKeepsItsSizeBesideTheHero) {
+  auto ratio = [](bw::GameObject* hero) {
+    bw::GameObject* board = Modules::GetChildGameObject(hero, "Skis");
+    return board ? board->transform().lossyScale().x / hero->transform().lossyScale().x : -1.0f;
+  };
+  const float menu = ratio(Modules::mainCharacter.get());
+  ASSERT_GT(menu, 0);
+  Tap("ContainMainGame/UIMenu/ButtonHero");
+  const std::string page = "ContainHeroConstruct/MainCamera/";
+  bw::GameObject* cards = At(page + "PanelBuyHero/ListHero/Content");
+  ASSERT_GE(cards->children().size(), 2u);
+  bw::GameObject* owned = cards->children()[0].get();
+  bw::GameObject* other = cards->children()[1].get();
+  EXPECT_FALSE(Shown(owned->FindChild("Lock")));
+  ASSERT_TRUE(Shown(other->FindChild("Lock")));
+  EXPECT_NE(other->FindChild("Lock")->GetComponent<bw::Image>()->sprite, nullptr) << "a picture of a lock";
+  Tap(other);
+  const int coins = Modules::totalCoin;
+  Tap(page + "PanelBuyHero/ButtonCoinHero");
+  ASSERT_LT(Modules::totalCoin, coins) << "bought";
+  EXPECT_FALSE(Shown(other->FindChild("Lock")));
+
+  Tap(page + "ButtonTabSkis");
+  bw::GameObject* hero = nullptr;
+  for (const auto& c : At(page + "Stage/Turntable")->children())
+    if (c->GetComponent<HeroController>()) hero = c.get();
+  ASSERT_NE(hero, nullptr);
+  EXPECT_NEAR(ratio(hero), menu, menu * 0.01f);
+  bw::GameObject* boards = At(page + "PanelBuySkis/ListSkis/Content");
+  ASSERT_GE(boards->children().size(), 2u);
+  EXPECT_FALSE(Shown(boards->children()[0]->FindChild("Lock")));
+  EXPECT_TRUE(Shown(boards->children()[1]->FindChild("Lock")));
+  Tap(page + "ButtonHome");
+  EXPECT_TRUE(AtMenu());
 }
 
 // A first run: the guided run shows a real arrow, and at its last step the picture of
@@ -640,6 +698,95 @@ TEST_F(PlayPagesTest, ASavedHeadStartWaitsForItsTapAndItsPanelShowsTheHoverbike)
     EXPECT_GE(r.x, 0) << part;
     EXPECT_LE(r.x + r.width, 480) << part;
   }
+}
+
+// A player without keys, whose crash leads to the not-enough-keys box.
+class PlayPagesNoKeysTest : public PlayPagesTest {
+ protected:
+  void BeforeLoading() override { SaveLoadData::SaveData("SaveKey", "0", true); }
+  // Everything wrong with what `path` shows in the current language, tagged with it.
+  void Check(const std::string& where, const std::string& path) {
+    const int lang = Modules::indexLanguage;
+    const std::string tag = "[" + std::to_string(lang) + "] " + where + ": ";
+    for (const auto& p : bwtest::CheckInterface(At(path))) problems.push_back(tag + p);
+    if (!kOtherScript[lang]) return;
+    const auto own = LatinWordsOf(lang);
+    for (const bw::Text* t : bwtest::ShownTexts(At(path))) {
+      // What a player typed into a field is his own.
+      if (const bw::GameObject* up = t->gameObject().parent(); up && up->GetComponent<bw::InputField>()) continue;
+      for (const auto& w : bwtest::LatinWords(t->visibleText()))
+        if (!own.count(w))
+          problems.push_back(tag + bwtest::UiPath(&t->gameObject()) + " \"" + t->visibleText() +
+                             "\" is not in the language's own words");
+    }
+  }
+  void SetLanguage(int lang) {
+    Modules::indexLanguage = lang;
+    page->ChangeAllLanguage();
+  }
+  // Shown as its opener shows a box: on, prepared, then opened by its animation.
+  void Open(const std::string& path, const char* prepare) {
+    At(path)->SetActive(true);
+    At(path)->SendMessage(prepare);
+    RunLinks::Trigger(At(path), "TriOpen");
+    Frames(30);
+  }
+  std::vector<std::string> problems;
+};
+
+// The online boxes (the lobby with its two tabs, the room box, the race's result) and
+// the not-enough-keys box of a crash, in each of the eleven languages. The lobby and the
+// room box have no opener in the menu; they are shown as the scene's controls show them.
+TEST_F(PlayPagesNoKeysTest, TheOnlineBoxesAndTheKeysBoxPassTheInterfaceChecksInEveryLanguage) {
+  for (int lang = 0; lang < kLanguageCount; ++lang) {
+    SCOPED_TRACE(lang);
+    SetLanguage(lang);
+    Open("Boxes/NetworkBox", "CallStart");
+    Check("lobby", "Boxes/NetworkBox");
+    Tap("Boxes/NetworkBox/ButtonRanking", 30);
+    Check("lobby ranking", "Boxes/NetworkBox");
+    Tap("Boxes/NetworkBox/ButtonNetwork", 30);
+    Tap("Boxes/NetworkBox/ButtonClose");
+    EXPECT_FALSE(Shown("Boxes/NetworkBox"));
+
+    Open("Boxes/RoomBox", "CallStart");
+    Check("room", "Boxes/RoomBox");
+    Tap("Boxes/RoomBox/ButtonClose");
+    EXPECT_FALSE(Shown("Boxes/RoomBox")) << "the room box closes";
+
+    for (const bool win : {true, false}) {
+      At("ContainMainGame/UIPlay/PanelViewEnemy")->GetComponent<RunEffectViewEnemy>()->mesWin = win;
+      Open("Boxes/ResultOnlineBox", "ShowMessageBox");
+      Check(win ? "won race" : "lost race", "Boxes/ResultOnlineBox");
+      const std::string said = At("Boxes/ResultOnlineBox/TextResult")->GetComponent<bw::Text>()->text;
+      EXPECT_EQ(said.rfind(win ? AllLanguages::playYouWin[lang] : AllLanguages::playYouLose[lang], 0), 0u) << said;
+      Tap("Boxes/ResultOnlineBox/ButtonOkay", 120);
+      ASSERT_TRUE(AtMenu());
+    }
+  }
+  SetLanguage(0);
+  Play();
+  // A key picked up on the way pays the first continue; the next crash costs two.
+  for (int crash = 0; crash < 4 && !Shown("Boxes/MesNotEnoughKey"); ++crash) {
+    for (int i = 0; i < 60 * 120 && !Shown("Boxes/MesSaveMe"); ++i) Frame();
+    ASSERT_TRUE(Shown("Boxes/MesSaveMe")) << "the run crashed";
+    Frames(20);
+    Tap("Boxes/MesSaveMe/Window/ButtonSaveMe");
+  }
+  ASSERT_TRUE(Shown("Boxes/MesNotEnoughKey")) << "too few keys: the keys box takes over";
+  for (int lang = 0; lang < kLanguageCount; ++lang) {
+    SetLanguage(lang);
+    At("Boxes/MesNotEnoughKey")->SendMessage("StartShowMessage");
+    Frames(2);
+    Check("keys", "Boxes/MesNotEnoughKey");
+    EXPECT_EQ(At("Boxes/MesNotEnoughKey/ButtonApply/Label")->GetComponent<bw::Text>()->text, AllLanguages::menuApply[lang]);
+    EXPECT_EQ(At("Boxes/MesNotEnoughKey/ButtonCancel/Label")->GetComponent<bw::Text>()->text,
+              AllLanguages::menuCancel[lang]);
+  }
+  SetLanguage(0);
+  Tap("Boxes/MesNotEnoughKey/ButtonCancel");
+  EXPECT_FALSE(Shown("Boxes/MesNotEnoughKey"));
+  for (const auto& p : problems) ADD_FAILURE() << p;
 }
 
 // The leaderboard page against our own leaderboard server on loopback: the player's best

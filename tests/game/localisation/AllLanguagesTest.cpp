@@ -55,8 +55,9 @@ TEST_F(AllLanguagesTest, ShippedFileHasElevenLanguagesInTableOrder) {
 
 TEST_F(AllLanguagesTest, ShippedFileHasEveryKeyFilledAndSpliced) {
   const auto texts = AllTexts();
-  // 129, and the fixed captions menuClose, menuWatchVideo, menuVersus and playResume.
-  ASSERT_EQ(texts.size(), 133u);
+  // 129, the fixed captions menuClose, menuWatchVideo, menuVersus and playResume, and the
+  // eleven captions and messages of the lobby, the room box and the race's result.
+  ASSERT_EQ(texts.size(), 144u);
 
   // The raw file carries exactly the declared keys, no leftovers under other names.
   std::ifstream in(kShipped, std::ios::binary);
