@@ -29,6 +29,7 @@
 #include "game/pages/ButtonItemBuy.h"
 #include "game/pages/LanguageBox.h"
 #include "game/multiplayer/RunEffectViewEnemy.h"
+#include "game/pages/PageHighScore.h"
 #include "game/pages/PageMainGame.h"
 #include "game/runner/HeroController.h"
 #include "tests/support/GameSceneStack.h"
@@ -309,9 +310,7 @@ TEST_F(PlayPagesTest, EveryPageAndBoxPassesTheInterfaceChecksInEveryLanguage) {
     check("menu", "ContainMainGame");
     for (const Place& p : MenuPlaces()) {
       for (const auto& step : p.open) Tap(step);
-      // The hero and board page is being remade as a carousel with previews; its
-      // checks join when it lands.
-      if (std::string(p.name) != "heroes") check(p.name, p.shown);
+      check(p.name, p.shown);
       Tap(p.backButton);
       ASSERT_TRUE(AtMenu()) << p.name;
     }
@@ -544,6 +543,30 @@ TEST_F(PlayPagesFirstBestTest, AfterANewBestTheHighScorePageAndTheLeaderboardLea
   ASSERT_TRUE(Shown("ContainAchievement")) << "no mystery box was collected: the leaderboard follows";
   Back();
   EXPECT_TRUE(AtMenu());
+}
+
+// The high-score page's hero stands on the page's stage, which the page draws, so he is
+// seen over the page; he runs in to his place.
+TEST_F(PlayPagesFirstBestTest, TheHighScorePagesHeroRunsInOnItsStage) {
+  Play();
+  for (int i = 0; i < 60 * 120 && !Shown("ContainHighScore"); ++i) {
+    if (Shown("Boxes/BonusFirstBox")) Tap("Boxes/BonusFirstBox/Window/ButtonClose");
+    Frame();
+  }
+  ASSERT_TRUE(Shown("ContainHighScore"));
+  auto* page = At("ContainHighScore/MainCamera")->GetComponent<PageHighScore>();
+  bw::GameObject* hero = page->myHero.get();
+  ASSERT_NE(hero, nullptr);
+  // The nearest element above him that draws a picture is the page's own stage.
+  const bw::Image* stage = nullptr;
+  for (bw::GameObject* o = hero->parent(); o && !stage; o = o->parent())
+    if (auto* im = o->GetComponent<bw::Image>(); im && bwtest::UiShown(*im)) stage = im;
+  ASSERT_NE(stage, nullptr) << "drawn by the cameras, behind the page";
+  EXPECT_EQ(bwtest::UiPath(&stage->gameObject()), "/UI/ContainHighScore/MainCamera/Stage");
+  Frames(120);
+  EXPECT_EQ(hero->transform().localPosition(), page->pointShowHero) << "he ran in to his place";
+  Back();
+  EXPECT_FALSE(Shown("ContainHighScore"));
 }
 
 // The boxes and pages of a run's end, in each language: the save-me box, the first-play
