@@ -30,6 +30,17 @@ namespace bw { class Sprite; class Font; }
   X(menuWatchVideo) \
   X(menuVersus) \
   X(playResume) \
+  X(menuRooms) \
+  X(menuCreateRoom) \
+  X(menuJoinRandom) \
+  X(menuKick) \
+  X(menuCompetitor) \
+  X(menuResult) \
+  X(menuYourName) \
+  X(menuRoomName) \
+  X(menuRoomNameTaken) \
+  X(menuNoRoomFound) \
+  X(menuRaceStarted) \
   X(menuMissions) \
   X(menuChallenge) \
   X(menuTitleMissions) \

@@ -12,6 +12,7 @@
 #include "game/core/Modules.h"
 #include "game/core/RunLinks.h"
 #include "game/core/UiHelpers.h"
+#include "game/localisation/AllLanguages.h"
 #include "game/multiplayer/NetworkMagnager.h"
 #include "game/multiplayer/OnlineNames.h"
 #include "game/online/BoardView.h"
@@ -135,19 +136,19 @@ void MessageNetwork::ButtonCreateRoom() {
   NetworkMagnager* manager = NetworkMagnager::Current();
   // The room is named as typed; the check above has made sure that is a name.
   if (!manager || !manager->CreateNamedRoom(inputNameRoom ? inputNameRoom->text() : Modules::nameRoomOnline))
-    ShowQuickMessage(kMessageNameTaken, 1);
+    ShowQuickMessage(AllLanguages::menuRoomNameTaken[Modules::indexLanguage], 1);
 }
 
 void MessageNetwork::ButtonJoinRandom() {
   if (!CheckAndSavePlay()) return;
   NetworkMagnager* manager = NetworkMagnager::Current();
-  if (!manager || !manager->JoinRandom()) ShowQuickMessage(kMessageNoRoom, 1);
+  if (!manager || !manager->JoinRandom()) ShowQuickMessage(AllLanguages::menuNoRoomFound[Modules::indexLanguage], 1);
 }
 
 void MessageNetwork::ButtonJoinSelect(std::string nameRoom) {
   if (!CheckAndSavePlay()) return;
   NetworkMagnager* manager = NetworkMagnager::Current();
-  if (!manager || !manager->JoinNamedRoom(nameRoom)) ShowQuickMessage(kMessageRaceStarted, 1);
+  if (!manager || !manager->JoinNamedRoom(nameRoom)) ShowQuickMessage(AllLanguages::menuRaceStarted[Modules::indexLanguage], 1);
 }
 
 void MessageNetwork::ShowQuickMessage(const std::string& messageInput, float timeHide) {
@@ -277,7 +278,7 @@ std::string RoomName() {
 
 void MessageRoom::ResetDefault() {
   if (textTitleMessage) textTitleMessage->SetPlainText(RoomName() + " (1/2)");
-  if (nameCompetitor) nameCompetitor->SetPlainText("COMPETITOR");
+  if (nameCompetitor) nameCompetitor->SetPlainText(AllLanguages::menuCompetitor[Modules::indexLanguage]);
   if (butKick) butKick->Disable();
   if (butStart) butStart->Disable();
 }
@@ -310,5 +311,7 @@ void MessageRoom::ButtonStart() {
 
 void MessageRoom::ButtonClose() {
   if (NetworkMagnager* manager = NetworkMagnager::Current()) manager->CancelRoom();
+  // Leaving the room leaves its box too, as every box closes.
+  RunLinks::Trigger(&gameObject(), "TriClose");
   Modules::PlayAudioClipFree(Modules::audioButton, false);
 }

@@ -20,9 +20,6 @@ class MessageNetwork : public bw::Component {
   BW_COMPONENT(MessageNetwork, bw::Component)
  public:
   static constexpr int kListedRooms = 10;
-  static constexpr const char* kMessageNameTaken = "Room name already exists, please enter another name!";
-  static constexpr const char* kMessageNoRoom = "No room is found at this time, please create a new room!";
-  static constexpr const char* kMessageRaceStarted = "The race was started in this room, please choose another room!";
 
   bw::Handle<bw::GameObject> contentFullA, contentFullB, loadingTextA, loadingTextB;
   bw::Handle<bw::InputField> inputNamePlay, inputNameRoom;

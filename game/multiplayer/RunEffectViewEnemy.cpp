@@ -179,7 +179,8 @@ void MessageResultOnline::ShowMessageBox() {
   bw::GameObject* panelObject = Modules::panelViewEnemy.get();
   auto* panel = panelObject ? panelObject->GetComponent<RunEffectViewEnemy>() : nullptr;
   if (bw::Text* t = textResult.get(); t && panel) {
-    std::string text = panel->mesWin ? "YOU WIN" : "YOU LOSE";
+    const int lang = Modules::indexLanguage;
+    std::string text = panel->mesWin ? AllLanguages::playYouWin[lang] : AllLanguages::playYouLose[lang];
     if (panel->mesWin && !panel->stringTitle.empty() && panel->bonusCoins > 0)
       text += "\n" + panel->stringTitle + "\n+" + std::to_string(panel->bonusCoins);
     if (auto font = UiHelpers::FontA()) t->font = font;

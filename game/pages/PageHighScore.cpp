@@ -22,6 +22,7 @@ void PageHighScore::Fields(bw::FieldVisitor& v) {
   v("myHero", myHero);
   v("textTitleHighScore", textTitleHighScore);
   v("textTapToContinue", textTapToContinue);
+  v("stageHero", stageHero);
 }
 
 void PageHighScore::RegisterMethods(bw::MethodBinder<PageHighScore>& m) {
@@ -50,7 +51,14 @@ void PageHighScore::CallStart() {
     auto* h = t ? t->GetComponent<HeroController>() : nullptr;
     if (!h || h->idHero != Modules::codeHeroUse) continue;
     bw::GameObject* copy = t->world().Instantiate(*t, pointBeginHero, glm::quat(glm::radians(angleBeginHero)));
-    copy->SetParent(Modules::containHighScore.get(), true);
+    if (bw::GameObject* stage = stageHero.get()) {
+      // On the page's stage he is drawn over the page, not behind it in the world.
+      copy->SetParent(stage, false);
+      copy->transform().SetLocalPosition(pointBeginHero);
+      copy->transform().SetLocalEulerAngles(angleBeginHero);
+    } else {
+      copy->SetParent(Modules::containHighScore.get(), true);
+    }
     copy->SetActive(true);
     myHero = bw::Handle<bw::GameObject>(copy);
     auto* hero = copy->GetComponent<HeroController>();
@@ -62,11 +70,18 @@ void PageHighScore::CallStart() {
 
 void PageHighScore::Update() {
   if (bw::GameObject* hero = myHero.get()) {
-    const bw::Vec3 p = hero->transform().position();
+    const bool staged = stageHero && hero->parent() == stageHero.get();
+    bw::Transform& tr = hero->transform();
+    const bw::Vec3 p = staged ? tr.localPosition() : tr.position();
     const bw::Vec3 d = pointShowHero - p;
     const float len = glm::length(d);
     const float step = speedMove * gameObject().world().time().deltaTime;
-    hero->transform().SetPosition(len <= step || len == 0 ? pointShowHero : p + d * (step / len));
+    const bw::Vec3 next = len <= step || len == 0 ? pointShowHero : p + d * (step / len);
+    if (staged) {
+      tr.SetLocalPosition(next);
+    } else {
+      tr.SetPosition(next);
+    }
   }
   if (gameObject().activeInHierarchy() && RunLinks::TakeBackKey()) TapToContinue();
 }

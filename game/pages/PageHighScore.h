@@ -17,6 +17,9 @@ class PageHighScore : public bw::Component {
   float speedMove = 3;
   bw::Handle<bw::GameObject> myHero;
   bw::Handle<bw::Text> textTitleHighScore, textTapToContinue;
+  // Where on the page the hero runs: an object under a drawn element of the page, its
+  // three points then in that object's own space. Without one he runs in the world.
+  bw::Handle<bw::GameObject> stageHero;
 
   void Fields(bw::FieldVisitor& v) override;
   static void RegisterMethods(bw::MethodBinder<PageHighScore>& m);

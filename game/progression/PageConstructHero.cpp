@@ -40,6 +40,16 @@ void ShowBadge(bw::Image* badge, const std::shared_ptr<bw::Sprite>& icon) {
   badge->color = icon ? bw::Color{1, 1, 1, 1} : bw::Color{1, 1, 1, 0};
 }
 
+// Each card of a list wears its lock until its hero or board is bought.
+void ShowLocks(bw::GameObject* content, const StringList& unlocked) {
+  if (!content) return;
+  for (auto& entry : content->children()) {
+    auto* click = entry->GetComponent<ChangeImageClick>();
+    if (bw::GameObject* lock = entry->FindChild("Lock"); lock && click)
+      lock->SetActive(!Holds(unlocked, click->codeObject));
+  }
+}
+
 // The buy label of an entry: its price, or its state when owned.
 std::string BuyLabel(float cost, const std::string& code, const std::string& current, const StringList& unlocked) {
   const int lang = Modules::indexLanguage;
@@ -287,6 +297,7 @@ void PageConstructHero::AddEntryHero() {
   auto* click = entry->GetComponent<ChangeImageClick>();
   if (click) click->codeObject = code;
   ShowBadge(UiHelpers::ImageOf(UiHelpers::Child(entry, 0)), hero ? hero->iconSale : nullptr);
+  if (bw::GameObject* lock = entry->FindChild("Lock")) lock->SetActive(!Holds(Modules::listHeroUnlock, code));
   if (tmpl) {
     bw::GameObject* thumb = world().Instantiate(*tmpl, pointShowThumHero, glm::quat(1, 0, 0, 0));
     thumb->SetActive(true);
@@ -322,6 +333,7 @@ void PageConstructHero::AddEntrySkis() {
   auto* click = entry->GetComponent<ChangeImageClick>();
   if (click) click->codeObject = code;
   ShowBadge(UiHelpers::ImageOf(UiHelpers::Child(entry, 0)), skis ? skis->iconSale : nullptr);
+  if (bw::GameObject* lock = entry->FindChild("Lock")) lock->SetActive(!Holds(Modules::listSkisUnlock, code));
   if (tmpl) {
     bw::GameObject* thumb = world().Instantiate(*tmpl, pointShowThumSkis, glm::quat(1, 0, 0, 0));
     thumb->SetActive(true);
@@ -381,9 +393,11 @@ void PageConstructHero::LoadSkisChoose() {
   const SkisController* skis = SkisOf(*it);
   // The board is shown under the hero last shown; without one there is only the text.
   if (bw::GameObject* show = heroChooseShow.get()) {
-    PlaceShow(show, pointShowSkis);
-    show->transform().SetLocalScale(scaleShowSkis);
-    show->transform().SetLocalEulerAngles({20, 180, 0});
+    // The board goes on while the hero stands at his own size, as in the menu; put on
+    // under the shrunk preview it would keep its full size and dwarf him.
+    show->SetParent(nullptr, false);
+    show->transform().SetLocalScale({1, 1, 1});
+    show->transform().SetLocalEulerAngles({0, 0, 0});
     if (auto* hero = show->GetComponent<HeroController>()) {
       hero->mySkis = *it;
       hero->SetupShowMenu(2);
@@ -394,6 +408,9 @@ void PageConstructHero::LoadSkisChoose() {
       for (auto& obj : hero->listObjectHide)
         if (obj) obj->SetActive(false);
     }
+    PlaceShow(show, pointShowSkis);
+    show->transform().SetLocalScale(scaleShowSkis);
+    show->transform().SetLocalEulerAngles({20, 180, 0});
   }
   ShowBadge(iconSkisSale.get(), skis->iconSale);
   UiHelpers::SetText(textNoteSkis.get(), AllLanguages::ItemText(AllLanguages::heroInfoHoverboard,
@@ -452,6 +469,7 @@ void PageConstructHero::ButtonCoinHeroClick() {
     PageLinks::ShowNumber(textCoin.get(), Modules::totalCoin);
     Modules::listHeroUnlock.push_back(codeHeroChoose);
     Modules::SaveListHeroUnlock();
+    ShowLocks(contentHero.get(), Modules::listHeroUnlock);
   }
   UiHelpers::SetText(textValueHero.get(), AllLanguages::heroSelected[lang]);
   if (textValueHero) valueOriginButBuyHero = textValueHero->text;
@@ -482,6 +500,7 @@ void PageConstructHero::ButtonCoinSkisClick() {
     PageLinks::ShowNumber(textCoin.get(), Modules::totalCoin);
     Modules::listSkisUnlock.push_back(codeSkisChoose);
     Modules::SaveListSkisUnlock();
+    ShowLocks(contentSkis.get(), Modules::listSkisUnlock);
   }
   UiHelpers::SetText(textValueSkis.get(), AllLanguages::heroSelected[lang]);
   if (textValueSkis) valueOriginButBuySkis = textValueSkis->text;

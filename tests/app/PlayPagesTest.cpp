@@ -19,13 +19,19 @@
 #include "tests/support/TempDir.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
+#include "game/core/RunLinks.h"
 #include "game/core/SaveLoadData.h"
 #include "game/localisation/AllLanguages.h"
+#include "game/pages/ButtonItemBuy.h"
 #include "game/pages/LanguageBox.h"
+#include "game/multiplayer/RunEffectViewEnemy.h"
+#include "game/pages/PageHighScore.h"
 #include "game/pages/PageMainGame.h"
+#include "game/runner/HeroController.h"
 #include "tests/support/GameSceneStack.h"
 #include "tests/support/UiPlay.h"
 
@@ -247,6 +253,10 @@ TEST_F(PlayPagesTest, MarkupShowsAsColourInEveryBoxThatCarriesIt) {
   }
 }
 
+// The languages of other scripts (Russian, Arabic, Japanese, Korean, Chinese), where a
+// Latin word the language's own table does not use is English left on the screen.
+const bool kOtherScript[kLanguageCount] = {false, true, false, false, false, false, true, true, true, true, false};
+
 // The Latin words a language's own texts use (names, "Facebook", "VS"...).
 std::set<std::string> LatinWordsOf(int lang) {
   std::set<std::string> words;
@@ -268,8 +278,6 @@ std::set<std::string> LatinWordsOf(int lang) {
 // languages of other scripts a Latin word their own table does not use is English left
 // on the screen.
 TEST_F(PlayPagesTest, EveryPageAndBoxPassesTheInterfaceChecksInEveryLanguage) {
-  // Russian, Arabic, Japanese, Korean, Chinese.
-  const bool kOtherScript[kLanguageCount] = {false, true, false, false, false, false, true, true, true, true, false};
   std::vector<std::string> problems;
   auto check = [&](const std::string& where, const std::string& path) {
     const int lang = Modules::indexLanguage;
@@ -302,9 +310,7 @@ TEST_F(PlayPagesTest, EveryPageAndBoxPassesTheInterfaceChecksInEveryLanguage) {
     check("menu", "ContainMainGame");
     for (const Place& p : MenuPlaces()) {
       for (const auto& step : p.open) Tap(step);
-      // The hero and board page is being remade as a carousel with previews; its
-      // checks join when it lands.
-      if (std::string(p.name) != "heroes") check(p.name, p.shown);
+      check(p.name, p.shown);
       Tap(p.backButton);
       ASSERT_TRUE(AtMenu()) << p.name;
     }
@@ -397,6 +403,58 @@ TEST_F(PlayPagesWithCoinsTest, AHoverboardBoughtInTheShopShowsOnBothMenuCounters
   EXPECT_EQ(Shows("ContainMainGame/UIMenu/ButtonKey/TextKey"), Shows("ContainMainGame/UIMenu/TextTotalKeys"));
 }
 
+// The menu shows each total once: the hoverboard and key counters on their buttons.
+TEST_F(PlayPagesWithCoinsTest, TheMenuShowsTheHoverboardAndKeyTotalsOnceEach) {
+  Tap("ContainMainGame/UIMenu/ButtonShop");
+  Tap("ContainShopItem/MainCamera/PanelBuyItem/Item2/ButBuy");
+  Tap("ContainShopItem/MainCamera/ButtonHome");
+  Frames(180);
+  ASSERT_NE(Modules::totalSkis, Modules::totalKey);
+  for (const int total : {Modules::totalSkis, Modules::totalKey}) {
+    int shown = 0;
+    for (const bw::Text* t : bwtest::ShownTexts(At("ContainMainGame/UIMenu"))) shown += t->visibleText() == std::to_string(total);
+    EXPECT_EQ(shown, 1) << total;
+  }
+}
+
+// The hero page: a card whose hero is not bought wears a lock, which goes when he is
+// bought; on the boards' tab the board keeps the size it has beside the hero in the menu.
+TEST_F(PlayPagesWithCoinsTest, LockedCardsWearALockTillBoughtAndTheBoardKeepsItsSizeBesideTheHero) {
+  auto ratio = [](bw::GameObject* hero) {
+    bw::GameObject* board = Modules::GetChildGameObject(hero, "Skis");
+    return board ? board->transform().lossyScale().x / hero->transform().lossyScale().x : -1.0f;
+  };
+  const float menu = ratio(Modules::mainCharacter.get());
+  ASSERT_GT(menu, 0);
+  Tap("ContainMainGame/UIMenu/ButtonHero");
+  const std::string page = "ContainHeroConstruct/MainCamera/";
+  bw::GameObject* cards = At(page + "PanelBuyHero/ListHero/Content");
+  ASSERT_GE(cards->children().size(), 2u);
+  bw::GameObject* owned = cards->children()[0].get();
+  bw::GameObject* other = cards->children()[1].get();
+  EXPECT_FALSE(Shown(owned->FindChild("Lock")));
+  ASSERT_TRUE(Shown(other->FindChild("Lock")));
+  EXPECT_NE(other->FindChild("Lock")->GetComponent<bw::Image>()->sprite, nullptr) << "a picture of a lock";
+  Tap(other);
+  const int coins = Modules::totalCoin;
+  Tap(page + "PanelBuyHero/ButtonCoinHero");
+  ASSERT_LT(Modules::totalCoin, coins) << "bought";
+  EXPECT_FALSE(Shown(other->FindChild("Lock")));
+
+  Tap(page + "ButtonTabSkis");
+  bw::GameObject* hero = nullptr;
+  for (const auto& c : At(page + "Stage/Turntable")->children())
+    if (c->GetComponent<HeroController>()) hero = c.get();
+  ASSERT_NE(hero, nullptr);
+  EXPECT_NEAR(ratio(hero), menu, menu * 0.01f);
+  bw::GameObject* boards = At(page + "PanelBuySkis/ListSkis/Content");
+  ASSERT_GE(boards->children().size(), 2u);
+  EXPECT_FALSE(Shown(boards->children()[0]->FindChild("Lock")));
+  EXPECT_TRUE(Shown(boards->children()[1]->FindChild("Lock")));
+  Tap(page + "ButtonHome");
+  EXPECT_TRUE(AtMenu());
+}
+
 // A first run: the guided run shows a real arrow, and at its last step the picture of
 // the button it asks for.
 class GuidedRunTest : public PlayPagesTest {
@@ -485,6 +543,30 @@ TEST_F(PlayPagesFirstBestTest, AfterANewBestTheHighScorePageAndTheLeaderboardLea
   ASSERT_TRUE(Shown("ContainAchievement")) << "no mystery box was collected: the leaderboard follows";
   Back();
   EXPECT_TRUE(AtMenu());
+}
+
+// The high-score page's hero stands on the page's stage, which the page draws, so he is
+// seen over the page; he runs in to his place.
+TEST_F(PlayPagesFirstBestTest, TheHighScorePagesHeroRunsInOnItsStage) {
+  Play();
+  for (int i = 0; i < 60 * 120 && !Shown("ContainHighScore"); ++i) {
+    if (Shown("Boxes/BonusFirstBox")) Tap("Boxes/BonusFirstBox/Window/ButtonClose");
+    Frame();
+  }
+  ASSERT_TRUE(Shown("ContainHighScore"));
+  auto* page = At("ContainHighScore/MainCamera")->GetComponent<PageHighScore>();
+  bw::GameObject* hero = page->myHero.get();
+  ASSERT_NE(hero, nullptr);
+  // The nearest element above him that draws a picture is the page's own stage.
+  const bw::Image* stage = nullptr;
+  for (bw::GameObject* o = hero->parent(); o && !stage; o = o->parent())
+    if (auto* im = o->GetComponent<bw::Image>(); im && bwtest::UiShown(*im)) stage = im;
+  ASSERT_NE(stage, nullptr) << "drawn by the cameras, behind the page";
+  EXPECT_EQ(bwtest::UiPath(&stage->gameObject()), "/UI/ContainHighScore/MainCamera/Stage");
+  Frames(120);
+  EXPECT_EQ(hero->transform().localPosition(), page->pointShowHero) << "he ran in to his place";
+  Back();
+  EXPECT_FALSE(Shown("ContainHighScore"));
 }
 
 // The boxes and pages of a run's end, in each language: the save-me box, the first-play
@@ -593,6 +675,141 @@ TEST_F(PlayPagesTest, ThePauseBoxPassesTheInterfaceChecksInEveryLanguage) {
     Tap("Boxes/MesPauseGame/Window/ButtonHome");
     ASSERT_TRUE(AtMenu());
   }
+}
+
+// A saved head start waits for its tap: the run starts on foot with the stock untouched,
+// the button wears its lock until the ground allows a ride and sheds it then, and a tap
+// starts the ride, spends one and puts the hoverbike's own panel on the screen.
+TEST_F(PlayPagesTest, ASavedHeadStartWaitsForItsTapAndItsPanelShowsTheHoverbike) {
+  const int stock = Modules::totalHeadStart;
+  ASSERT_GT(stock, 0);
+  Play();
+  bw::GameObject* buttons = At("ContainMainGame/UIPlay/ContainButtonBuy");
+  bw::GameObject* headStart = nullptr;
+  for (const auto& b : buttons->children())
+    if (auto* item = b->GetComponent<ButtonItemBuy>(); item && item->codeItem == "headStart") headStart = b.get();
+  ASSERT_NE(headStart, nullptr);
+  bw::GameObject* lock = headStart->FindChild("IconLock");
+  auto* lockFace = lock->GetComponent<bw::Image>();
+  for (int i = 0; i < 60 * 3 && !Modules::allowUseHoverbike; ++i) {
+    EXPECT_TRUE(lockFace->enabled() && lock->FindChild("Chain")->activeInHierarchy()) << "locked, and it shows";
+    EXPECT_NE(lockFace->sprite, nullptr);
+    Frame();
+  }
+  ASSERT_TRUE(Modules::allowUseHoverbike);
+  EXPECT_FALSE(lockFace->enabled());
+  EXPECT_FALSE(lock->FindChild("Chain")->activeInHierarchy());
+  EXPECT_FALSE(Modules::useCable) << "no ride before the tap";
+  EXPECT_EQ(Modules::totalHeadStart, stock);
+  // The score booster's button has no lock of its own.
+  for (const auto& b : buttons->children())
+    if (auto* item = b->GetComponent<ButtonItemBuy>(); item && item->codeItem == "scoreBooster") {
+      EXPECT_FALSE(b->FindChild("IconLock")->GetComponent<bw::Image>()->enabled());
+    }
+
+  Tap(headStart, 5);
+  EXPECT_TRUE(Modules::useCable);
+  EXPECT_EQ(Modules::totalHeadStart, stock - 1);
+  bw::GameObject* panels = At("ContainMainGame/UIPlay/ContainMesItems");
+  ASSERT_EQ(panels->children().size(), 1u);
+  bw::GameObject* panel = panels->children().front().get();
+  // The hoverbike's picture, as the shop shows it on its hoverbike upgrade.
+  const auto* shopIcon = At("ContainShopItem/MainCamera/PanelUpgrades/Upgrade4")->GetComponent<bw::Image>();
+  EXPECT_EQ(panel->FindChild("Icon")->GetComponent<bw::Image>()->sprite, shopIcon->icon);
+  for (const char* part : {"Icon", "RunTime"}) {
+    const bw::UiRect r = panel->FindChild(part)->GetComponent<bw::RectTransform>()->ScreenRect();
+    EXPECT_GE(r.x, 0) << part;
+    EXPECT_LE(r.x + r.width, 480) << part;
+  }
+}
+
+// A player without keys, whose crash leads to the not-enough-keys box.
+class PlayPagesNoKeysTest : public PlayPagesTest {
+ protected:
+  void BeforeLoading() override { SaveLoadData::SaveData("SaveKey", "0", true); }
+  // Everything wrong with what `path` shows in the current language, tagged with it.
+  void Check(const std::string& where, const std::string& path) {
+    const int lang = Modules::indexLanguage;
+    const std::string tag = "[" + std::to_string(lang) + "] " + where + ": ";
+    for (const auto& p : bwtest::CheckInterface(At(path))) problems.push_back(tag + p);
+    if (!kOtherScript[lang]) return;
+    const auto own = LatinWordsOf(lang);
+    for (const bw::Text* t : bwtest::ShownTexts(At(path))) {
+      // What a player typed into a field is his own.
+      if (const bw::GameObject* up = t->gameObject().parent(); up && up->GetComponent<bw::InputField>()) continue;
+      for (const auto& w : bwtest::LatinWords(t->visibleText()))
+        if (!own.count(w))
+          problems.push_back(tag + bwtest::UiPath(&t->gameObject()) + " \"" + t->visibleText() +
+                             "\" is not in the language's own words");
+    }
+  }
+  void SetLanguage(int lang) {
+    Modules::indexLanguage = lang;
+    page->ChangeAllLanguage();
+  }
+  // Shown as its opener shows a box: on, prepared, then opened by its animation.
+  void Open(const std::string& path, const char* prepare) {
+    At(path)->SetActive(true);
+    At(path)->SendMessage(prepare);
+    RunLinks::Trigger(At(path), "TriOpen");
+    Frames(30);
+  }
+  std::vector<std::string> problems;
+};
+
+// The online boxes (the lobby with its two tabs, the room box, the race's result) and
+// the not-enough-keys box of a crash, in each of the eleven languages. The lobby and the
+// room box have no opener in the menu; they are shown as the scene's controls show them.
+TEST_F(PlayPagesNoKeysTest, TheOnlineBoxesAndTheKeysBoxPassTheInterfaceChecksInEveryLanguage) {
+  for (int lang = 0; lang < kLanguageCount; ++lang) {
+    SCOPED_TRACE(lang);
+    SetLanguage(lang);
+    Open("Boxes/NetworkBox", "CallStart");
+    Check("lobby", "Boxes/NetworkBox");
+    Tap("Boxes/NetworkBox/ButtonRanking", 30);
+    Check("lobby ranking", "Boxes/NetworkBox");
+    Tap("Boxes/NetworkBox/ButtonNetwork", 30);
+    Tap("Boxes/NetworkBox/ButtonClose");
+    EXPECT_FALSE(Shown("Boxes/NetworkBox"));
+
+    Open("Boxes/RoomBox", "CallStart");
+    Check("room", "Boxes/RoomBox");
+    Tap("Boxes/RoomBox/ButtonClose");
+    EXPECT_FALSE(Shown("Boxes/RoomBox")) << "the room box closes";
+
+    for (const bool win : {true, false}) {
+      At("ContainMainGame/UIPlay/PanelViewEnemy")->GetComponent<RunEffectViewEnemy>()->mesWin = win;
+      Open("Boxes/ResultOnlineBox", "ShowMessageBox");
+      Check(win ? "won race" : "lost race", "Boxes/ResultOnlineBox");
+      const std::string said = At("Boxes/ResultOnlineBox/TextResult")->GetComponent<bw::Text>()->text;
+      EXPECT_EQ(said.rfind(win ? AllLanguages::playYouWin[lang] : AllLanguages::playYouLose[lang], 0), 0u) << said;
+      Tap("Boxes/ResultOnlineBox/ButtonOkay", 120);
+      ASSERT_TRUE(AtMenu());
+    }
+  }
+  SetLanguage(0);
+  Play();
+  // A key picked up on the way pays the first continue; the next crash costs two.
+  for (int crash = 0; crash < 4 && !Shown("Boxes/MesNotEnoughKey"); ++crash) {
+    for (int i = 0; i < 60 * 120 && !Shown("Boxes/MesSaveMe"); ++i) Frame();
+    ASSERT_TRUE(Shown("Boxes/MesSaveMe")) << "the run crashed";
+    Frames(20);
+    Tap("Boxes/MesSaveMe/Window/ButtonSaveMe");
+  }
+  ASSERT_TRUE(Shown("Boxes/MesNotEnoughKey")) << "too few keys: the keys box takes over";
+  for (int lang = 0; lang < kLanguageCount; ++lang) {
+    SetLanguage(lang);
+    At("Boxes/MesNotEnoughKey")->SendMessage("StartShowMessage");
+    Frames(2);
+    Check("keys", "Boxes/MesNotEnoughKey");
+    EXPECT_EQ(At("Boxes/MesNotEnoughKey/ButtonApply/Label")->GetComponent<bw::Text>()->text, AllLanguages::menuApply[lang]);
+    EXPECT_EQ(At("Boxes/MesNotEnoughKey/ButtonCancel/Label")->GetComponent<bw::Text>()->text,
+              AllLanguages::menuCancel[lang]);
+  }
+  SetLanguage(0);
+  Tap("Boxes/MesNotEnoughKey/ButtonCancel");
+  EXPECT_FALSE(Shown("Boxes/MesNotEnoughKey"));
+  for (const auto& p : problems) ADD_FAILURE() << p;
 }
 
 // The leaderboard page against our own leaderboard server on loopback: the player's best

@@ -56,8 +56,9 @@ TEST_F(AllLanguagesTest, ShippedFileHasElevenLanguagesInTableOrder) {
 TEST_F(AllLanguagesTest, ShippedFileHasEveryKeyFilledAndSpliced) {
   const auto texts = AllTexts();
   // 129, the fixed captions menuClose, menuWatchVideo, menuVersus and playResume, and the
-  // ghost race buttons' topRaceGhost.
-  ASSERT_EQ(texts.size(), 134u);
+  // ghost race buttons' topRaceGhost, and eleven captions and messages of the lobby, the
+  // room box and the race's result.
+  ASSERT_EQ(texts.size(), 145u);
 
   // The raw file carries exactly the declared keys, no leftovers under other names.
   std::ifstream in(kShipped, std::ios::binary);
