@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/scene/GameObject.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/core/Modules.h"
@@ -28,6 +29,7 @@ void CooldownReward::Fields(bw::FieldVisitor& v) {
   v("textTitle", textTitle);
   v("textInfo", textInfo);
   v("textStatus", textStatus);
+  v("buttonViewAds", buttonViewAds);
 }
 
 void CooldownReward::RegisterMethods(bw::MethodBinder<CooldownReward>& m) {
@@ -56,6 +58,7 @@ void CooldownReward::ShowMessageBox() {
 void CooldownReward::ShowStatus(bool ready) {
   const int lang = Modules::indexLanguage;
   SetLanguageText(textStatus.get(), ready ? AllLanguages::menuClickView[lang] : AllLanguages::menuPleaseWait[lang]);
+  if (bw::Button* b = buttonViewAds.get()) b->SetInteractable(ready);
 }
 
 void CooldownReward::UpdateTime() {

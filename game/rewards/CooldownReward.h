@@ -7,6 +7,7 @@
 #include "engine/scene/Object.h"
 
 namespace bw {
+class Button;
 class GameObject;
 class Image;
 class Text;
@@ -22,6 +23,7 @@ class CooldownReward : public bw::Component {
   bw::Handle<bw::GameObject> messageBox;
   bool allowClick = false;
   bw::Handle<bw::Text> textTitle, textInfo, textStatus;
+  bw::Handle<bw::Button> buttonViewAds;  // greyed out while the wait runs
 
   void Fields(bw::FieldVisitor& v) override;
   void OnDisable() override;

@@ -31,6 +31,8 @@
 #include "game/multiplayer/RunEffectViewEnemy.h"
 #include "game/pages/PageHighScore.h"
 #include "game/pages/PageMainGame.h"
+#include "game/rewards/FreeRewardWait.h"
+#include "game/rewards/RewardClock.h"
 #include "game/runner/HeroController.h"
 #include "tests/support/GameSceneStack.h"
 #include "tests/support/UiPlay.h"
@@ -720,6 +722,36 @@ TEST_F(PlayPagesTest, ASavedHeadStartWaitsForItsTapAndItsPanelShowsTheHoverbike)
     const bw::UiRect r = panel->FindChild(part)->GetComponent<bw::RectTransform>()->ScreenRect();
     EXPECT_GE(r.x, 0) << part;
     EXPECT_LE(r.x + r.width, 480) << part;
+  }
+}
+
+// The free reward boxes' video button is greyed out, and deaf, until the wait is over.
+TEST_F(PlayPagesTest, AFreeRewardBoxsVideoButtonIsGreyedOutUntilTheWaitIsOver) {
+  rewards::UtcSeconds now = rewards::UtcNow();
+  rewards::SetUtcNowProvider([&now] { return now; });
+  struct RealClockAfter {
+    ~RealClockAfter() { rewards::SetUtcNowProvider({}); }
+  } realClockAfter;
+  struct Case {
+    const char* button;
+    const char* box;
+    const char* stamp;
+  } cases[] = {{"ContainMainGame/UIMenu/ButtonKey", "Boxes/GetKeysBox", "GetKey"},
+               {"ContainMainGame/UIMenu/ButtonSkis", "Boxes/GetSkisBox", "GetSkis"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    SaveFreeRewardStamp(c.stamp, now);  // the wait begins, as after a video asked for
+    Tap(c.button);
+    ASSERT_TRUE(Shown(c.box));
+    auto* video = At(std::string(c.box) + "/ButtonViewAds")->GetComponent<bw::Button>();
+    ASSERT_NE(video, nullptr);
+    Frames(90);
+    EXPECT_FALSE(video->IsInteractable()) << "the wait has just begun";
+    now += std::chrono::seconds(60);
+    Frames(90);
+    EXPECT_TRUE(video->IsInteractable()) << "the wait is over";
+    Tap(std::string(c.box) + "/ButtonClose");
+    Frames(30);
   }
 }
 
