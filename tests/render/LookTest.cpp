@@ -336,6 +336,35 @@ TEST_F(LookGame, TheRunsCountersShowTheirIcons) {
   EXPECT_GE(s.Edges(246, 74, 286, 106), 40) << "the coins show no icon";
 }
 
+// The built-in player's run reaches the coins in the sky at this frame; each carries a
+// turning glint. Around them the sky shows, not flat grey squares (a quad drawn without
+// its picture is a plain lit square).
+TEST_F(LookGame, CoinsInTheSkyAreNotTrailedByGreySquares) {
+  const Shot s = Screen("--bot", 1450, "sky-coins");
+  ASSERT_TRUE(s.t);
+  // The score, the pause button, the coins and the multiplier, at the top right.
+  auto hud = [](int x, int y) { return x >= 160 && y >= 10 && y < 115; };
+  int x0 = s.t->Width(), y0 = 270, x1 = 0, y1 = 40, gold = 0;
+  for (int y = 40; y < 270; ++y)
+    for (int x = 0; x < s.t->Width(); ++x) {
+      const Color c = s.At(x, y);
+      if (hud(x, y) || c.r < 0.75f || c.g < 0.55f || c.b > 0.35f) continue;
+      ++gold;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  ASSERT_GT(gold, 100) << "no coins in the sky at this frame: the check sees nothing";
+  int grey = 0, area = 0;
+  for (int y = std::max(0, y0 - 40); y < std::min(s.t->Height(), y1 + 40); ++y)
+    for (int x = std::max(0, x0 - 40); x < std::min(s.t->Width(), x1 + 40); ++x) {
+      if (hud(x, y)) continue;
+      const Color c = s.At(x, y);
+      const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+      ++area;
+      grey += (hi - lo < 0.095f && hi > 0.47f && hi < 0.95f) ? 1 : 0;
+    }
+  EXPECT_LT(grey, area * 3 / 100) << grey << " of " << area << " pixels around the coins are flat grey";
+}
+
 TEST_F(LookGame, PickingAnotherHeroChangesTheTurningPreview) {
   // At frame 300 the Heroes button; at 600 the second hero's card in the list.
   const auto one = Taps({{300, 150, 60}}, 900);
