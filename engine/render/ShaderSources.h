@@ -92,7 +92,7 @@ inline constexpr const char* kModelFragment =
     "  vec3 n = normalize(vNormal);\n"
     "  if (!gl_FrontFacing) n = -n;\n"
     // Ambient light from the sky above, less from the ground below; the sun on top.
-    "  vec3 ambient = uAmbient * (0.75 + 0.35 * n.y);\n"
+    "  vec3 ambient = uAmbient * (1.0 + 0.25 * n.y);\n"
     "  rgb *= ambient + uLightColor * max(dot(n, -uLightDirection), 0.0);\n"
     "#if !TEXTURED\n"
     "  rgb += uLightColor * vRim * 0.3;\n"
@@ -214,7 +214,8 @@ inline constexpr const char* kSkyFragment =
     "out vec4 oColor;\n"
     "void main() {\n"
     "  float up = clamp(normalize(vDirection).y, 0.0, 1.0);\n"
-    "  float t = 1.0 - pow(1.0 - up, 6.0);\n"
+    "  float down = (1.0 - up) * (1.0 - up) * (1.0 - up);\n"
+    "  float t = 1.0 - down * down;\n"
     "  oColor = vec4(mix(uHorizon, uZenith, clamp(t * 1.15, 0.0, 1.0)), 1.0);\n"
     "}\n";
 

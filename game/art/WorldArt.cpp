@@ -60,21 +60,37 @@ Color Clamp(Color c) {
   return Color{std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f), 1};
 }
 
-// Crushed stone under the rails: grey noise with pebbles lighter and darker than it.
+// Crushed stone under the rails: irregular stones (the cells around scattered points,
+// each its own shade, darker into the gaps between them) over grey noise.
 std::shared_ptr<bw::Texture> Ballast() {
   auto t = NewTile("art_ballast");
+  constexpr int kCells = 40;  // stones across the tile
+  constexpr float kCell = static_cast<float>(kTile) / kCells;
   for (int y = 0; y < kTile; ++y)
     for (int x = 0; x < kTile; ++x) {
       const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-      float v = 0.78f + 0.22f * Fbm(fx, fy, 11);
-      // Pebbles: cells of a fine lattice, each its own shade, with a dark gap between.
-      const float px = fx / 6.0f, py = fy / 6.0f;
-      const int cx = static_cast<int>(px), cy = static_cast<int>(py);
-      const float gx = px - static_cast<float>(cx) - 0.5f, gy = py - static_cast<float>(cy) - 0.5f;
-      const float edge = std::max(std::abs(gx), std::abs(gy));
-      v *= 0.82f + 0.3f * Hash(cx % 43, cy % 43, 5);
-      if (edge > 0.38f) v *= 0.8f;
-      const float warm = 0.03f * (Noise(fx, fy, 8, 23) - 0.5f);
+      const int cx = static_cast<int>(fx / kCell), cy = static_cast<int>(fy / kCell);
+      float nearest = 1e9f, second = 1e9f;
+      int stone = 0;
+      for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+          const int gx = ((cx + i) % kCells + kCells) % kCells, gy = ((cy + j) % kCells + kCells) % kCells;
+          const float px = (static_cast<float>(cx + i) + 0.15f + 0.7f * Hash(gx, gy, 3)) * kCell;
+          const float py = (static_cast<float>(cy + j) + 0.15f + 0.7f * Hash(gx, gy, 7)) * kCell;
+          const float d = std::hypot(fx - px, fy - py);
+          if (d < nearest) {
+            second = nearest;
+            nearest = d;
+            stone = gy * kCells + gx;
+          } else if (d < second) {
+            second = d;
+          }
+        }
+      const float gap = std::clamp((second - nearest) / 2.5f, 0.0f, 1.0f);  // 0 on the line between two stones
+      float v = (0.72f + 0.28f * Hash(stone, 0, 11)) * (0.9f + 0.1f * Fbm(fx, fy, 13));
+      v *= 0.62f + 0.38f * gap;
+      v *= 1.0f - 0.12f * std::clamp(nearest / kCell, 0.0f, 1.0f);  // stones round off towards their edges
+      const float warm = 0.04f * (Hash(stone, 1, 19) - 0.5f);
       t->SetPixel(x, y, Clamp(Color{v + warm, v, v - warm, 1}));
     }
   return t;
