@@ -236,6 +236,29 @@ struct Shot {
       }
     return n;
   }
+  // Pixels of the box whose right or lower neighbour differs by more than `step` (summed
+  // over the channels): with a small step, the grain of a textured surface.
+  int Steps(int x0, int y0, int x1, int y1, float step) const {
+    int n = 0;
+    for (int y = y0; y < y1 - 1; ++y)
+      for (int x = x0; x < x1 - 1; ++x) {
+        const Color c = At(x, y), r = At(x + 1, y), d = At(x, y + 1);
+        const float dr = std::abs(c.r - r.r) + std::abs(c.g - r.g) + std::abs(c.b - r.b);
+        const float dd = std::abs(c.r - d.r) + std::abs(c.g - d.g) + std::abs(c.b - d.b);
+        n += std::max(dr, dd) > step ? 1 : 0;
+      }
+    return n;
+  }
+  Color Mean(int x0, int y0, int x1, int y1) const {
+    Color m{0, 0, 0, 1};
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const Color c = At(x, y);
+        m.r += c.r, m.g += c.g, m.b += c.b;
+      }
+    const float n = static_cast<float>((x1 - x0) * (y1 - y0));
+    return Color{m.r / n, m.g / n, m.b / n, 1};
+  }
   // Pixels of the box (from the top-left) that are neither the buttons' blue nor grey.
   int Colourful(int x0, int y0, int x1, int y1) const {
     int n = 0;
@@ -363,6 +386,30 @@ TEST_F(LookGame, CoinsInTheSkyAreNotTrailedByGreySquares) {
       grey += (hi - lo < 0.095f && hi > 0.47f && hi < 0.95f) ? 1 : 0;
     }
   EXPECT_LT(grey, area * 3 / 100) << grey << " of " << area << " pixels around the coins are flat grey";
+}
+
+// The run's city: the track bed, the side walls and the buildings show the grain of their
+// painted tiles (a flat-coloured surface shows only its outlines), under a sky that is
+// light at the horizon and deep blue overhead.
+TEST_F(LookGame, TheRunsTrackWallsAndBuildingsAreTexturedUnderASkyGradient) {
+  const Shot s = Screen("--bot", 1450, "city");
+  ASSERT_TRUE(s.t);
+  constexpr float kGrain = 0.06f;
+  struct Area {
+    const char* what;
+    int x0, y0, x1, y1, least;
+  };
+  // Where they are in this frame of the built-in player's run; flat, each showed a few
+  // hundred steps at most (its outlines and the rails).
+  const Area areas[] = {{"track", 300, 700, 420, 790, 2500},
+                        {"left wall", 0, 600, 60, 700, 600},
+                        {"buildings", 0, 330, 80, 420, 650}};
+  for (const Area& a : areas)
+    EXPECT_GE(s.Steps(a.x0, a.y0, a.x1, a.y1, kGrain), a.least) << "the " << a.what << " looks flat";
+  const Color top = s.Mean(0, 0, 160, 20), horizon = s.Mean(0, 230, 160, 250);
+  auto light = [](Color c) { return c.r * 0.3f + c.g * 0.59f + c.b * 0.11f; };
+  EXPECT_GT(light(horizon) - light(top), 0.25f) << "the sky is not lighter at the horizon";
+  EXPECT_GT(top.b - top.r, 0.15f) << "the sky overhead is not blue";
 }
 
 TEST_F(LookGame, PickingAnotherHeroChangesTheTurningPreview) {
