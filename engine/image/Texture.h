@@ -50,6 +50,10 @@ class Texture : public Asset {
   // Rounds to the nearest byte; alpha is dropped for RGB8. Outside: ignored.
   void SetPixel(int x, int y, Color c);
 
+  // Drawn repeating across a surface (a tiled wall, a road), with smaller copies for the
+  // distance; otherwise clamped at its edges, full size only.
+  bool repeat = false;
+
   // A copy of the rectangle, clamped to the texture, same format.
   std::shared_ptr<Texture> Crop(int x, int y, int w, int h) const;
 

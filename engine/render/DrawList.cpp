@@ -80,6 +80,8 @@ void DrawList::OrderFor(const Camera& camera, CameraOrder& out) const {
     if (x.material->renderQueue != y.material->renderQueue) return x.material->renderQueue < y.material->renderQueue;
     if (x.material != y.material) return x.material < y.material;
     if (x.shape != y.shape) return x.shape < y.shape;
+    // Nearer first inside a group too: what they hide fails the depth test unshaded.
+    if (depth_[a] != depth_[b]) return depth_[a] < depth_[b];
     return a < b;
   });
   std::sort(split, out.models.end(), [&](std::uint32_t a, std::uint32_t b) {

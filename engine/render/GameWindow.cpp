@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "engine/render/ColourGlyphs.h"
 #include "engine/render/GlTextureCache.h"
 #include "engine/render/Letterbox.h"
+#include "engine/render/PostPass.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/TextEngine.h"
 #include "engine/render/UiRenderer.h"
@@ -79,6 +81,8 @@ struct GameWindow::Impl {
   GlTextureCache textures;
   std::unique_ptr<TextEngine> text;
   std::unique_ptr<SceneRenderer> scene;
+  std::unique_ptr<PostPass> post;  // null with a multisampled window, or BRINDLEWICK_FXAA=0
+  bool smooth = true;
   std::unique_ptr<UiRenderer> uiRenderer;
   UiSystem* ui = nullptr;
   SwipeMapper swipes;
@@ -95,6 +99,10 @@ struct GameWindow::Impl {
   Impl(World& w, Input& in, const WindowOptions& o) : world(w), input(in), window(o) {
     UseColourEmoji();
     scene = std::make_unique<SceneRenderer>(window.isES(), textures);
+    const char* fxaa = std::getenv("BRINDLEWICK_FXAA");
+    // BRINDLEWICK_FXAA=0 draws without it (for a measurement), "copy" through the picture unsmoothed.
+    if (window.samples() == 0 && !(fxaa && std::string(fxaa) == "0")) post = std::make_unique<PostPass>(window.isES());
+    smooth = !(fxaa && std::string(fxaa) == "copy");
     try {
       text = std::make_unique<TextEngine>();
       uiRenderer = std::make_unique<UiRenderer>(window.isES(), textures, *text);
@@ -241,7 +249,16 @@ struct GameWindow::Impl {
     glClearColor(0, 0, 0, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    scene->Draw(world, area);
+    if (post) {
+      // The scene into a picture of the area's size, smoothed into the window; the
+      // interface, its own pictures already smooth, goes over it unchanged.
+      scene->SetScreenFramebuffer(post->Begin(area.w, area.h));
+      scene->Draw(world, {0, 0, area.w, area.h});
+      post->Finish(area, smooth);
+    } else {
+      scene->SetScreenFramebuffer(0);
+      scene->Draw(world, area);
+    }
     if (ui && uiRenderer) {
       // The tick's end may have replaced the scene after the interface listed what to
       // draw; list it again so that every graphic drawn is one still there.

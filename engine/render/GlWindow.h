@@ -16,7 +16,9 @@ struct WindowOptions {
   bool hidden = false;     // for screenshots: draw without showing a window
   bool vsync = true;
   bool openGlEs = false;   // ask for OpenGL ES 3.0 first (as phones have it)
-  int samples = 4;         // multisampled anti-aliasing; 0 turns it off (and it goes where none is had)
+  // Multisampled anti-aliasing (0: none, and it goes where none is had). The game window
+  // smooths its edges with a post pass instead (GameWindow), far cheaper in time and memory.
+  int samples = 0;
 };
 
 class GlWindow {

@@ -49,7 +49,7 @@ struct Mesh {
 // Uniform locations of one program.
 struct SceneUniforms {
   GLint view, projection, bend, fog, fogColor, color, hasTexture, texture;
-  GLint yaw = -1, lightDirection = -1, lightColor = -1, ambient = -1, emitter = -1;
+  GLint yaw = -1, tile = -1, lightDirection = -1, lightColor = -1, ambient = -1, emitter = -1;
 };
 
 struct Target {
@@ -88,6 +88,13 @@ struct SceneRenderer::Impl {
   std::array<ModelVariant, kVariants> variants;
   GlProgram particleProgram;
   SceneUniforms pu{};
+  GlProgram skyProgram;
+  GLint skyInverse = -1, skyEye = -1, skyHorizon = -1, skyZenith = -1;
+  GLuint skyVao = 0;
+  // The sky of the camera being drawn (set by Draw for a camera that shows one).
+  bool skyWanted = false;
+  glm::mat4 skyInverseMatrix{1};
+  Vec3 skyEyePosition{0}, skyHorizonColor{0}, skyZenithColor{0};
   std::array<Mesh, kShapeCount> meshes{};
   Mesh particleQuad;
   GLuint instanceVbo = 0, particleVbo = 0;
@@ -101,7 +108,14 @@ struct SceneRenderer::Impl {
   std::vector<glm::mat4> placed;  // interface models' matrices, in screen pixels
 
   Impl(bool es, GlTextureCache& t)
-      : textures(t), particleProgram(shaders::kParticleVertex, shaders::kParticleFragment, es) {
+      : textures(t),
+        particleProgram(shaders::kParticleVertex, shaders::kParticleFragment, es),
+        skyProgram(shaders::kSkyVertex, shaders::kSkyFragment, es) {
+    skyInverse = skyProgram.Uniform("uInverse");
+    skyEye = skyProgram.Uniform("uEye");
+    skyHorizon = skyProgram.Uniform("uHorizon");
+    skyZenith = skyProgram.Uniform("uZenith");
+    glGenVertexArrays(1, &skyVao);
     auto common = [](const GlProgram& p, SceneUniforms& u) {
       u.view = p.Uniform("uView");
       u.projection = p.Uniform("uProjection");
@@ -119,6 +133,7 @@ struct SceneRenderer::Impl {
       mv.program = GlProgram(shaders::kModelVertex, shaders::kModelFragment, es, defines);
       common(mv.program, mv.u);
       mv.u.yaw = mv.program.Uniform("uYaw");
+      mv.u.tile = mv.program.Uniform("uTile");
       mv.u.lightDirection = mv.program.Uniform("uLightDirection");
       mv.u.lightColor = mv.program.Uniform("uLightColor");
       mv.u.ambient = mv.program.Uniform("uAmbient");
@@ -141,6 +156,7 @@ struct SceneRenderer::Impl {
     Free(particleQuad);
     glDeleteBuffers(1, &instanceVbo);
     glDeleteBuffers(1, &particleVbo);
+    glDeleteVertexArrays(1, &skyVao);
     for (auto& [_, t] : targets) FreeTarget(t);
   }
 
@@ -242,7 +258,10 @@ struct SceneRenderer::Impl {
       glBindTexture(GL_TEXTURE_2D, tex);
       glUniform1i(u.texture, 0);
     }
-    if (model) glUniform1f(u.yaw, glm::radians(m.GetFloat("_Rotation")));
+    if (model) {
+      glUniform1f(u.yaw, glm::radians(m.GetFloat("_Rotation")));
+      glUniform1f(u.tile, tex ? m.GetFloat("_Tile") : 0.0f);
+    }
     SetBlend(m.blend);
     if (m.shading == MaterialShading::BlobShadow) {
       glEnable(GL_POLYGON_OFFSET_FILL);
@@ -262,9 +281,36 @@ struct SceneRenderer::Impl {
     glUniform3f(u.fogColor, look.fogColor.r, look.fogColor.g, look.fogColor.b);
   }
 
-  void DrawCamera(const Camera& cam, const RenderLook& look, float aspect, SceneStats& stats) {
+  void DrawCamera(const Camera& cam, const RenderLook& look, float aspect, SceneStats& stats, bool sky) {
     list.OrderFor(cam, order);
-    DrawOrder(cam.ViewMatrix(), cam.ProjectionMatrix(aspect), look, stats, nullptr);
+    const glm::mat4 view = cam.ViewMatrix(), proj = cam.ProjectionMatrix(aspect);
+    skyWanted = sky;
+    if (sky) {
+      skyInverseMatrix = glm::inverse(proj * view);
+      skyEyePosition = cam.transform().position();
+      skyHorizonColor = Vec3(look.fogColor.r, look.fogColor.g, look.fogColor.b);
+      skyZenithColor = Vec3(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b);
+    }
+    DrawOrder(view, proj, look, stats, nullptr);
+    skyWanted = false;
+  }
+
+  // The sky over what the opaque models left: at the far plane, under the depth test.
+  void DrawSky(SceneStats& stats) {
+    skyProgram.Use();
+    glUniformMatrix4fv(skyInverse, 1, GL_FALSE, glm::value_ptr(skyInverseMatrix));
+    glUniform3f(skyEye, skyEyePosition.x, skyEyePosition.y, skyEyePosition.z);
+    glUniform3f(skyHorizon, skyHorizonColor.x, skyHorizonColor.y, skyHorizonColor.z);
+    glUniform3f(skyZenith, skyZenithColor.x, skyZenithColor.y, skyZenithColor.z);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    ++stats.drawCalls;
   }
 
   // The models of `order`; `placed`, when given, holds their matrices in the order's own order.
@@ -285,7 +331,11 @@ struct SceneRenderer::Impl {
     const Vec3 light = glm::length(look.lightDirection) > 0 ? glm::normalize(look.lightDirection) : Vec3(0, -1, 0);
     for (ModelVariant& v : variants) v.framed = false;
     const Material* bound = nullptr;
-    for (const auto* batches : {&order.opaque, &order.transparent})
+    for (const auto* batches : {&order.opaque, &order.transparent}) {
+      if (batches == &order.transparent && skyWanted) {
+        DrawSky(stats);
+        bound = nullptr;  // the next batch puts its program and material back
+      }
       for (const DrawBatch& b : *batches) {
         const ModelDraw& first = list.models()[order.models[b.first]];
         if (first.material != bound) {
@@ -318,6 +368,7 @@ struct SceneRenderer::Impl {
         ++stats.drawCalls;
         stats.instances += static_cast<int>(b.count);
       }
+    }
 
     if (order.particles.empty()) return;
     // Particles of every system in one upload, one draw per system.
@@ -383,7 +434,7 @@ void SceneRenderer::Draw(World& world, PixelRect screen) {
       glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
       vp = cam->PixelViewport(t.width, t.height);
     } else {
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
       vp = cam->PixelViewport(screen.w, screen.h);
       vp.x += screen.x;
       vp.y += screen.y;
@@ -400,14 +451,16 @@ void SceneRenderer::Draw(World& world, PixelRect screen) {
     } else if (cam->clearFlags == CameraClear::DepthOnly) {
       glClear(GL_DEPTH_BUFFER_BIT);
     }
-    s.DrawCamera(*cam, look, static_cast<float>(vp.w) / static_cast<float>(vp.h), stats_);
+    // A camera showing the run (on the screen, in fog, clearing to its colour) gets a sky.
+    const bool sky = !target && look.fog && cam->clearFlags == CameraClear::SolidColor;
+    s.DrawCamera(*cam, look, static_cast<float>(vp.w) / static_cast<float>(vp.h), stats_, sky);
     glDisable(GL_SCISSOR_TEST);
     if (target) {
       glPixelStorei(GL_PACK_ALIGNMENT, 4);
       glReadPixels(0, 0, target->Width(), target->Height(), GL_RGBA, GL_UNSIGNED_BYTE, target->Pixels().data());
     }
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
   glBindVertexArray(0);
   glDisable(GL_BLEND);
   glDisable(GL_POLYGON_OFFSET_FILL);

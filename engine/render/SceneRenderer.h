@@ -36,11 +36,14 @@ class SceneRenderer {
   // fog or bend; hidden with their element, and when a scroll view has moved it out.
   void DrawInterfaceModels(World& world, const UiSystem& ui, PixelRect screen);
   const SceneStats& stats() const { return stats_; }
+  // Where cameras without a target draw (0: the window's own framebuffer).
+  void SetScreenFramebuffer(unsigned fbo) { screenFbo_ = fbo; }
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   SceneStats stats_;
+  unsigned screenFbo_ = 0;
 };
 
 }  // namespace bw

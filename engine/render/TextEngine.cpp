@@ -25,14 +25,6 @@ constexpr const char* kFamilies[] = {"Noto Sans", "Noto Sans Arabic", "Noto Sans
 constexpr int kMaxPixelSize = 256;
 constexpr int kMaxFaces = 12;
 
-std::u32string Decode(std::string_view s) {
-  std::u32string out;
-  std::size_t i = 0;
-  char32_t c = 0;
-  while (i < s.size()) out.push_back(NextCodePoint(s, i, c) ? c : U'\uFFFD');  // a stray byte shows as a box
-  return out;
-}
-
 struct Glyph {
   int x = 0, y = 0, w = 0, h = 0;  // in the atlas
   int left = 0, top = 0;           // bitmap placement from the pen
@@ -77,6 +69,7 @@ struct TextEngine::Impl {
   }
 
   ~Impl() {
+    if (shapeBuffer) hb_buffer_destroy(shapeBuffer);
     for (auto& [_, font] : sized) hb_font_destroy(font);
     for (FaceFile& f : faces) {
       hb_face_destroy(f.shaping);
@@ -211,6 +204,9 @@ struct TextEngine::Impl {
   }
 
   // ---- layout ---------------------------------------------------------------
+  // A text that changes every frame (a counter) is laid out every frame, so the layout
+  // keeps its working storage between calls: glyphs, items and lines live in pools that
+  // only grow, and the items and lines refer to ranges of them.
 
   struct ShapedGlyph {
     int face, px, style;
@@ -222,12 +218,34 @@ struct TextEngine::Impl {
     std::size_t from, to;  // chars [from, to) of the line, logical order
     FriBidiLevel level;
     float width = 0;
-    std::vector<ShapedGlyph> glyphs;
+    std::size_t firstGlyph = 0, glyphCount = 0;  // in glyphPool
   };
   struct Line {
-    std::vector<Item> items;  // visual order
+    std::size_t firstItem = 0, itemCount = 0;  // in linePool, visual order
     float width = 0;
   };
+  std::vector<ShapedGlyph> glyphPool;
+  std::vector<Item> trialItems;  // the items of a line being fitted
+  std::vector<Item> linePool;    // the items of the lines made
+  std::vector<Line> lines;
+  std::vector<Char> chars;             // every paragraph's, one after the other
+  std::vector<std::size_t> paragraphs; // where each paragraph ends in chars
+  std::u32string decoded;
+  std::vector<std::uint32_t> codes;
+  std::vector<FriBidiChar> bidiText;
+  std::vector<FriBidiCharType> bidiTypes;
+  std::vector<FriBidiBracketType> bidiBrackets;
+  std::vector<FriBidiLevel> bidiLevels;
+  std::vector<utf32_t> breakText;
+  std::vector<char> breakKinds;
+  std::vector<std::size_t> breaks;
+  hb_buffer_t* shapeBuffer = nullptr;
+
+  void ClearLayout() {
+    glyphPool.clear();
+    linePool.clear();
+    lines.clear();
+  }
 
   int StyleOf(const TextRun& r, const TextStyle& st) const {
     return ((r.bold || st.bold) ? 1 : 0) | ((r.italic || st.italic) ? 2 : 0);
@@ -237,15 +255,18 @@ struct TextEngine::Impl {
     return std::clamp(static_cast<int>(std::lround(px)), 1, kMaxPixelSize);
   }
 
-  // Shapes chars [from, to) as one item of one run, face and level.
-  void Shape(const std::vector<Char>& chars, const std::vector<TextRun>& runs, const TextStyle& st, Item& item) {
-    const Char& c0 = chars[item.from];
+  // Shapes chars [from, to) of the paragraph as one item of one run, face and level; its
+  // glyphs go at the end of the pool.
+  void Shape(const Char* para, const std::vector<TextRun>& runs, const TextStyle& st, Item& item) {
+    const Char& c0 = para[item.from];
     const TextRun& run = runs[static_cast<std::size_t>(c0.run)];
     const int px = PixelsOf(run, st);
     hb_font_t* font = Shaper(c0.face, px);
-    hb_buffer_t* buf = hb_buffer_create();
-    std::vector<std::uint32_t> codes;
-    for (std::size_t i = item.from; i < item.to; ++i) codes.push_back(static_cast<std::uint32_t>(chars[i].code));
+    if (!shapeBuffer) shapeBuffer = hb_buffer_create();
+    hb_buffer_t* buf = shapeBuffer;
+    hb_buffer_clear_contents(buf);
+    codes.clear();
+    for (std::size_t i = item.from; i < item.to; ++i) codes.push_back(static_cast<std::uint32_t>(para[i].code));
     hb_buffer_add_utf32(buf, codes.data(), static_cast<int>(codes.size()), 0, static_cast<int>(codes.size()));
     hb_buffer_set_direction(buf, (item.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buf);
@@ -256,63 +277,78 @@ struct TextEngine::Impl {
     float pen = 0;
     const int style = StyleOf(run, st);
     const float bold = (style & 1) ? static_cast<float>(px) / 24.0f : 0.0f;  // emboldening widens the advance
+    item.firstGlyph = glyphPool.size();
     for (unsigned i = 0; i < n; ++i) {
-      item.glyphs.push_back({c0.face, px, style, info[i].codepoint, pen + static_cast<float>(pos[i].x_offset) / 64.0f,
-                             static_cast<float>(pos[i].y_offset) / 64.0f, run.color});
+      glyphPool.push_back({c0.face, px, style, info[i].codepoint, pen + static_cast<float>(pos[i].x_offset) / 64.0f,
+                           static_cast<float>(pos[i].y_offset) / 64.0f, run.color});
       pen += static_cast<float>(pos[i].x_advance) / 64.0f + (pos[i].x_advance ? bold : 0.0f);
     }
+    item.glyphCount = n;
     item.width = pen;
-    hb_buffer_destroy(buf);
   }
 
   // Logical paragraphs: runs split at line breaks; each char knows its run.
-  void Paragraphs(const std::vector<TextRun>& runs, std::vector<std::vector<Char>>& out) {
-    out.assign(1, {});
+  void Paragraphs(const std::vector<TextRun>& runs) {
+    chars.clear();
+    paragraphs.clear();
     int previousFace = -1;
     for (std::size_t r = 0; r < runs.size(); ++r) {
       if (runs[r].lineBreak) {
-        out.emplace_back();
+        paragraphs.push_back(chars.size());
         continue;
       }
-      for (char32_t c : Decode(runs[r].text)) {
-        if (c == '\r') continue;
-        if (c == '\t') c = ' ';
-        const int face = FaceFor(c, previousFace);
+      decoded.clear();
+      const std::string_view text = runs[r].text;
+      std::size_t i = 0;
+      char32_t c = 0;
+      while (i < text.size()) decoded.push_back(NextCodePoint(text, i, c) ? c : U'\uFFFD');  // a stray byte shows as a box
+      for (char32_t d : decoded) {
+        if (d == '\r') continue;
+        if (d == '\t') d = ' ';
+        const int face = FaceFor(d, previousFace);
         previousFace = face;
-        out.back().push_back({c, static_cast<int>(r), face, 0});
+        chars.push_back({d, static_cast<int>(r), face, 0});
       }
     }
+    paragraphs.push_back(chars.size());
   }
 
   // Bidi levels of one paragraph, direction from its first strong character.
-  static void Levels(std::vector<Char>& chars) {
-    if (chars.empty()) return;
-    std::vector<FriBidiChar> text(chars.size());
-    for (std::size_t i = 0; i < chars.size(); ++i) text[i] = chars[i].code;
-    std::vector<FriBidiCharType> types(chars.size());
-    std::vector<FriBidiBracketType> brackets(chars.size());
-    std::vector<FriBidiLevel> levels(chars.size());
-    const auto n = static_cast<FriBidiStrIndex>(chars.size());
-    fribidi_get_bidi_types(text.data(), n, types.data());
-    fribidi_get_bracket_types(text.data(), n, types.data(), brackets.data());
+  void Levels(Char* para, std::size_t count) {
+    if (count == 0) return;
+    bidiText.resize(count);
+    for (std::size_t i = 0; i < count; ++i) bidiText[i] = para[i].code;
+    bidiTypes.resize(count);
+    bidiBrackets.resize(count);
+    bidiLevels.resize(count);
+    const auto n = static_cast<FriBidiStrIndex>(count);
+    fribidi_get_bidi_types(bidiText.data(), n, bidiTypes.data());
+    fribidi_get_bracket_types(bidiText.data(), n, bidiTypes.data(), bidiBrackets.data());
     FriBidiParType dir = FRIBIDI_PAR_ON;
-    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &dir, levels.data()))
-      std::fill(levels.begin(), levels.end(), 0);
-    for (std::size_t i = 0; i < chars.size(); ++i) chars[i].level = levels[i];
+    if (!fribidi_get_par_embedding_levels_ex(bidiTypes.data(), bidiBrackets.data(), n, &dir, bidiLevels.data()))
+      std::fill(bidiLevels.begin(), bidiLevels.end(), 0);
+    for (std::size_t i = 0; i < count; ++i) para[i].level = bidiLevels[i];
   }
 
-  // Items of chars [from, to): breaks where the run, the face or the level changes.
-  void Items(const std::vector<Char>& chars, std::size_t from, std::size_t to, const std::vector<TextRun>& runs,
-             const TextStyle& st, std::vector<Item>& out) {
-    out.clear();
+  // Items of chars [from, to) into trialItems, their glyphs from `mark` of the pool on:
+  // breaks where the run, the face or the level changes.
+  void Items(const Char* para, std::size_t from, std::size_t to, const std::vector<TextRun>& runs, const TextStyle& st,
+             std::size_t mark) {
+    trialItems.clear();
+    glyphPool.resize(mark);
     for (std::size_t i = from; i < to;) {
       std::size_t j = i + 1;
-      while (j < to && chars[j].run == chars[i].run && chars[j].face == chars[i].face && chars[j].level == chars[i].level) ++j;
-      Item item{i, j, chars[i].level, 0, {}};
-      Shape(chars, runs, st, item);
-      out.push_back(std::move(item));
+      while (j < to && para[j].run == para[i].run && para[j].face == para[i].face && para[j].level == para[i].level) ++j;
+      Item item{i, j, para[i].level, 0, 0, 0};
+      Shape(para, runs, st, item);
+      trialItems.push_back(item);
       i = j;
     }
+  }
+  float TrialWidth() const {
+    float w = 0;
+    for (const Item& it : trialItems) w += it.width;
+    return w;
   }
 
   // Lines of one paragraph wrapped to maxWidth where the Unicode line breaking rules
@@ -320,36 +356,31 @@ struct TextEngine::Impl {
   // but never before their closing punctuation), each in visual order. Lines are cut
   // in logical order and reordered after shaping, so a wrapped Arabic line reads right
   // to left. A word longer than the line is cut where it stops fitting, and says so.
-  void Wrap(const std::vector<Char>& chars, const std::vector<TextRun>& runs, const TextStyle& st, float maxWidth,
-            std::vector<Line>& lines) {
-    std::vector<Item> items;
-    std::vector<std::size_t> breaks;  // line ends the rules allow, trailing spaces left out
-    if (maxWidth > 0 && chars.size() > 1) {
-      std::vector<utf32_t> text(chars.size());
-      for (std::size_t i = 0; i < chars.size(); ++i) text[i] = chars[i].code;
-      std::vector<char> brks(chars.size());
-      set_linebreaks_utf32(text.data(), text.size(), nullptr, brks.data());
-      for (std::size_t i = 0; i + 1 < chars.size(); ++i)
-        if (brks[i] == LINEBREAK_ALLOWBREAK || brks[i] == LINEBREAK_MUSTBREAK) {
+  void Wrap(const Char* para, std::size_t count, const std::vector<TextRun>& runs, const TextStyle& st, float maxWidth) {
+    breaks.clear();  // line ends the rules allow, trailing spaces left out
+    if (maxWidth > 0 && count > 1) {
+      breakText.resize(count);
+      for (std::size_t i = 0; i < count; ++i) breakText[i] = para[i].code;
+      breakKinds.resize(count);
+      set_linebreaks_utf32(breakText.data(), count, nullptr, breakKinds.data());
+      for (std::size_t i = 0; i + 1 < count; ++i)
+        if (breakKinds[i] == LINEBREAK_ALLOWBREAK || breakKinds[i] == LINEBREAK_MUSTBREAK) {
           std::size_t e = i + 1;
-          while (e > 0 && chars[e - 1].code == ' ') --e;
+          while (e > 0 && para[e - 1].code == ' ') --e;
           if (e > 0 && (breaks.empty() || breaks.back() != e)) breaks.push_back(e);
         }
     }
     std::size_t start = 0;
     while (true) {
-      std::size_t end = chars.size();
-      Items(chars, start, end, runs, st, items);
-      float width = 0;
-      for (const Item& it : items) width += it.width;
-      if (maxWidth > 0 && width > maxWidth + 0.5f && end - start > 1) {
+      const std::size_t mark = glyphPool.size();
+      std::size_t end = count;
+      Items(para, start, end, runs, st, mark);
+      if (maxWidth > 0 && TrialWidth() > maxWidth + 0.5f && end - start > 1) {
         std::size_t best = 0;
         std::size_t lo = start + 1, hi = end - 1;
         auto fits = [&](std::size_t e) {
-          Items(chars, start, e, runs, st, items);
-          float w = 0;
-          for (const Item& it : items) w += it.width;
-          return w <= maxWidth + 0.5f;
+          Items(para, start, e, runs, st, mark);
+          return TrialWidth() <= maxWidth + 0.5f;
         };
         for (auto it = breaks.rbegin(); it != breaks.rend(); ++it)
           if (*it > start && *it < end && fits(*it)) {
@@ -366,38 +397,40 @@ struct TextEngine::Impl {
           best = lo;
         }
         end = best;
-        Items(chars, start, end, runs, st, items);
+        Items(para, start, end, runs, st, mark);
       }
       Line line;
-      line.items = items;
-      for (const Item& it : line.items) line.width += it.width;
-      Reorder(line.items);
-      lines.push_back(std::move(line));
+      line.firstItem = linePool.size();
+      line.itemCount = trialItems.size();
+      line.width = TrialWidth();
+      linePool.insert(linePool.end(), trialItems.begin(), trialItems.end());
+      Reorder(linePool.begin() + static_cast<std::ptrdiff_t>(line.firstItem), linePool.end());
+      lines.push_back(line);
       start = end;
-      while (start < chars.size() && chars[start].code == ' ') ++start;  // the space at a break is not drawn
-      if (start >= chars.size()) break;
+      while (start < count && para[start].code == ' ') ++start;  // the space at a break is not drawn
+      if (start >= count) break;
     }
   }
 
   // Items from logical to visual order: from the highest level down to the lowest
   // odd one, every stretch at that level or above is reversed.
-  static void Reorder(std::vector<Item>& items) {
-    if (items.empty()) return;
+  static void Reorder(std::vector<Item>::iterator first, std::vector<Item>::iterator last) {
+    if (first == last) return;
     int top = 0, lowOdd = 1000;
-    for (const Item& it : items) {
-      top = std::max(top, static_cast<int>(it.level));
-      if (it.level & 1) lowOdd = std::min(lowOdd, static_cast<int>(it.level));
+    for (auto it = first; it != last; ++it) {
+      top = std::max(top, static_cast<int>(it->level));
+      if (it->level & 1) lowOdd = std::min(lowOdd, static_cast<int>(it->level));
     }
     if (lowOdd == 1000) return;
     for (int level = top; level >= lowOdd; --level)
-      for (std::size_t i = 0; i < items.size();) {
-        if (items[i].level < level) {
+      for (auto i = first; i != last;) {
+        if (i->level < level) {
           ++i;
           continue;
         }
-        std::size_t j = i;
-        while (j < items.size() && items[j].level >= level) ++j;
-        std::reverse(items.begin() + static_cast<std::ptrdiff_t>(i), items.begin() + static_cast<std::ptrdiff_t>(j));
+        auto j = i;
+        while (j != last && j->level >= level) ++j;
+        std::reverse(i, j);
         i = j;
       }
   }
@@ -413,14 +446,13 @@ struct TextEngine::Impl {
   // The lines of the text at the size it is drawn: a text that does not fit its box
   // (taller than it, or with a word cut) is made smaller, step by step, down to
   // kShrinkFloor of its size; below that it spills.
-  TextFit FitLines(const std::vector<TextRun>& runs, const TextStyle& style, const UiRect& box, std::vector<Line>& lines,
-                   float& lineHeight, float& ascent) {
+  TextFit FitLines(const std::vector<TextRun>& runs, const TextStyle& style, const UiRect& box, float& lineHeight,
+                   float& ascent) {
     TextStyle st = style;
     TextFit fit;
     while (true) {
-      lines.clear();
       cutWord = false;
-      LayoutLines(runs, st, box.width, lines);
+      LayoutLines(runs, st, box.width);
       Metrics(st, lineHeight, ascent);
       const float total = lineHeight * static_cast<float>(lines.size());
       float widest = 0;
@@ -435,16 +467,19 @@ struct TextEngine::Impl {
     }
   }
 
-  void LayoutLines(const std::vector<TextRun>& runs, const TextStyle& st, float maxWidth, std::vector<Line>& lines) {
-    std::vector<std::vector<Char>> paragraphs;
-    Paragraphs(runs, paragraphs);
-    for (auto& p : paragraphs) {
-      if (p.empty()) {
-        lines.emplace_back();
-        continue;
+  // Lays the runs out into `lines` afresh.
+  void LayoutLines(const std::vector<TextRun>& runs, const TextStyle& st, float maxWidth) {
+    ClearLayout();
+    Paragraphs(runs);
+    std::size_t from = 0;
+    for (std::size_t end : paragraphs) {
+      if (end == from) {
+        lines.push_back({linePool.size(), 0, 0});
+      } else {
+        Levels(chars.data() + from, end - from);
+        Wrap(chars.data() + from, end - from, runs, st, st.wrap ? maxWidth : 0);
       }
-      Levels(p);
-      Wrap(p, runs, st, st.wrap ? maxWidth : 0, lines);
+      from = end;
     }
   }
 };
@@ -452,9 +487,8 @@ struct TextEngine::Impl {
 TextEngine::TextEngine() : impl_(std::make_unique<Impl>()) {}
 
 TextFit TextEngine::Fit(const std::vector<TextRun>& runs, const TextStyle& style, const UiRect& box) {
-  std::vector<Impl::Line> lines;
   float lineHeight = 0, ascent = 0;
-  return impl_->FitLines(runs, style, box, lines, lineHeight, ascent);
+  return impl_->FitLines(runs, style, box, lineHeight, ascent);
 }
 TextEngine::~TextEngine() = default;
 
@@ -469,20 +503,19 @@ std::vector<std::string> TextEngine::FaceFiles() const {
 }
 
 Vec2 TextEngine::Measure(const std::vector<TextRun>& runs, const TextStyle& style, float maxWidth) {
-  std::vector<Impl::Line> lines;
-  impl_->LayoutLines(runs, style, maxWidth, lines);
+  impl_->LayoutLines(runs, style, maxWidth);
   float height = 0, ascent = 0, width = 0;
   impl_->Metrics(style, height, ascent);
-  for (const auto& l : lines) width = std::max(width, l.width);
-  return {width, height * static_cast<float>(lines.size())};
+  for (const auto& l : impl_->lines) width = std::max(width, l.width);
+  return {width, height * static_cast<float>(impl_->lines.size())};
 }
 
 void TextEngine::Layout(const std::vector<TextRun>& runs, const TextStyle& style, const UiRect& box,
                         std::vector<GlyphQuad>& out) {
   Impl& s = *impl_;
-  std::vector<Impl::Line> lines;
   float lineHeight = 0, ascent = 0;
-  s.FitLines(runs, style, box, lines, lineHeight, ascent);
+  s.FitLines(runs, style, box, lineHeight, ascent);
+  const auto& lines = s.lines;
   const float total = lineHeight * static_cast<float>(lines.size());
   const int anchor = static_cast<int>(style.alignment);
   const int row = anchor / 3, column = anchor % 3;  // row 0 upper, column 0 left
@@ -497,8 +530,10 @@ void TextEngine::Layout(const std::vector<TextRun>& runs, const TextStyle& style
       float pen = box.x;
       if (column == 1) pen = box.x + (box.width - line.width) * 0.5f;
       if (column == 2) pen = box.x + box.width - line.width;
-      for (const auto& item : line.items) {
-        for (const auto& g : item.glyphs) {
+      for (std::size_t i = line.firstItem; i < line.firstItem + line.itemCount; ++i) {
+        const Impl::Item& item = s.linePool[i];
+        for (std::size_t gi = item.firstGlyph; gi < item.firstGlyph + item.glyphCount; ++gi) {
+          const Impl::ShapedGlyph& g = s.glyphPool[gi];
           const Glyph* glyph = s.GlyphFor(g.face, g.px, g.gid, g.style);
           if (!glyph) {
             full = true;

@@ -257,7 +257,16 @@ void Text::SetRichText(std::string value) {
 const std::vector<TextRun>& Text::runs() const {
   const Color c = DrawColor();
   if (!parsed_ || parsedText_ != text || parsedRich_ != richText || !(parsedColor_ == c)) {
-    runs_ = richText ? ParseRichText(text, c) : PlainTextRuns(text, c);
+    if (!richText && !text.empty() && text.find('\n') == std::string::npos && runs_.size() == 1) {
+      // A counter changing every frame: its one run takes the new text in the storage it has.
+      TextRun& r = runs_[0];
+      r.text.assign(text);
+      r.color = c;
+      r.bold = r.italic = r.lineBreak = false;
+      r.size = 0;
+    } else {
+      runs_ = richText ? ParseRichText(text, c) : PlainTextRuns(text, c);
+    }
     parsedText_ = text;
     parsedRich_ = richText;
     parsedColor_ = c;

@@ -11,6 +11,7 @@
 #include "engine/image/Painter.h"
 #include "engine/image/Sprite.h"
 #include "engine/image/Texture.h"
+#include "game/art/WorldArt.h"
 
 namespace InterfaceArt {
 namespace {
@@ -286,22 +287,10 @@ const Built& Art() {
   return built;
 }
 
-// Pictures for the world's materials (textures of their own, small): the pickup sparkle.
-std::shared_ptr<bw::Texture> WorldTexture(std::string_view name) {
-  if (name != "art_sparkle") return nullptr;
-  auto t = std::make_shared<bw::Texture>(64, 64, bw::PixelFormat::RGBA8);
-  t->name = std::string(name);
-  Painter p(*t);
-  p.Circle(32, 32, 31, Painter::Radial(32, 32, 31, Grey(1, 0.8f), Grey(1, 0)));
-  p.Star(32, 32, 31, 5, 4, Grey(1));
-  p.Star(32, 32, 18, 3, 4, Color{1, 1, 0.9f, 1});
-  return t;
-}
-
 const bool kRegistered = [] {
   bw::AssetRegistry::Get().AddLoader(bw::Texture::kAssetKind,
                                      [](std::string_view name, std::string& error) -> std::shared_ptr<bw::Asset> {
-                                       auto t = WorldTexture(name);
+                                       auto t = WorldArt::Paint(name);
                                        if (!t) error = "no picture of that name";
                                        return t;
                                      });

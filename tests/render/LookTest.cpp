@@ -236,6 +236,29 @@ struct Shot {
       }
     return n;
   }
+  // Pixels of the box whose right or lower neighbour differs by more than `step` (summed
+  // over the channels): with a small step, the grain of a textured surface.
+  int Steps(int x0, int y0, int x1, int y1, float step) const {
+    int n = 0;
+    for (int y = y0; y < y1 - 1; ++y)
+      for (int x = x0; x < x1 - 1; ++x) {
+        const Color c = At(x, y), r = At(x + 1, y), d = At(x, y + 1);
+        const float dr = std::abs(c.r - r.r) + std::abs(c.g - r.g) + std::abs(c.b - r.b);
+        const float dd = std::abs(c.r - d.r) + std::abs(c.g - d.g) + std::abs(c.b - d.b);
+        n += std::max(dr, dd) > step ? 1 : 0;
+      }
+    return n;
+  }
+  Color Mean(int x0, int y0, int x1, int y1) const {
+    Color m{0, 0, 0, 1};
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const Color c = At(x, y);
+        m.r += c.r, m.g += c.g, m.b += c.b;
+      }
+    const float n = static_cast<float>((x1 - x0) * (y1 - y0));
+    return Color{m.r / n, m.g / n, m.b / n, 1};
+  }
   // Pixels of the box (from the top-left) that are neither the buttons' blue nor grey.
   int Colourful(int x0, int y0, int x1, int y1) const {
     int n = 0;
@@ -334,6 +357,59 @@ TEST_F(LookGame, TheRunsCountersShowTheirIcons) {
   // The score at the top right and the coins under it, each on a pill with its icon at the left.
   EXPECT_GE(s.Edges(189, 20, 225, 60), 40) << "the score shows no icon";
   EXPECT_GE(s.Edges(246, 74, 286, 106), 40) << "the coins show no icon";
+}
+
+// The built-in player's run reaches the coins in the sky at this frame; each carries a
+// turning glint. Around them the sky shows, not flat grey squares (a quad drawn without
+// its picture is a plain lit square).
+TEST_F(LookGame, CoinsInTheSkyAreNotTrailedByGreySquares) {
+  const Shot s = Screen("--bot", 1450, "sky-coins");
+  ASSERT_TRUE(s.t);
+  // The score, the pause button, the coins and the multiplier, at the top right.
+  auto hud = [](int x, int y) { return x >= 160 && y >= 10 && y < 115; };
+  int x0 = s.t->Width(), y0 = 270, x1 = 0, y1 = 40, gold = 0;
+  for (int y = 40; y < 270; ++y)
+    for (int x = 0; x < s.t->Width(); ++x) {
+      const Color c = s.At(x, y);
+      if (hud(x, y) || c.r < 0.75f || c.g < 0.55f || c.b > 0.35f) continue;
+      ++gold;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  ASSERT_GT(gold, 100) << "no coins in the sky at this frame: the check sees nothing";
+  int grey = 0, area = 0;
+  for (int y = std::max(0, y0 - 40); y < std::min(s.t->Height(), y1 + 40); ++y)
+    for (int x = std::max(0, x0 - 40); x < std::min(s.t->Width(), x1 + 40); ++x) {
+      if (hud(x, y)) continue;
+      const Color c = s.At(x, y);
+      const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+      ++area;
+      grey += (hi - lo < 0.095f && hi > 0.47f && hi < 0.95f) ? 1 : 0;
+    }
+  EXPECT_LT(grey, area * 3 / 100) << grey << " of " << area << " pixels around the coins are flat grey";
+}
+
+// The run's city: the track bed, the side walls and the buildings show the grain of their
+// painted tiles (a flat-coloured surface shows only its outlines), under a sky that is
+// light at the horizon and deep blue overhead.
+TEST_F(LookGame, TheRunsTrackWallsAndBuildingsAreTexturedUnderASkyGradient) {
+  const Shot s = Screen("--bot", 1450, "city");
+  ASSERT_TRUE(s.t);
+  constexpr float kGrain = 0.06f;
+  struct Area {
+    const char* what;
+    int x0, y0, x1, y1, least;
+  };
+  // Where they are in this frame of the built-in player's run; flat, each showed a few
+  // hundred steps at most (its outlines and the rails).
+  const Area areas[] = {{"track", 300, 700, 420, 790, 2500},
+                        {"left wall", 0, 600, 60, 700, 600},
+                        {"buildings", 0, 330, 80, 420, 650}};
+  for (const Area& a : areas)
+    EXPECT_GE(s.Steps(a.x0, a.y0, a.x1, a.y1, kGrain), a.least) << "the " << a.what << " looks flat";
+  const Color top = s.Mean(0, 0, 160, 20), horizon = s.Mean(0, 230, 160, 250);
+  auto light = [](Color c) { return c.r * 0.3f + c.g * 0.59f + c.b * 0.11f; };
+  EXPECT_GT(light(horizon) - light(top), 0.25f) << "the sky is not lighter at the horizon";
+  EXPECT_GT(top.b - top.r, 0.15f) << "the sky overhead is not blue";
 }
 
 TEST_F(LookGame, PickingAnotherHeroChangesTheTurningPreview) {

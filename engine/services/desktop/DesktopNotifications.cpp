@@ -47,6 +47,9 @@ void DesktopNotifications::Pump() {
   children_.Reap();
   if (pending_.empty()) return;
   const NotificationTime now = clock_();
+  // Called every frame: nothing is copied until a reminder falls due.
+  if (std::none_of(pending_.begin(), pending_.end(), [&](const auto& p) { return p.notification.fireTime <= now; }))
+    return;
   std::vector<ScheduledNotification> keep;
   bool moved = false;
   for (auto& p : pending_) {
