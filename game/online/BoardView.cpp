@@ -7,6 +7,9 @@
 #include "game/core/Modules.h"
 
 namespace online {
+namespace {
+const bw::Color kTextOnListLine{0.10f, 0.14f, 0.30f, 1};
+}  // namespace
 
 void SetRowText(bw::GameObject& row, const char* child, const std::string& text) {
   if (auto* object = row.FindChild(child)) {
@@ -27,6 +30,10 @@ BuiltBoard BuildBoard(const bw::GameObject& boardTemplate, const std::vector<Boa
     row->SetName("Item");
     if (i % 2 == 1) {
       if (auto* background = row->GetComponent<bw::Image>()) background->color = Modules::colorListLine;
+      // The list line is light: its texts turn dark, so they read on it.
+      for (const char* part : {"Name", "Score", "Index"})
+        if (bw::GameObject* o = row->FindChild(part))
+          if (auto* t = o->GetComponent<bw::Text>()) t->color = kTextOnListLine;
     }
     SetRowText(*row, "Name", lines[i].name);
     SetRowText(*row, "Score", lines[i].score);

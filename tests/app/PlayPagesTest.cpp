@@ -3,6 +3,7 @@
 // answers are scripted; the clock is a fixed 60 Hz; the random source is seeded.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <thread>
@@ -855,6 +856,7 @@ class LeaderboardLiveTest : public ::testing::Test, protected bwtest::GameSceneS
     store = std::make_unique<bws::SqliteScoreStore>((dir.path() / "scores.db").string());
     bws::ServerOptions options;
     options.host = "127.0.0.1";
+    options.port = 0;  // any free one: the game's own default may be taken
     options.threads = 1;
     options.workers = 1;
     options.operatorToken = "test-operator-token";
@@ -947,6 +949,57 @@ TEST_F(LeaderboardLiveTest, EveryTabShowsItsBoardFromTheServer) {
   }
   Tap(page + "ButtonHome");
   EXPECT_TRUE(At("ContainMainGame")->activeInHierarchy());
+}
+
+// A world board longer than its area: the rows are clipped to the area, above the player's
+// own row and the bottom buttons, a drag brings the last ones up, and the texts of the light
+// list lines read on them.
+TEST_F(LeaderboardLiveTest, ALongBoardScrollsInsideItsAreaAndEveryRowReads) {
+  for (int i = 1; i <= 14; ++i)
+    store->Post({"device-" + std::to_string(i), "Player " + std::to_string(i), "Null", "VN", 1000 + 100 * i, 0, 0, 0});
+  Tap("ContainMainGame/UIMenu/ButtonRanking");
+  const std::string page = "ContainAchievement/MainCamera/";
+  Tap(page + "TabWorld");
+  for (int i = 0; i < 500 && Rows(page + "AreaWorld") < 15; ++i) Frame();
+  ASSERT_GE(Rows(page + "AreaWorld"), 15);
+  bw::GameObject* board = nullptr;
+  for (const auto& b : At(page + "AreaWorld")->children())
+    if (b->activeSelf() && b->FindChild("Content")) board = b.get();
+  ASSERT_NE(board, nullptr);
+  const bw::UiRect view = board->GetComponent<bw::RectTransform>()->ScreenRect();
+  const bw::UiRect mine = At(page + "MyEntry")->GetComponent<bw::RectTransform>()->ScreenRect();
+  EXPECT_GE(view.y, mine.y + mine.height) << "the list ends above the player's own row (y grows upwards)";
+
+  // Rows shown are those inside the view; the rest are clipped, not drawn over the page.
+  auto lastRowTop = [&] {
+    const auto& rows = board->FindChild("Content")->children();
+    return rows.back()->GetComponent<bw::RectTransform>()->ScreenRect();
+  };
+  EXPECT_LT(lastRowTop().y + lastRowTop().height, view.y) << "the last row starts below the view";
+  for (const auto& problem : bwtest::CheckInterface(At("ContainAchievement"))) ADD_FAILURE() << problem;
+
+  // A drag up the list brings its end into view.
+  const bw::Vec2 from = view.center();
+  input.QueueTouch(0, bw::TouchAction::Down, from);
+  for (int step = 1; step <= 20; ++step) {
+    input.QueueTouch(0, bw::TouchAction::Move, from + bw::Vec2(0, 60.0f * static_cast<float>(step)));
+    Frame();
+  }
+  input.QueueTouch(0, bw::TouchAction::Up, from + bw::Vec2(0, 1200));
+  for (int i = 0; i < 60; ++i) Frame();
+  const bw::UiRect last = lastRowTop();
+  EXPECT_GE(last.y, view.y - 1) << "the last row has come into view";
+  EXPECT_LE(last.y + last.height, view.y + view.height + 1);
+
+  // Every row's texts stand out from the row's own colour.
+  auto luminance = [](const bw::Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; };
+  for (const auto& row : board->FindChild("Content")->children()) {
+    const bw::Color back = row->GetComponent<bw::Image>()->color;
+    for (const char* part : {"Name", "Score", "Index"}) {
+      const bw::Color ink = row->FindChild(part)->GetComponent<bw::Text>()->color;
+      EXPECT_GT(std::fabs(luminance(ink) - luminance(back)), 0.4f) << row->FindChild("Name")->GetComponent<bw::Text>()->text << " " << part;
+    }
+  }
 }
 
 }  // namespace

@@ -168,6 +168,30 @@ inline std::vector<std::string> CheckInterface(bw::GameObject* root, const UiChe
                            "\" are drawn over each other");
     }
 
+  // A button's icon and its own label must not cover each other. The icon is taken as the
+  // square its picture fills, centred in its part of the image (icons keep their shape).
+  {
+    std::vector<bw::Image*> faces;
+    root->GetComponentsInChildren<bw::Image>(faces);
+    for (const bw::Image* im : faces) {
+      if (!UiShown(*im) || !im->icon) continue;
+      const auto* rt = im->gameObject().GetComponent<bw::RectTransform>();
+      if (!rt) continue;
+      const bw::UiRect r = rt->CanvasRect();
+      const bw::UiRect part{r.x + r.width * im->iconRect.x, r.y + r.height * im->iconRect.y, r.width * im->iconRect.z,
+                            r.height * im->iconRect.w};
+      const float side = std::min(part.width, part.height);
+      const bw::UiRect icon{part.x + (part.width - side) / 2, part.y + (part.height - side) / 2, side, side};
+      for (const Ink& ink : inks) {
+        if (!isAncestor(&im->gameObject(), &ink.text->gameObject())) continue;
+        const bw::UiRect o = icon.Intersect(ink.rect);
+        if (o.width > opt.slack && o.height > opt.slack)
+          problems.push_back(UiPath(&ink.text->gameObject()) + " \"" + ink.text->visibleText() +
+                             "\" is drawn over its button's icon");
+      }
+    }
+  }
+
   // A picture with no sprite in the plain white an image starts with is a placeholder;
   // a plain fill is given a colour of its own.
   std::vector<bw::Image*> images;
