@@ -17,6 +17,7 @@ struct WindowOptions {
   bool vsync = true;
   bool openGlEs = false;   // ask for OpenGL ES 3.0 first (as phones have it)
   int samples = 4;         // multisampled anti-aliasing; 0 turns it off (and it goes where none is had)
+  bool fillPortrait = false;  // a phone's screen: the game fills any portrait shape (Letterbox's GameArea)
 };
 
 class GlWindow {

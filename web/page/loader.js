@@ -64,4 +64,14 @@
     if (!window.bwStarted) return { ready: false };
     return JSON.parse(Module.ccall('bw_web_hook', 'string', [], []));
   };
+  // An interface object by its path of names: {shown, pressable, texts, x, y, w, h}, the
+  // rectangle in the page's pixels (null when there is no such object).
+  window.bwFind = function (path) {
+    if (!window.bwStarted) return null;
+    const o = JSON.parse(Module.ccall('bw_web_find', 'string', ['string'], [path]));
+    if (!o) return null;
+    const b = canvas.getBoundingClientRect();
+    const k = b.width / canvas.width;
+    return Object.assign(o, { x: b.left + o.x * k, y: b.top + o.y * k, w: o.w * k, h: o.h * k });
+  };
 })();

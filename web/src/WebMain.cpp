@@ -10,6 +10,9 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
+#include <cstdio>
 #include <sys/stat.h>
 
 #include "FetchWebClient.h"
@@ -22,11 +25,17 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/render/GameWindow.h"
+#include "engine/render/Letterbox.h"
 #include "engine/render/OpenAlDevice.h"
 #include "engine/services/Services.h"
 #include "engine/services/desktop/LocalSocialNetwork.h"
 #include "engine/services/fakes/FakeRoomClient.h"
 #include "engine/services/fakes/ServiceFakes.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "engine/time/Time.h"
 #include "game/core/Modules.h"
 #include "game/core/RunLinks.h"
@@ -73,6 +82,7 @@ struct WebGame {
   std::unique_ptr<bw::GameWindow> window;
   bw::RealFrameClock clock;
   long long savedStamp = -1;
+  long long frames = 0;  // drawn so far
   bool hidden = false;
 };
 
@@ -99,6 +109,7 @@ void SyncSave() {
 void Frame() {
   if (game->hidden) return;
   if (!game->window->Frame(game->clock.NextDelta())) emscripten_cancel_main_loop();
+  ++game->frames;
   SyncSave();
 }
 
@@ -123,6 +134,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_hook() {
   const HeroController* hero = RunLinks::Hero();
   out = "{\"ready\": " + std::string(game && game->session ? "true" : "false") +
         ", \"status\": " + std::to_string(static_cast<int>(Modules::statusGame)) +
+        ", \"frame\": " + std::to_string(game ? game->frames : 0) +
+        ", \"timeScale\": " + std::to_string(RunLinks::TimeScale()) +
         ", \"runEnded\": " + (Modules::gameOverHandled ? "true" : "false") +
         ", \"starts\": " + std::to_string(Modules::totalUseGame) +
         ", \"guide\": " + (Modules::gameGuide == "YES" ? "true" : "false") +
@@ -132,6 +145,64 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_hook() {
         ", \"runCoins\": " + std::to_string(Modules::coinPlayer) +
         ", \"runScore\": " + std::to_string(static_cast<long long>(Modules::scorePlayer)) +
         ", \"bestScore\": " + std::to_string(static_cast<long long>(Modules::totalScore)) + "}";
+  return out.c_str();
+}
+
+// A JSON string literal.
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\u%04x", c);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// An interface object by its path of names below the canvas ("ContainMainGame/UIMenu/ButtonPlay"),
+// for tests that tap shipped buttons by name: whether it is on view and pressable, its
+// rectangle in the canvas's pixels from the top-left, and the texts shown on it.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_find(const char* path) {
+  static std::string out;
+  bw::GameObject* o = game && game->session ? game->session->world().Find("UI") : nullptr;
+  std::string name;
+  for (const char* p = path;; ++p) {
+    if (*p == '/' || *p == 0) {
+      if (o) o = o->FindChild(name);
+      name.clear();
+      if (*p == 0) break;
+    } else {
+      name += *p;
+    }
+  }
+  auto* rt = o ? o->GetComponent<bw::RectTransform>() : nullptr;
+  if (!rt) {
+    out = "null";
+    return out.c_str();
+  }
+  int w = 0, h = 0;
+  emscripten_get_canvas_element_size("#canvas", &w, &h);
+  const bw::PixelRect area = bw::GameArea(w, h, bw::ScreenFit::Portrait);
+  const bw::UiRect r = rt->ScreenRect();
+  auto* button = o->GetComponent<bw::Button>();
+  std::vector<bw::Text*> texts;
+  o->GetComponentsInChildren(texts);
+  out = "{\"shown\": " + std::string(o->activeInHierarchy() ? "true" : "false") +
+        ", \"pressable\": " + (o->activeInHierarchy() && button && button->IsInteractable() ? "true" : "false") +
+        ", \"x\": " + std::to_string(area.x + r.x) + ", \"y\": " + std::to_string(h - (area.y + r.y + r.height)) +
+        ", \"w\": " + std::to_string(r.width) + ", \"h\": " + std::to_string(r.height) + ", \"texts\": [";
+  bool first = true;
+  for (const bw::Text* t : texts) {
+    if (!t->isActiveAndEnabled()) continue;
+    out += (first ? "" : ", ") + Quoted(t->visibleText());
+    first = false;
+  }
+  out += "]}";
   return out.c_str();
 }
 
@@ -160,6 +231,7 @@ int main() {
     wo.height = h;
     wo.openGlEs = true;
     wo.vsync = true;
+    wo.fillPortrait = true;
     game->window = std::make_unique<bw::GameWindow>(game->session->world(), game->session->input(), wo);
     game->window->SetUi(&game->session->ui());
     bw::ContentErrors errors;
