@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include "FetchWebClient.h"
@@ -164,7 +165,8 @@ std::string Quoted(std::string_view text) {
   return out + "\"";
 }
 
-// An interface object by its path of names below the canvas ("ContainMainGame/UIMenu/ButtonPlay"),
+// An interface object by its path of names below the canvas ("ContainMainGame/UIMenu/ButtonPlay";
+// "#N" names the N-th child),
 // for tests that tap shipped buttons by name: whether it is on view and pressable, its
 // rectangle in the canvas's pixels from the top-left, and the texts shown on it.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_find(const char* path) {
@@ -173,7 +175,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_find(const char* path) {
   std::string name;
   for (const char* p = path;; ++p) {
     if (*p == '/' || *p == 0) {
-      if (o) o = o->FindChild(name);
+      if (o && name.size() > 1 && name[0] == '#') {
+        // "#N": the N-th child, for copies made at run time from a template.
+        const std::size_t i = std::strtoul(name.c_str() + 1, nullptr, 10);
+        o = i < o->children().size() ? o->children()[i].get() : nullptr;
+      } else if (o) {
+        o = o->FindChild(name);
+      }
       name.clear();
       if (*p == 0) break;
     } else {
