@@ -52,6 +52,8 @@
       // The leaderboard server: ?server=URL, else the one beside the page's own host.
       const q = new URLSearchParams(location.search);
       Module.ENV.BRINDLEWICK_HOST = q.get('server') || (location.protocol + '//' + location.hostname + ':8765');
+      // ?bot: the built-in player plays (the frame-time benchmark).
+      if (q.has('bot')) Module.ENV.BRINDLEWICK_BOT = '1';
     }],
     onRuntimeInitialized: function () { status.style.display = 'none'; window.bwStarted = performance.now(); },
     print: function (t) { console.log(t); },
@@ -63,6 +65,10 @@
   window.bwHook = function () {
     if (!window.bwStarted) return { ready: false };
     return JSON.parse(Module.ccall('bw_web_hook', 'string', [], []));
+  };
+  // The frames' times in the game's code since the last call (milliseconds).
+  window.bwTakeFrameTimes = function () {
+    return window.bwStarted ? JSON.parse(Module.ccall('bw_web_take_frame_times', 'string', [], [])) : [];
   };
   // An interface object by its path of names: {shown, pressable, texts, x, y, w, h}, the
   // rectangle in the page's pixels (null when there is no such object).

@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 
 #include "FetchWebClient.h"
+#include "app/brindlewick/Bot.h"
+#include "app/brindlewick/InputFeed.h"
 #include "app/brindlewick/GameSession.h"
 #include "engine/base/Paths.h"
 #include "engine/base/Random.h"
@@ -84,6 +86,10 @@ struct WebGame {
   bw::RealFrameClock clock;
   long long savedStamp = -1;
   long long frames = 0;  // drawn so far
+  // ?bot: the built-in player plays, a fixed 1/60 s a frame (for the frame-time benchmark).
+  std::unique_ptr<InputFeed> feed;
+  std::unique_ptr<Bot> bot;
+  std::vector<float> workMs;  // each frame's time in the game's code, until the page takes them
   bool hidden = false;
 };
 
@@ -109,8 +115,12 @@ void SyncSave() {
 
 void Frame() {
   if (game->hidden) return;
-  if (!game->window->Frame(game->clock.NextDelta())) emscripten_cancel_main_loop();
+  const double t0 = emscripten_get_now();
+  if (game->bot) game->bot->Think(game->frames, true);
+  const float dt = game->bot ? GameSession::kFrame : game->clock.NextDelta();
+  if (!game->window->Frame(dt)) emscripten_cancel_main_loop();
   ++game->frames;
+  if (game->workMs.size() < 100000) game->workMs.push_back(static_cast<float>(emscripten_get_now() - t0));
   SyncSave();
 }
 
@@ -214,10 +224,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_find(const char* path) {
   return out.c_str();
 }
 
+// The frames' times in the game's code (update and draw calls) since the last call, as a
+// JSON list of milliseconds.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_take_frame_times() {
+  static std::string out;
+  out = "[";
+  if (game) {
+    for (std::size_t i = 0; i < game->workMs.size(); ++i) out += (i ? "," : "") + std::to_string(game->workMs[i]);
+    game->workMs.clear();
+  }
+  out += "]";
+  return out.c_str();
+}
+
 int main() {
   try {
     bw::SetContentFolder("/data");
-    bw::Random::Global().Seed(std::random_device{}());
+    const char* bot = std::getenv("BRINDLEWICK_BOT");
+    bw::Random::Global().Seed(bot ? 1 : std::random_device{}());
     game = new WebGame;
     game->prefs = bw::OpenSqlitePrefStore(kSave / "prefs.sqlite");
     game->set = {game->prefs.get(), &game->device, &game->app, &game->input, &game->web, &bw::Random::Global(),
@@ -247,6 +271,10 @@ int main() {
       std::cerr << "brindlewick: the scene \"Loading\" does not load\n";
       errors.Print(std::cerr);
       return 1;
+    }
+    if (bot) {
+      game->feed = std::make_unique<InputFeed>(game->session->input(), false);
+      game->bot = std::make_unique<Bot>(*game->feed);
     }
     game->savedStamp = SaveStamp();
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, VisibilityChanged);
