@@ -52,6 +52,8 @@
       // The leaderboard server: ?server=URL, else the one beside the page's own host.
       const q = new URLSearchParams(location.search);
       Module.ENV.BRINDLEWICK_HOST = q.get('server') || (location.protocol + '//' + location.hostname + ':8765');
+      // The room relay's WebSocket listener: ?rooms=ws://HOST:PORT, else the one beside the page's host.
+      Module.ENV.BRINDLEWICK_ROOMS = q.get('rooms') || ((location.protocol === 'https:' ? 'wss://' : 'ws://') + location.hostname + ':5056');
       // ?bot: the built-in player plays (the frame-time benchmark).
       if (q.has('bot')) Module.ENV.BRINDLEWICK_BOT = '1';
     }],

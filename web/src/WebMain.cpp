@@ -12,11 +12,13 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 
 #include "FetchWebClient.h"
+#include "WebSocketRoomClient.h"
 #include "app/brindlewick/Bot.h"
 #include "app/brindlewick/InputFeed.h"
 #include "app/brindlewick/GameSession.h"
@@ -32,7 +34,6 @@
 #include "engine/render/OpenAlDevice.h"
 #include "engine/services/Services.h"
 #include "engine/services/desktop/LocalSocialNetwork.h"
-#include "engine/services/fakes/FakeRoomClient.h"
 #include "engine/services/fakes/ServiceFakes.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
@@ -66,6 +67,18 @@ class WebApplication final : public bw::Application {
   bool quit_ = false;
 };
 
+// The relay's WebSocket listener the page names (BRINDLEWICK_ROOMS, "ws://HOST:PORT").
+bw::WebSocketRoomClient RoomClientForPage() {
+  const char* env = std::getenv("BRINDLEWICK_ROOMS");
+  std::string url = env ? env : "ws://127.0.0.1:5056";
+  const bool secure = url.rfind("wss://", 0) == 0;
+  if (const std::size_t at = url.find("://"); at != std::string::npos) url = url.substr(at + 3);
+  url = url.substr(0, url.find('/'));
+  const std::size_t colon = url.rfind(':');
+  const int port = colon == std::string::npos ? (secure ? 443 : 80) : std::atoi(url.c_str() + colon + 1);
+  return bw::WebSocketRoomClient(url.substr(0, colon), port, secure);
+}
+
 struct WebGame {
   bw::DesktopDevice device{kSave};
   WebApplication app;
@@ -74,8 +87,7 @@ struct WebGame {
   bw::FetchWebClient web;
   bw::FakeAdverts adverts;
   bw::LocalSocialNetwork social{kSave / "social.json"};
-  bw::FakeRoomCloud cloud;
-  bw::FakeRoomClient room{cloud};
+  bw::WebSocketRoomClient room = RoomClientForPage();
   bw::FakeVideoRecorder recorder;
   bw::FakeLocalNotifications notifications;
   bw::FakeLocationService location;
@@ -139,7 +151,7 @@ EM_BOOL VisibilityChanged(int, const EmscriptenVisibilityChangeEvent* e, void*) 
 
 }  // namespace
 
-// The page's test hook: what the game shows, as JSON.
+// The page's test hook: what the game shows, as JSON (scores rounded, as shown and posted).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_hook() {
   static std::string out;
   const HeroController* hero = RunLinks::Hero();
@@ -147,6 +159,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_hook() {
         ", \"status\": " + std::to_string(static_cast<int>(Modules::statusGame)) +
         ", \"frame\": " + std::to_string(game ? game->frames : 0) +
         ", \"timeScale\": " + std::to_string(RunLinks::TimeScale()) +
+        ", \"roomState\": " + std::to_string(game ? static_cast<int>(game->room.State()) : 0) +
+        ", \"roomPlayers\": " + std::to_string(game ? game->room.Players().size() : 0) +
         ", \"runEnded\": " + (Modules::gameOverHandled ? "true" : "false") +
         ", \"starts\": " + std::to_string(Modules::totalUseGame) +
         ", \"guide\": " + (Modules::gameGuide == "YES" ? "true" : "false") +
@@ -154,8 +168,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_hook() {
         ", \"lane\": " + (hero ? std::to_string(hero->numberLaneNew) : "null") +
         ", \"coins\": " + std::to_string(Modules::totalCoin) +
         ", \"runCoins\": " + std::to_string(Modules::coinPlayer) +
-        ", \"runScore\": " + std::to_string(static_cast<long long>(Modules::scorePlayer)) +
-        ", \"bestScore\": " + std::to_string(static_cast<long long>(Modules::totalScore)) + "}";
+        ", \"runScore\": " + std::to_string(std::llround(Modules::scorePlayer)) +
+        ", \"bestScore\": " + std::to_string(std::llround(Modules::totalScore)) + "}";
   return out.c_str();
 }
 

@@ -5,9 +5,14 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
 const url = process.env.BW_WEB_URL || 'http://127.0.0.1:8091/';
 const Status = { menu: 0, start: 1, play: 2, pause: 3, over: 5 };
+const RoomState = { disconnected: 0, inLobby: 3, inRoom: 5 };
 let browser;
 
 before(async () => {
@@ -249,16 +254,16 @@ test('a run ends: the guided run, then straight on into a crash, the save-me box
   }
   assert.ok(shownBoxes.has('Boxes/MesSaveMe'), 'the save-me box was offered');
   assert.ok(h.runEnded, `the run ended: ${JSON.stringify(h)}`);
-  assert.ok(h.runScore > 0);
-  assert.equal(h.bestScore, h.runScore, 'the first run sets the best');
-  // The page counts its score up to the run's.
+  // The page counts its score up to the run's (which the run's last frames may still add to).
   let shown;
   const counted = Date.now() + 8000;
   do {
-    shown = await find(page, 'ContainHighScore');
-    if (shown.texts.includes(String(h.runScore))) break;
     await page.waitForTimeout(200);
-  } while (Date.now() < counted);
+    h = await hook(page);
+    shown = await find(page, 'ContainHighScore');
+  } while (Date.now() < counted && !shown.texts.includes(String(h.runScore)));
+  assert.ok(h.runScore > 0);
+  assert.equal(h.bestScore, h.runScore, 'the first run sets the best');
   assert.ok(shown.shown && shown.texts.includes(String(h.runScore)), `the high-score page shows ${h.runScore}: ${JSON.stringify(shown.texts)}`);
   assert.deepEqual(errors, []);
   ended = { context, page, errors, score: h.runScore };
@@ -289,3 +294,54 @@ test('the leaderboard page shows the score the browser posted to the server', { 
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+// A race through the room relay: the browser's player over WebSocket, a desktop player (the
+// game's headless built-in player) over ENet. They are matched into one room, the race
+// starts by itself, the browser's hero runs straight into a crash, and each side comes to
+// its result: the desktop one prints it, the browser shows it in the result box.
+test('a browser player and a desktop player race through the relay to a result on both sides',
+  { skip: !(process.env.BW_ROOMS && process.env.BW_DESKTOP) && 'no relay or desktop game (BW_ROOMS, BW_DESKTOP)' }, async () => {
+    const { context, page, errors } = await phone();
+    await loadToMain(page);
+    const home = mkdtempSync(join(tmpdir(), 'bw-race-'));
+    const desktop = spawn(process.env.BW_DESKTOP, ['--headless', '--bot', '--online', '--rooms', process.env.BW_ROOMS,
+                                                   '--data-dir', home, '--seconds', '10'],
+                          { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ASAN_OPTIONS: 'detect_leaks=0' } });
+    let out = '', err = '';
+    desktop.stdout.on('data', (d) => { out += d; });
+    desktop.stderr.on('data', (d) => { err += d; });
+    const exited = new Promise((done) => desktop.on('exit', (code) => done(code)));
+    try {
+      // The desktop player goes first: two players looking at the same moment each make a
+      // room of their own. Once it waits in its room (its log says so) the browser's finds it.
+      const waiting = Date.now() + 60000;
+      while (Date.now() < waiting && !(out + err).includes('join room')) await page.waitForTimeout(100);
+      assert.ok((out + err).includes('join room'), `the desktop player waits in a room: ${out} ${err.slice(-2000)}`);
+      // The main page fades in after loading and takes taps once it is shown.
+      const shown = Date.now() + 15000;
+      while (Date.now() < shown && !(await find(page, 'ContainMainGame/UIMenu/ButtonOnline'))?.pressable) await page.waitForTimeout(100);
+      await page.waitForTimeout(500);
+      await tapOn(page, 'ContainMainGame/UIMenu/ButtonOnline');
+      await until(page, 'a room with the desktop player', (h) => h.roomState === RoomState.inRoom && h.roomPlayers === 2, 60);
+      await until(page, 'the race under way', (h) => h.status === Status.play, 30);
+      let box;
+      const end = Date.now() + 90000;
+      do {
+        await page.waitForTimeout(250);
+        box = await find(page, 'Boxes/ResultOnlineBox');
+      } while (Date.now() < end && !(box && box.shown));
+      assert.ok(box && box.shown, 'the result box opened');
+      const code = await Promise.race([exited, new Promise((done) => setTimeout(() => done('still running'), 90000))]);
+      assert.equal(code, 0, `the desktop player's race: ${out} ${err.slice(-2000)}`);
+      const desk = JSON.parse(out.trim().split('\n').pop());
+      assert.ok(['win', 'lose'].includes(desk.result), out);
+      // One wins what the other loses.
+      const said = box.texts.join(' ');
+      assert.match(said, desk.result === 'win' ? /LOSE/ : /WIN/, `the browser shows "${said}"; the desktop ${desk.result}`);
+      assert.deepEqual(errors, []);
+    } finally {
+      desktop.kill();
+      rmSync(home, { recursive: true, force: true });
+      await context.close();
+    }
+  });
