@@ -42,30 +42,49 @@ command -v emcc >/dev/null || { echo "build-web: emcc not found" >&2; exit 3; }
 
 toolchain=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/brindlewick-web"
-mkdir -p "$cache_root/apt/lists/partial" "$cache_root/src"
+mkdir -p "$cache_root/src"
 
-# Our own deb-src list, with lists of its own: the system's apt set-up stays as it is.
-srclist="$cache_root/apt/sources.list"
-cat > "$srclist" <<'EOF'
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
-EOF
-apt_opts=(-o "Dir::Etc::SourceList=$srclist" -o Dir::Etc::SourceParts=/dev/null
-          -o "Dir::State::Lists=$cache_root/apt/lists" -o Debug::NoDropPrivs=1 -o APT::Sandbox::User=root)
-
-sources=(libsdl2 freetype harfbuzz fribidi libpng1.6 zlib libjpeg-turbo bullet nlohmann-json3 glm pugixml sqlite3)
-
-# The versions the lists offer make the cache's key; the lists are fetched when there are none.
-versions() {
-  for s in "${sources[@]}"; do
-    apt-cache "${apt_opts[@]}" showsrc "$s" 2>/dev/null | awk -v s="$s" '$1=="Package:"{p=$2} $1=="Version:"&&p==s{print s"="$2; exit}'
+# Our own deb-src lists, with lists of their own: the system's apt set-up stays as it is. The
+# archive serves no source for bookworm's libunibreak (1.1), so it alone comes from trixie's
+# (6.1: the same line-breaking interface), through a second list kept apart so that no other
+# library moves on with it.
+apt_set() {  # NAME SUITES...: a deb-src list and its lists folder
+  local name="$1"; shift
+  mkdir -p "$cache_root/apt/$name/lists/partial"
+  : > "$cache_root/apt/$name/sources.list"
+  for suite in "$@"; do
+    local base=debian; [ "${suite%-security}" != "$suite" ] && base=debian-security
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/$base $suite main" \
+      >> "$cache_root/apt/$name/sources.list"
   done
 }
-if [ ! -s "$cache_root/apt/versions" ] || [ -n "${BRINDLEWICK_WEB_REFRESH:-}" ]; then
-  apt-get -qq "${apt_opts[@]}" update >&2
+apt_set stable bookworm bookworm-security
+apt_set next trixie
+list_of() { if [ "$1" = libunibreak ]; then echo next; else echo stable; fi; }
+apt_opts() {  # the options for one list
+  local name="$1"
+  echo "-o Dir::Etc::SourceList=$cache_root/apt/$name/sources.list -o Dir::Etc::SourceParts=/dev/null" \
+       "-o Dir::State::Lists=$cache_root/apt/$name/lists -o Debug::NoDropPrivs=1 -o APT::Sandbox::User=root"
+}
+
+sources=(libsdl2 freetype harfbuzz fribidi libpng1.6 zlib libjpeg-turbo bullet nlohmann-json3 glm pugixml sqlite3 libunibreak)
+
+# The versions the lists offer make the cache's key; the lists are fetched when there are none
+# (and again when a source is added to the list above).
+versions() {
+  for s in "${sources[@]}"; do
+    # shellcheck disable=SC2046
+    apt-cache $(apt_opts "$(list_of "$s")") showsrc "$s" 2>/dev/null | awk -v s="$s" '$1=="Package:"{p=$2} $1=="Version:"&&p==s{print s"="$2; exit}'
+  done
+}
+listed=1
+for s in "${sources[@]}"; do grep -q "^$s=" "$cache_root/apt/versions" 2>/dev/null || listed=0; done
+if [ "$listed" -eq 0 ] || [ -n "${BRINDLEWICK_WEB_REFRESH:-}" ]; then
+  # shellcheck disable=SC2046
+  for l in stable next; do apt-get -qq $(apt_opts "$l") update >&2; done
   versions > "$cache_root/apt/versions"
 fi
-key="$( (cat "$cache_root/apt/versions"; emcc --version | head -1; echo recipe=2) | sha1sum | cut -c1-16)"
+key="$( (cat "$cache_root/apt/versions"; emcc --version | head -1; echo recipe=3) | sha1sum | cut -c1-16)"
 work="$cache_root/$key"
 prefix="$work/prefix"
 mkdir -p "$work/build" "$prefix"
@@ -77,7 +96,7 @@ fetch() {
   local dir="$work/src/$pkg"
   if [ ! -d "$dir" ]; then
     mkdir -p "$work/src/dl-$pkg"
-    (cd "$work/src/dl-$pkg" && apt-get -qq "${apt_opts[@]}" source --download-only "$pkg=$ver" >&2 &&
+    (cd "$work/src/dl-$pkg" && apt-get -qq $(apt_opts "$(list_of "$pkg")") source --download-only "$pkg=$ver" >&2 &&
        dpkg-source --no-check -x ./*.dsc unpacked >/dev/null)
     mv "$work/src/dl-$pkg/unpacked" "$dir"
     rm -rf "$work/src/dl-$pkg"
@@ -170,6 +189,20 @@ build_fribidi() {
   emar rcs "$prefix/lib/libfribidi.a" "${objs[@]}"
   cp "$s"/lib/fribidi*.h "$b/fribidi-config.h" "$prefix/include/fribidi/"
 }
+# libunibreak's line-breaking rules: a few C files with their tables (the *data.c files are
+# included by the others), no configuration.
+build_unibreak() {
+  local s b objs=()
+  s="$(fetch libunibreak)"; b="$work/build/unibreak"; mkdir -p "$b" "$prefix/include" "$prefix/lib"
+  for c in unibreakbase unibreakdef linebreak linebreakdata linebreakdef eastasianwidthdef emojidef graphemebreak wordbreak; do
+    emcc -O2 -I"$s/src" -c "$s/src/$c.c" -o "$b/$c.o"
+    objs+=("$b/$c.o")
+  done
+  emar rcs "$prefix/lib/libunibreak.a" "${objs[@]}"
+  for h in unibreakbase unibreakdef linebreak linebreakdef eastasianwidthdef graphemebreak wordbreak; do
+    cp "$s/src/$h.h" "$prefix/include/"
+  done
+}
 # SQLite's single file, made by its own build (with the host's compiler and tclsh).
 build_sqlite() {
   local s b
@@ -189,7 +222,7 @@ run_wave() {
   for p in "${pids[@]}"; do wait "$p" || fail=1; done
   [ "$fail" -eq 0 ] || exit 1
 }
-run_wave zlib sdl jpeg bullet pugixml json glm fribidi sqlite
+run_wave zlib sdl jpeg bullet pugixml json glm fribidi sqlite unibreak
 run_wave png freetype
 run_wave harfbuzz
 echo "build-web: libraries in $prefix" >&2

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser version (scripts/build-web.sh) and serves it on loopback beside our
-# leaderboard server (127.0.0.1:8765) and room relay (127.0.0.1:5055); all stop together.
+# leaderboard server (127.0.0.1:8765) and room relay (127.0.0.1:5055, WebSocket on 5056); all
+# stop together.
 # BRINDLEWICK_WEB_HOST=0.0.0.0 serves on every address instead, so a phone on the same network
 # can open the page (the leaderboard server then listens there too).
 #   scripts/play-web.sh [PORT]     (default 8080)
@@ -23,7 +24,7 @@ token="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
 BRINDLEWICK_OPERATOR_TOKEN="$token" "$build/server/brindlewick-server" --listen "$host:8765" \
   --db "$data/brindlewick-server.db" >"$data/brindlewick-server.log" 2>&1 &
 pids+=($!)
-"$build/server/brindlewick-rooms" --listen "$host:5055" >/dev/null 2>&1 &
+"$build/server/brindlewick-rooms" --listen "$host:5055" --listen-ws "$host:5056" >/dev/null 2>&1 &
 pids+=($!)
 python3 web/serve.py build/web "$host" "$port" &
 pids+=($!)

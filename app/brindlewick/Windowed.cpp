@@ -58,6 +58,11 @@ class WindowDriver final : public FrameDriver {
     bw::WindowOptions wo;
     wo.hidden = !o.screenshot.empty() && !o.show;
     wo.vsync = !wo.hidden && o.frameTimes.empty();
+    if (o.phoneWidth > 0 && o.phoneHeight > 0) {
+      wo.width = o.phoneWidth;
+      wo.height = o.phoneHeight;
+      wo.fillPortrait = true;
+    }
     try {
       return std::unique_ptr<WindowDriver>(new WindowDriver(session, o, wo));
     } catch (const std::exception& e) {

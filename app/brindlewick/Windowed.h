@@ -18,6 +18,8 @@ struct WindowedOptions {
   bool fixedStep = false;          // 1/60 s a frame instead of the real clock
   std::string frameTimes;          // write each frame's time and the peak memory here (JSON)
   bool show = false;               // a shown window even for a screenshot
+  int phoneWidth = 0;              // with phoneHeight: a phone's screen of that size, filled in
+  int phoneHeight = 0;             // any portrait shape (0: the reference window)
   std::string screenshotFolder;    // where F12 writes screenshots (empty: nowhere)
   // After each drawn frame, with the seconds the window has run (the run recorder takes
   // its frames here).

@@ -78,11 +78,18 @@ int main(int argc, char** argv) {
   app.add_option("--frames", windowed.frames, "Frames to run in the window (0: until it closes)");
   app.add_option("--frame-times", windowed.frameTimes, "Write each frame's time and the peak memory to this file (JSON)");
   app.add_flag("--show", windowed.show, "Show the window even while taking --screenshot");
+  std::string phone;
+  app.add_option("--phone", phone, "The window as a phone's screen of WxH pixels, filled in any portrait shape");
   std::string ghost;
   app.add_option("--ghost", ghost, "A recording the leaderboard page's ghost race runs against (a run of --record)");
   bool checkData = false;
   app.add_flag("--check-data", checkData, "Check every scene and prefab of the content and report what is wrong");
   CLI11_PARSE(app, argc, argv);
+  if (!phone.empty() && (std::sscanf(phone.c_str(), "%dx%d", &windowed.phoneWidth, &windowed.phoneHeight) != 2 ||
+                         windowed.phoneWidth <= 0 || windowed.phoneHeight <= 0)) {
+    std::cerr << "brindlewick: --phone: expected WxH, got \"" << phone << "\"\n";
+    return 2;
+  }
   std::string roomsHost = bw::roomwire::kDefaultRelayHost;
   int roomsPort = bw::roomwire::kDefaultRelayPort;
   if (!bw::roomwire::ParseHostPort(rooms, roomsHost, roomsPort) || roomsPort <= 0) {

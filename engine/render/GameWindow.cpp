@@ -90,13 +90,15 @@ struct GameWindow::Impl {
   SDL_GameController* controller = nullptr;
   int stickX = 0, stickY = 0;  // -1, 0, 1: where the stick was last frame
   PixelRect area;
+  ScreenFit fit;
   FrameTimes times;
   std::filesystem::path screenshotFolder;
   bool screenshotAsked = false;
   int screenshotsTaken = 0;
   std::string textProblem;
 
-  Impl(World& w, Input& in, const WindowOptions& o) : world(w), input(in), window(o) {
+  Impl(World& w, Input& in, const WindowOptions& o)
+      : world(w), input(in), window(o), fit(o.fillPortrait ? ScreenFit::Portrait : ScreenFit::Reference) {
     UseColourEmoji();
     scene = std::make_unique<SceneRenderer>(window.isES(), textures);
     const char* fxaa = std::getenv("BRINDLEWICK_FXAA");
@@ -130,7 +132,7 @@ struct GameWindow::Impl {
   }
 
   void Resize() {
-    area = LetterboxRect(window.width(), window.height());
+    area = GameArea(window.width(), window.height(), fit);
     input.QueueScreenSize(area.w, area.h);
   }
 

@@ -19,6 +19,7 @@ struct WindowOptions {
   // Multisampled anti-aliasing (0: none, and it goes where none is had). The game window
   // smooths its edges with a post pass instead (GameWindow), far cheaper in time and memory.
   int samples = 0;
+  bool fillPortrait = false;  // a phone's screen: the game fills any portrait shape (Letterbox's GameArea)
 };
 
 class GlWindow {

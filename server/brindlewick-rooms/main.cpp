@@ -1,7 +1,8 @@
 // brindlewick-rooms: the room relay of online races.
-//   brindlewick-rooms [--listen HOST:PORT] [--timeout-ms N] [--log-level LEVEL]
+//   brindlewick-rooms [--listen HOST:PORT] [--listen-ws HOST:PORT] [--timeout-ms N] [--log-level LEVEL]
 //                     [--status-every SECONDS] [--socket-buffer-mib N] [--version]
-// Prints "listening on HOST:PORT" once the socket is bound (port 0 picks a free one); the
+// Prints "listening on HOST:PORT" once the socket is bound (port 0 picks a free one), and
+// "listening for WebSocket on HOST:PORT" for the browsers' listener when asked for; the
 // log (levelled lines, a status line a minute) goes to stderr.
 #include <CLI/CLI.hpp>
 
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   long statusEvery = 60;
   std::size_t bufferMib = 16;
   app.add_option("--listen", listen, "Address to listen on, HOST:PORT (default: the loopback)");
+  std::string listenWs;
+  app.add_option("--listen-ws", listenWs, "Also listen for WebSocket clients (browsers) on HOST:PORT");
   app.add_option("--timeout-ms", timeoutMs, "Drop a peer silent for this long (default: the transport's own)");
   app.add_option("--log-level", logLevel, "debug, info, warn, error or off (default: info)");
   app.add_option("--status-every", statusEvery, "Seconds between status lines in the log; 0: none (default: 60)")
@@ -51,6 +54,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   options.port = static_cast<std::uint16_t>(port);
+  if (!listenWs.empty()) {
+    int wsPort = 0;
+    if (!bw::roomwire::ParseHostPort(listenWs, options.wsHost, wsPort) || options.wsHost.empty()) {
+      std::cerr << "brindlewick-rooms: bad --listen-ws address: " << listenWs << "\n";
+      return 2;
+    }
+    options.wsPort = static_cast<std::uint16_t>(wsPort);
+  }
   options.peerTimeoutMs = timeoutMs;
   options.statusEvery = std::chrono::seconds(statusEvery);
   options.socketBufferBytes = bufferMib << 20;
@@ -62,6 +73,7 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::cout << "listening on " << options.host << ":" << relay.Port() << std::endl;
+  if (relay.WsPort()) std::cout << "listening for WebSocket on " << options.wsHost << ":" << relay.WsPort() << std::endl;
   BW_LOG_INFO("brindlewick-rooms %s listening on %s:%u", BRINDLEWICK_VERSION, options.host.c_str(),
               static_cast<unsigned>(relay.Port()));
   while (!stopRequested) relay.Pump(100);

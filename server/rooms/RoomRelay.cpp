@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <poll.h>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/services/rooms/wire/EnetSocket.h"
 #include "engine/services/rooms/wire/RoomRules.h"
 #include "engine/services/rooms/wire/RoomWire.h"
+#include "server/rooms/WebSocketServer.h"
 
 namespace bw::rooms {
 namespace {
@@ -50,6 +52,10 @@ struct RoomRelay::Impl final : RoomNoteSink {
   // The rules know peers by number; ENet by its peer. A number is never reused.
   std::unordered_map<ENetPeer*, RoomPeerId> ids;
   std::unordered_map<RoomPeerId, ENetPeer*> peers;
+  // WebSocket clients, by their connection's number.
+  std::unique_ptr<WebSocketServer> ws;
+  std::unordered_map<int, RoomPeerId> wsIds;
+  std::unordered_map<RoomPeerId, int> wsPeers;
   RoomPeerId nextId = 1;
   RelayStats stats;
   // The status line: when and with what counts the last one was written.
@@ -59,7 +65,7 @@ struct RoomRelay::Impl final : RoomNoteSink {
   Clock::time_point Now() const { return options.clock ? options.clock() : Clock::now(); }
   RelayStats Snapshot() const {
     RelayStats s = stats;
-    s.clients = ids.size();
+    s.clients = ids.size() + wsIds.size();
     s.rooms = rules.RoomCount();
     s.players = rules.PlayerCount();
     return s;
@@ -91,18 +97,19 @@ struct RoomRelay::Impl final : RoomNoteSink {
     }
     ++stats.sent;
   }
-  void Tell(RoomPeerId to, const Note& note) override {
-    auto it = peers.find(to);
-    if (it != peers.end()) SendBytes(it->second, roomwire::Encode(note));
+  void SendTo(RoomPeerId to, const std::vector<std::uint8_t>& bytes) {
+    if (auto it = peers.find(to); it != peers.end()) {
+      SendBytes(it->second, bytes);
+    } else if (auto w = wsPeers.find(to); w != wsPeers.end() && ws->Send(w->second, bytes)) {
+      ++stats.sent;
+    }
   }
+  void Tell(RoomPeerId to, const Note& note) override { SendTo(to, roomwire::Encode(note)); }
   // Calls and streams: encoded once for all their receivers.
   void TellEach(std::span<const RoomPeerId> to, const Note& note) override {
     if (to.empty()) return;
     const auto bytes = roomwire::Encode(note);
-    for (RoomPeerId id : to) {
-      auto it = peers.find(id);
-      if (it != peers.end()) SendBytes(it->second, bytes);
-    }
+    for (RoomPeerId id : to) SendTo(id, bytes);
   }
 
   void Connected(ENetPeer* peer) {
@@ -113,30 +120,63 @@ struct RoomRelay::Impl final : RoomNoteSink {
     BW_LOG_DEBUG("client %llu connected from %s", static_cast<unsigned long long>(id), AddressOf(peer).c_str());
   }
 
-  void Handle(ENetPeer* peer, const ENetPacket& packet) {
+  // One message of a client, whichever way it came; false when the client is to be sent
+  // away (it cannot greet properly: another protocol, a bad name).
+  bool HandleBytes(RoomPeerId peerId, const std::uint8_t* data, std::size_t size) {
     ++stats.received;
-    auto it = ids.find(peer);
-    if (it == ids.end()) return;
-    const auto id = static_cast<unsigned long long>(it->second);
-    auto request = roomwire::DecodeRequest(packet.data, packet.dataLength);
+    const auto id = static_cast<unsigned long long>(peerId);
+    auto request = roomwire::DecodeRequest(data, size);
     if (!request) {
       ++stats.refused;
-      BW_LOG_DEBUG("client %llu: refused a message of %zu bytes that does not decode", id, packet.dataLength);
-      return;
+      BW_LOG_DEBUG("client %llu: refused a message of %zu bytes that does not decode", id, size);
+      return true;
     }
     const auto kind = request->kind;
-    if (rules.Handle(it->second, std::move(*request)) == RoomVerdict::Done) {
+    if (rules.Handle(peerId, std::move(*request)) == RoomVerdict::Done) {
       if (kind == roomwire::RequestKind::Hello)
-        BW_LOG_DEBUG("client %llu greeted as \"%s\"", id, rules.NickNameOf(it->second).c_str());
-      return;
+        BW_LOG_DEBUG("client %llu greeted as \"%s\"", id, rules.NickNameOf(peerId).c_str());
+      return true;
     }
     ++stats.refused;
     BW_LOG_DEBUG("client %llu: refused a request of kind %d", id, static_cast<int>(kind));
-    // A peer that cannot greet properly (another protocol, a bad name) is sent away.
-    if (kind == roomwire::RequestKind::Hello && !rules.IsKnown(it->second)) {
-      BW_LOG_INFO("client %llu from %s: refused its hello, sent away", id, AddressOf(peer).c_str());
+    return !(kind == roomwire::RequestKind::Hello && !rules.IsKnown(peerId));
+  }
+
+  void Handle(ENetPeer* peer, const ENetPacket& packet) {
+    auto it = ids.find(peer);
+    if (it == ids.end()) {
+      ++stats.received;
+      return;
+    }
+    if (!HandleBytes(it->second, packet.data, packet.dataLength)) {
+      BW_LOG_INFO("client %llu from %s: refused its hello, sent away", static_cast<unsigned long long>(it->second),
+                  AddressOf(peer).c_str());
       enet_peer_disconnect(peer, static_cast<enet_uint32>(DisconnectCause::ServerClosed));
     }
+  }
+
+  void WsOpened(int connection) {
+    const RoomPeerId id = nextId++;
+    wsIds[connection] = id;
+    wsPeers[id] = connection;
+    BW_LOG_DEBUG("client %llu connected over WebSocket", static_cast<unsigned long long>(id));
+  }
+  void WsMessage(int connection, const std::vector<std::uint8_t>& message) {
+    auto it = wsIds.find(connection);
+    if (it == wsIds.end()) return;
+    if (HandleBytes(it->second, message.data(), message.size())) return;
+    BW_LOG_INFO("client %llu over WebSocket: refused its hello, sent away", static_cast<unsigned long long>(it->second));
+    WsGone(connection);
+    ws->Close(connection);
+  }
+  void WsGone(int connection) {
+    auto it = wsIds.find(connection);
+    if (it == wsIds.end()) return;
+    const RoomPeerId id = it->second;
+    wsIds.erase(it);
+    wsPeers.erase(id);
+    rules.Drop(id);
+    BW_LOG_DEBUG("client %llu gone", static_cast<unsigned long long>(id));
   }
 
   void Gone(ENetPeer* peer) {
@@ -168,6 +208,16 @@ bool RoomRelay::Start() {
     error_ = "cannot resolve " + impl_->options.host;
     return false;
   }
+  if (!impl_->options.wsHost.empty() && !impl_->ws) {
+    Impl* d = impl_.get();
+    WebSocketServer::Handlers handlers;
+    handlers.opened = [d](int c) { d->WsOpened(c); };
+    handlers.message = [d](int c, const std::vector<std::uint8_t>& m) { d->WsMessage(c, m); };
+    handlers.closed = [d](int c) { d->WsGone(c); };
+    auto ws = std::make_unique<WebSocketServer>(std::move(handlers), roomwire::kMaxWireBytes);
+    if (!ws->Listen(impl_->options.wsHost, impl_->options.wsPort, error_)) return false;
+    impl_->ws = std::move(ws);
+  }
   address.port = impl_->options.port;
   const std::size_t peers = std::clamp<std::size_t>(impl_->options.maxClients, 1, ENET_PROTOCOL_MAXIMUM_PEER_ID);
   impl_->host = enet_host_create(&address, peers, 1, 0, 0);
@@ -192,12 +242,22 @@ bool RoomRelay::Start() {
 }
 
 std::uint16_t RoomRelay::Port() const { return impl_->host ? impl_->host->address.port : 0; }
+std::uint16_t RoomRelay::WsPort() const { return impl_->ws ? impl_->ws->Port() : 0; }
 
 void RoomRelay::Pump(std::uint32_t timeoutMs) {
   Impl& d = *impl_;
   if (!d.host) return;
-  ENetEvent event;
   std::uint32_t wait = timeoutMs;
+  if (d.ws) {
+    // The wait is on ENet's socket and the WebSocket ones together; ENet then takes what
+    // came without waiting again.
+    std::vector<pollfd> fds{{d.host->socket, POLLIN, 0}};
+    d.ws->AddPollFds(fds);
+    poll(fds.data(), fds.size(), static_cast<int>(timeoutMs));
+    wait = 0;
+    d.ws->Service();
+  }
+  ENetEvent event;
   while (enet_host_service(d.host, &event, wait) > 0) {
     wait = 0;
     switch (event.type) {
@@ -212,6 +272,7 @@ void RoomRelay::Pump(std::uint32_t timeoutMs) {
   }
   d.rules.FlushLobbies();
   enet_host_flush(d.host);
+  if (d.ws) d.ws->Service();
   d.MaybeWriteStatus();
 }
 
@@ -220,6 +281,12 @@ RelayStats RoomRelay::Stats() const { return impl_->Snapshot(); }
 bool RoomRelay::DropClient(const std::string& nickName) {
   const auto id = impl_->rules.FindByNickName(nickName);
   if (!id) return false;
+  if (auto w = impl_->wsPeers.find(*id); w != impl_->wsPeers.end()) {
+    const int connection = w->second;
+    impl_->WsGone(connection);
+    impl_->ws->Close(connection);
+    return true;
+  }
   ENetPeer* peer = impl_->peers.at(*id);
   impl_->Gone(peer);
   enet_peer_disconnect_now(peer, static_cast<enet_uint32>(DisconnectCause::ServerClosed));

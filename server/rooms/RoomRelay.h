@@ -1,5 +1,6 @@
 #pragma once
-// The room relay: clients of the game meet here over ENet (UDP). The rooms themselves (a
+// The room relay: clients of the game meet here over ENet (UDP), or over WebSocket from a
+// browser. The rooms themselves (a
 // lobby per game version, rooms with their properties, players in joining order with a
 // master, objects owned by players, remote calls and streamed values passed on, stamped
 // with the sender) are the room rules' (RoomRules), which the in-memory service of tests
@@ -26,6 +27,10 @@ struct RelayOptions {
   // tick can land at once: 2,000 players of 2 KiB streams are 4 MiB in a few milliseconds,
   // and what the receive buffer cannot hold the kernel drops.
   std::size_t socketBufferBytes = 16u << 20;
+  // Also a WebSocket listener (for browsers, which have no UDP): the same room wire, one
+  // binary message a request or note. Empty host: none. Port 0: any free one (WsPort).
+  std::string wsHost;
+  std::uint16_t wsPort = 0;
   // A status line (rooms, players, messages since the last one) this often; 0: never.
   std::chrono::seconds statusEvery{60};
   // The clock of the status line; empty: the steady clock. Tests give their own.
@@ -54,6 +59,8 @@ class RoomRelay {
   bool Start();
   const std::string& Error() const { return error_; }
   std::uint16_t Port() const;
+  // The WebSocket listener's port, once started (0 when there is none).
+  std::uint16_t WsPort() const;
   // The socket's buffers as the kernel reports them, once started.
   std::size_t ReceiveBufferBytes() const { return receiveBuffer_; }
   // Handles what arrived, waiting at most timeoutMs for the first message, then sends;

@@ -52,6 +52,10 @@
       // The leaderboard server: ?server=URL, else the one beside the page's own host.
       const q = new URLSearchParams(location.search);
       Module.ENV.BRINDLEWICK_HOST = q.get('server') || (location.protocol + '//' + location.hostname + ':8765');
+      // The room relay's WebSocket listener: ?rooms=ws://HOST:PORT, else the one beside the page's host.
+      Module.ENV.BRINDLEWICK_ROOMS = q.get('rooms') || ((location.protocol === 'https:' ? 'wss://' : 'ws://') + location.hostname + ':5056');
+      // ?bot: the built-in player plays (the frame-time benchmark).
+      if (q.has('bot')) Module.ENV.BRINDLEWICK_BOT = '1';
     }],
     onRuntimeInitialized: function () { status.style.display = 'none'; window.bwStarted = performance.now(); },
     print: function (t) { console.log(t); },
@@ -63,5 +67,19 @@
   window.bwHook = function () {
     if (!window.bwStarted) return { ready: false };
     return JSON.parse(Module.ccall('bw_web_hook', 'string', [], []));
+  };
+  // The frames' times in the game's code since the last call (milliseconds).
+  window.bwTakeFrameTimes = function () {
+    return window.bwStarted ? JSON.parse(Module.ccall('bw_web_take_frame_times', 'string', [], [])) : [];
+  };
+  // An interface object by its path of names: {shown, pressable, texts, x, y, w, h}, the
+  // rectangle in the page's pixels (null when there is no such object).
+  window.bwFind = function (path) {
+    if (!window.bwStarted) return null;
+    const o = JSON.parse(Module.ccall('bw_web_find', 'string', ['string'], [path]));
+    if (!o) return null;
+    const b = canvas.getBoundingClientRect();
+    const k = b.width / canvas.width;
+    return Object.assign(o, { x: b.left + o.x * k, y: b.top + o.y * k, w: o.w * k, h: o.h * k });
   };
 })();
