@@ -12,12 +12,17 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <thread>
 #include <unordered_set>
+
+#include "server/lib/Http.h"
+#include "server/lib/Spin.h"
 
 namespace bws {
 namespace {
@@ -43,6 +48,9 @@ namespace {
 // On the races set a player's score is races won times 2^32 plus a tie-breaker that falls
 // with time (so equal wins rank the earlier one first): a million players share a few win
 // counts, and a sorted set compares the members' ids on every tie.
+//
+// Answers 1, or 2 when it published a notice (whose sender then waits for one more turn of
+// Redis before it answers; see SendBatch).
 const char* const kPostScript = R"lua(
 local tie = tonumber(ARGV[2])
 local declared = {}
@@ -107,7 +115,10 @@ for _, g in ipairs(groups) do
   redis.call('INCR', p .. ':version')
   if redis.call('DEL', p .. ':watched') == 1 then notify = true end
 end
-if notify then redis.call('PUBLISH', ARGV[1], '1') end
+if notify then
+  redis.call('PUBLISH', ARGV[1], '1')
+  return 2
+end
 return 1
 )lua";
 
@@ -120,6 +131,9 @@ return #ARGV
 
 // Posts that wait while a batch is in flight go out together in the next one.
 constexpr std::size_t kMaxBatch = 1024;
+// Connections a master for posts. A connection waiting for its replicas (WAIT) runs nothing
+// more until they answer, so the next round's posts take another.
+constexpr std::size_t kPipesPerMaster = 6;
 // Each WAIT gives the replicas this long; it is sent again until the post's time is up.
 constexpr int kWaitMs = 1000;
 // Board reads and the operator's calls are tried again this long (a failover takes seconds).
@@ -136,11 +150,6 @@ constexpr const char* kLayout = "buckets 60";
 }  // namespace
 
 struct RedisScoreStore::Impl {
-  // The posts bound for one master and the threads that send them.
-  struct Lane {
-    PostQueue posts;
-    std::vector<std::thread> senders;
-  };
   // The posts of one call, grouped by bucket (one bucket on a cluster).
   struct Job {
     int bucket = 0;  // the first bucket: where the call goes
@@ -149,6 +158,37 @@ struct RedisScoreStore::Impl {
     std::vector<std::string> formerCountries;  // their boards, to declare
     std::optional<ListenAddress> ask;
     bool body = false;
+  };
+
+  // What a pipe has written and not read the answers of yet, in the order written.
+  struct Flight {
+    RedisContext* connection = nullptr;  // the pipe's connection it went out on
+    std::vector<Job> jobs;
+    bool scripts = true;  // one answer a job first; else the jobs are stored and wait for the tail
+    enum class Tail { None, Wait, Ping } tail = Tail::None;
+    std::chrono::steady_clock::time_point deadline;
+  };
+
+  // One connection to a master for posts. The event threads write each round's posts to it
+  // as one pipeline (SendGathered) and its own thread reads the answers and answers the
+  // posts: a post's way is its event thread, the master (and its replica), the reading
+  // thread, and its event thread again, with no thread woken to send it. Posts that meet a
+  // redirection, a failover or a lost connection go on to the retrying thread (SendBatch).
+  struct Pipe {
+    RedisLink* link = nullptr;
+    std::mutex mutex;
+    std::condition_variable ready;
+    // Guarded by `mutex`; the reading thread alone reads the connection, the writers only
+    // write to its socket. Made and replaced by the reading thread; one that failed stays
+    // until its flights are taken.
+    std::deque<RedisContext> connections;  // the last is the one written to
+    bool live = false;                     // the last connection works
+    std::atomic<bool> usable{false};       // `live`, for choosing a pipe without its lock
+    std::deque<Flight> flights;
+    bool asleep = false;
+    bool stopping = false;
+    std::atomic<std::size_t> busy{0};  // flights written and not yet done with
+    std::thread reader;
   };
 
   RedisStoreOptions options;
@@ -162,11 +202,15 @@ struct RedisScoreStore::Impl {
   std::atomic<std::uint64_t> followed{0};  // the map generation the notices follow
   BoardCache cache;
 
-  std::mutex lanesMutex;
-  std::map<RedisLink*, std::unique_ptr<Lane>> lanes;
-  std::array<std::atomic<Lane*>, kBuckets> laneOf{};
-  std::atomic<std::uint64_t> lanesGeneration{0};
-  bool stopping = false;  // guarded by lanesMutex
+  // Posts of the event threads' rounds, sent at each round's end.
+  PostQueue gathered;
+  std::mutex pipesMutex;
+  std::map<RedisLink*, std::vector<std::unique_ptr<Pipe>>> pipes;  // guarded by pipesMutex
+  bool stopping = false;                                          // guarded by pipesMutex
+  // Posts the pipes could not store at once, sent by a thread that follows the cluster
+  // through redirections and failovers.
+  PostQueue retry;
+  std::thread retrier;
 
   // --- commands ------------------------------------------------------------------------
 
@@ -241,43 +285,283 @@ struct RedisScoreStore::Impl {
     return static_cast<double>(4294967295 - since);
   }
 
-  // --- lanes -----------------------------------------------------------------------------
+  // --- pipes ---------------------------------------------------------------------------
 
-  Lane& LaneOf(RedisLink* node) {  // with lanesMutex held
-    auto& lane = lanes[node];
-    if (!lane) {
-      lane = std::make_unique<Lane>();
-      // With replicas to wait for, a second batch runs on the master while the replica takes
-      // in the first.
-      const int senders = waitReplicas > 0 ? 2 : 1;
-      for (int i = 0; i < senders; ++i) lane->senders.emplace_back([this, l = lane.get()] { SendLoop(*l); });
+  // A pipe of `link` to write to: one without flights, else the least busy, and then a new
+  // one is started for the rounds to come while there may be more. Null while none has a
+  // working connection.
+  Pipe* PipeFor(RedisLink* link) {
+    std::lock_guard lock(pipesMutex);
+    if (stopping) return nullptr;
+    auto& list = pipes[link];
+    Pipe* best = nullptr;
+    std::size_t least = SIZE_MAX;
+    for (auto& p : list) {
+      if (!p->usable.load(std::memory_order_acquire)) continue;
+      const std::size_t busy = p->busy.load(std::memory_order_acquire);
+      if (busy < least) {
+        least = busy;
+        best = p.get();
+      }
     }
-    return *lane;
-  }
-
-  void RouteLanes() {
-    std::lock_guard lock(lanesMutex);
-    const std::uint64_t gen = cluster->Generation();
-    if (lanesGeneration.load() == gen || stopping) return;
-    RedisLink* fallback = cluster->AnyNode();
-    for (int b = 0; b < kBuckets; ++b) {
-      RedisLink* node = cluster->NodeFor(BucketSlot(b));
-      laneOf[static_cast<std::size_t>(b)].store(&LaneOf(node ? node : fallback));
+    if ((!best || least > 0) && list.size() < kPipesPerMaster) {
+      // Its thread connects; until it has, this round goes to the least busy one.
+      auto pipe = std::make_unique<Pipe>();
+      pipe->link = link;
+      Pipe* made = pipe.get();
+      pipe->reader = std::thread([this, made] { ReadLoop(*made); });
+      list.push_back(std::move(pipe));
     }
-    lanesGeneration.store(gen, std::memory_order_release);
+    return best;
   }
 
-  // Posts go to the lane of the master their bucket is on, so a master's posts go out
-  // together; each batch is sent by the map as it is then.
-  Lane& LaneFor(int bucket) {
-    if (lanesGeneration.load(std::memory_order_acquire) != cluster->Generation()) RouteLanes();
-    return *laneOf[static_cast<std::size_t>(bucket)].load(std::memory_order_acquire);
+  // Writes `jobs` to `pipe` as one pipeline; false when it has no working connection (the
+  // jobs are then left as they were).
+  bool Write(Pipe& pipe, std::vector<Job>& jobs, const std::string& tie) {
+    std::string text;
+    for (const Job& job : jobs) AppendCommandText(text, ScriptCall(job, tie));
+    Flight flight;
+    flight.tail = waitReplicas > 0 ? Flight::Tail::Wait : Flight::Tail::None;
+    if (waitReplicas > 0) AppendCommandText(text, WaitCall());
+    flight.deadline = std::chrono::steady_clock::now() + options.postRetryFor;
+    std::unique_lock lock(pipe.mutex);
+    if (!pipe.live) return false;
+    flight.connection = &pipe.connections.back();
+    flight.jobs = std::move(jobs);
+    pipe.flights.push_back(std::move(flight));
+    pipe.busy.fetch_add(1, std::memory_order_release);
+    // One that fails ends the connection: its reader finds that and sends its flights again.
+    if (!WriteAll(pipe.connections.back().get(), text)) {
+      pipe.live = false;
+      pipe.usable.store(false, std::memory_order_release);
+      ShutDown(pipe.connections.back().get());
+    }
+    const bool wake = pipe.asleep;
+    lock.unlock();
+    if (wake) pipe.ready.notify_one();
+    return true;
   }
 
-  void SendLoop(Lane& lane) {
-    NameThisThread("bw-redis-send");
+  // Stored posts that wait only for a tail (WAIT or PING) on the connection their scripts
+  // went out on; false (and `jobs` left) when that connection has failed.
+  bool WriteTail(Pipe& pipe, RedisContext* connection, std::vector<Job>& jobs,
+                 std::chrono::steady_clock::time_point deadline, Flight::Tail tail) {
+    std::string text;
+    AppendCommandText(text, tail == Flight::Tail::Wait ? WaitCall() : std::vector<std::string>{"PING"});
+    std::lock_guard lock(pipe.mutex);
+    if (!pipe.live || connection != &pipe.connections.back()) return false;
+    Flight flight;
+    flight.connection = connection;
+    flight.jobs = std::move(jobs);
+    flight.scripts = false;
+    flight.tail = tail;
+    flight.deadline = deadline;
+    pipe.flights.push_back(std::move(flight));
+    pipe.busy.fetch_add(1, std::memory_order_release);
+    if (!WriteAll(connection->get(), text)) {
+      pipe.live = false;
+      pipe.usable.store(false, std::memory_order_release);
+      ShutDown(connection->get());
+    }
+    return true;
+  }
+
+  std::vector<std::string> WaitCall() const {
+    return {"WAIT", std::to_string(waitReplicas), std::to_string(kWaitMs)};
+  }
+
+  // The next answer on `c`, looking again a short while before it sleeps on the socket.
+  static RedisReply NextReply(redisContext* c) {
+    for (;;) {
+      if (RedisReply r = BufferedReply(c)) return r;
+      long got = 0;
+      LookAgain([&] { return (got = ReadSome(c, false)) != 0; });
+      if (got == 0) got = ReadSome(c, true);
+      if (got < 0) throw std::runtime_error("the connection failed");
+    }
+  }
+
+  void ReadLoop(Pipe& pipe) {
+    NameThisThread("bw-redis-read");
+    RedisBackoff backoff;
+    for (;;) {
+      std::unique_lock lock(pipe.mutex);
+      if (pipe.stopping && pipe.flights.empty()) return;
+      if (!pipe.live && pipe.flights.empty()) {
+        // Connecting here keeps an unreachable node's waits off the event threads.
+        pipe.connections.clear();
+        lock.unlock();
+        RedisContext c;
+        try {
+          c = pipe.link->Connect();
+        } catch (const std::exception&) {
+          backoff.Pause();
+          continue;
+        }
+        lock.lock();
+        pipe.connections.push_back(std::move(c));
+        pipe.live = true;
+        pipe.usable.store(true, std::memory_order_release);
+        backoff = RedisBackoff();
+      }
+      if (pipe.flights.empty()) {
+        lock.unlock();
+        LookAgain([&] { return pipe.busy.load(std::memory_order_acquire) > 0; });
+        lock.lock();
+        if (pipe.flights.empty() && !pipe.stopping) {
+          pipe.asleep = true;
+          SleepingLooker asleep;
+          pipe.ready.wait(lock, [&] { return pipe.stopping || !pipe.flights.empty(); });
+          pipe.asleep = false;
+        }
+        if (pipe.flights.empty()) return;  // stopping, with nothing left to read
+      }
+      Flight flight = std::move(pipe.flights.front());
+      pipe.flights.pop_front();
+      lock.unlock();
+      ReadFlight(pipe, flight);
+      pipe.busy.fetch_sub(1, std::memory_order_release);
+    }
+  }
+
+  // The answers of one flight: the stored posts answered (or waiting for their tail), the
+  // others handed to the retrying thread.
+  void ReadFlight(Pipe& pipe, Flight& flight) {
+    redisContext* c = flight.connection->get();
+    std::vector<Job> stored, again;
+    bool notified = false;
+    std::size_t read = 0;
+    try {
+      if (flight.scripts) {
+        for (; read < flight.jobs.size(); ++read) {
+          Job& job = flight.jobs[read];
+          RedisReply r = NextReply(c);
+          if (!IsError(r.get()) && !IsArray(r.get())) {
+            long long answer = 0;
+            if (IsInteger(r.get(), &answer) && answer == 2) notified = true;
+            stored.push_back(std::move(job));
+            continue;
+          }
+          // Former countries to declare, a redirection, a wait: the retrying thread's work.
+          if (IsError(r.get())) {
+            const std::string error = ErrorText(r.get());
+            const RedisRedirect redirect = ReadRedirect(error, pipe.link->Address());
+            if (redirect.kind == RedisRedirect::Kind::None) {
+              Fail(job, error);
+              continue;
+            }
+            if (redirect.kind == RedisRedirect::Kind::Moved) cluster->Moved(redirect.slot, redirect.to);
+          }
+          again.push_back(std::move(job));
+        }
+      } else {
+        stored = std::move(flight.jobs);
+        read = stored.size();
+      }
+      bool durable = !stored.empty();
+      if (flight.tail == Flight::Tail::Wait) {
+        RedisReply r = NextReply(c);
+        long long held = 0;
+        if (IsInteger(r.get(), &held)) {
+          if (held < waitReplicas && !stored.empty()) {
+            durable = false;
+            if (std::chrono::steady_clock::now() >= flight.deadline) {
+              for (Job& job : stored) Fail(job, "no replica of " + pipe.link->Name() + " acknowledged the post");
+            } else if (!WriteTail(pipe, flight.connection, stored, flight.deadline, Flight::Tail::Wait)) {
+              for (Job& job : stored) again.push_back(std::move(job));
+            }
+            stored.clear();
+          }
+        } else {
+          // The node stopped being a master under the wait: the posts may not have reached
+          // the one that took over, so they go again.
+          durable = false;
+          for (Job& job : stored) again.push_back(std::move(job));
+          stored.clear();
+        }
+      } else if (flight.tail == Flight::Tail::Ping) {
+        ThrowOnError(NextReply(c));
+      } else if (notified) {
+        // See SendBatch: a notice went out, and every subscriber holds it once Redis has
+        // answered one more command.
+        durable = false;
+        if (!WriteTail(pipe, flight.connection, stored, flight.deadline, Flight::Tail::Ping)) {
+          for (Job& job : stored) again.push_back(std::move(job));
+        }
+        stored.clear();
+      }
+      if (durable) Answer(stored);
+    } catch (const std::exception&) {
+      // The connection is gone: what it had not confirmed goes again, and so do the flights
+      // behind this one on it.
+      for (Job& job : stored) again.push_back(std::move(job));
+      for (; read < flight.jobs.size(); ++read) again.push_back(std::move(flight.jobs[read]));
+      std::deque<Flight> behind;
+      {
+        std::lock_guard lock(pipe.mutex);
+        if (!pipe.connections.empty() && flight.connection == &pipe.connections.back()) {
+          pipe.live = false;
+          pipe.usable.store(false, std::memory_order_release);
+        }
+        while (!pipe.flights.empty() && pipe.flights.front().connection == flight.connection) {
+          behind.push_back(std::move(pipe.flights.front()));
+          pipe.flights.pop_front();
+        }
+      }
+      for (Flight& f : behind) {
+        for (Job& job : f.jobs) again.push_back(std::move(job));
+        pipe.busy.fetch_sub(1, std::memory_order_release);
+      }
+    }
+    for (Job& job : again) {
+      for (PendingPost& p : job.posts) retry.Submit(std::move(p.post), std::move(p.done));
+    }
+  }
+
+  void Answer(std::vector<Job>& stored) {
+    // Before any answer goes out, so this process never serves a board older than it.
+    notices->Moved();
+    AnswerBatch together;
+    for (Job& job : stored) PostQueue::Finish(job.posts, nullptr);
+  }
+
+  // At the end of an event thread's round: the posts gathered so far, one pipeline a master.
+  void SendGathered() {
     std::vector<PendingPost> batch;
-    while (lane.posts.Take(batch, kMaxBatch)) SendBatch(batch);
+    for (;;) {
+      gathered.TakeNow(batch, kMaxBatch);
+      if (batch.empty()) return;
+      std::vector<Job> jobs = Jobs(batch);
+      char tie[32];
+      std::snprintf(tie, sizeof tie, "%.0f", RaceTie());
+      std::vector<std::pair<RedisLink*, std::vector<Job>>> byLink;
+      std::vector<Job> unsent;
+      for (Job& job : jobs) {
+        RedisLink* link = cluster->NodeFor(BucketSlot(job.bucket));
+        if (!link) {
+          unsent.push_back(std::move(job));
+          continue;
+        }
+        auto at = std::find_if(byLink.begin(), byLink.end(), [&](const auto& x) { return x.first == link; });
+        if (at == byLink.end()) at = byLink.insert(byLink.end(), {link, {}});
+        at->second.push_back(std::move(job));
+      }
+      for (auto& [link, list] : byLink) {
+        Pipe* pipe = PipeFor(link);
+        if (!pipe || !Write(*pipe, list, tie)) {
+          for (Job& job : list) unsent.push_back(std::move(job));
+        }
+      }
+      for (Job& job : unsent) {
+        for (PendingPost& p : job.posts) retry.Submit(std::move(p.post), std::move(p.done));
+      }
+    }
+  }
+
+  void RetryLoop() {
+    NameThisThread("bw-redis-retry");
+    std::vector<PendingPost> batch;
+    while (retry.Take(batch, kMaxBatch)) SendBatch(batch);
   }
 
   // --- posts -----------------------------------------------------------------------------
@@ -323,24 +607,27 @@ struct RedisScoreStore::Impl {
   // Sends the batch bucket by bucket, one pipeline a master, and answers each bucket's posts
   // once they are stored (and held by a replica when asked); redirections and failovers are
   // followed until the posts' time is up.
-  void SendBatch(std::vector<PendingPost>& batch) {
+  // The batch's calls: by bucket, each bucket's posts in the order they came. A cluster runs
+  // a script on one slot, so a call a bucket; one instance takes them all in one.
+  std::vector<Job> Jobs(std::vector<PendingPost>& batch) const {
     std::vector<Job> jobs;
-    {
-      // By bucket, each bucket's posts in the order they came.
-      std::vector<std::pair<int, std::size_t>> order;
-      for (std::size_t i = 0; i < batch.size(); ++i) order.emplace_back(BucketOf(batch[i].post.id), i);
-      std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (const auto& [bucket, i] : order) {
-        // A cluster runs a script on one slot: a call a bucket. One instance takes them all.
-        if (jobs.empty() || (cluster->IsCluster() && jobs.back().bucket != bucket)) {
-          jobs.push_back(Job{});
-          jobs.back().bucket = bucket;
-        }
-        jobs.back().posts.push_back(std::move(batch[i]));
-        jobs.back().buckets.push_back(bucket);
+    std::vector<std::pair<int, std::size_t>> order;
+    for (std::size_t i = 0; i < batch.size(); ++i) order.emplace_back(BucketOf(batch[i].post.id), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [bucket, i] : order) {
+      if (jobs.empty() || (cluster->IsCluster() && jobs.back().bucket != bucket)) {
+        jobs.push_back(Job{});
+        jobs.back().bucket = bucket;
       }
-      batch.clear();
+      jobs.back().posts.push_back(std::move(batch[i]));
+      jobs.back().buckets.push_back(bucket);
     }
+    batch.clear();
+    return jobs;
+  }
+
+  void SendBatch(std::vector<PendingPost>& batch) {
+    std::vector<Job> jobs = Jobs(batch);
     char tie[32];
     std::snprintf(tie, sizeof tie, "%.0f", RaceTie());
     const auto deadline = std::chrono::steady_clock::now() + options.postRetryFor;
@@ -393,6 +680,7 @@ struct RedisScoreStore::Impl {
       for (Group& g : groups) {
         std::size_t read = 0;
         std::vector<Job*> stored;
+        bool notified = false;
         try {
           if (!g.connection) throw std::runtime_error(problem);
           for (; read < g.jobs.size(); ++read) {
@@ -407,6 +695,8 @@ struct RedisScoreStore::Impl {
                   job.formerCountries.push_back(ReplyText(Element(r.get(), i)));
                 again.push_back(&job);
               } else {
+                long long answer = 0;
+                if (IsInteger(r.get(), &answer) && answer == 2) notified = true;
                 stored.push_back(&job);
               }
               continue;
@@ -462,11 +752,13 @@ struct RedisScoreStore::Impl {
               }
               stored.clear();
             }
-          } else if (!stored.empty()) {
+          } else if (notified) {
             // Redis answers a command only in a later turn than the one that ran the script,
             // and by the end of that turn it has written the script's notice to every
             // subscriber. So once this answer is back, every process's notice socket at this
             // master holds the notice, and a board read there after our "Done" finds it.
+            // A script that published nothing had no process keeping a board of its buckets
+            // to tell (RedisBoards::Watch), so it needs no such turn.
             ThrowOnError(Send(g.connection.get(), {"PING"}));
           }
           g.link->GiveBack(std::move(g.connection));
@@ -544,23 +836,42 @@ RedisScoreStore::RedisScoreStore(RedisStoreOptions options) : impl_(std::make_un
     for (OfferKind kind : {OfferKind::Missions, OfferKind::Challenge}) ReplaceOffers(kind, DefaultOffers(kind));
   }
   // Last, so a constructor that throws leaves no thread behind.
-  impl_->RouteLanes();
+  impl_->retrier = std::thread([impl = impl_.get()] { impl->RetryLoop(); });
+  for (RedisLink* master : impl_->cluster->Masters()) impl_->PipeFor(master);
 }
 
 RedisScoreStore::~RedisScoreStore() {
+  Impl& impl = *impl_;
+  // Posts still waiting are stored and answered first.
+  impl.gathered.Stop();
+  impl.SendGathered();
+  std::vector<Impl::Pipe*> all;
   {
-    std::lock_guard lock(impl_->lanesMutex);
-    impl_->stopping = true;
-    for (auto& [node, lane] : impl_->lanes) lane->posts.Stop();
+    std::lock_guard lock(impl.pipesMutex);
+    impl.stopping = true;
+    for (auto& [link, list] : impl.pipes) {
+      for (auto& p : list) all.push_back(p.get());
+    }
   }
-  // Senders may still be sending what was queued; they no longer make lanes.
-  for (auto& [node, lane] : impl_->lanes) {
-    for (auto& t : lane->senders) t.join();
+  // The pipes are done once every flight is read (their posts answered or retried): no
+  // more is written to them.
+  for (Impl::Pipe* p : all) {
+    while (p->busy.load(std::memory_order_acquire) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+      std::lock_guard lock(p->mutex);
+      p->stopping = true;
+    }
+    p->ready.notify_all();
+    p->reader.join();
   }
+  impl.retry.Stop();
+  impl.retrier.join();
 }
 
 void RedisScoreStore::PostAsync(ScorePost post, PostDone done) {
-  impl_->LaneFor(BucketOf(post.id)).posts.Submit(std::move(post), std::move(done));
+  impl_->gathered.Submit(std::move(post), std::move(done), false);
+  // Once the event thread has read the other posts at hand too: one pipeline for them all.
+  AtRoundEnd(impl_.get(), [](void* impl) { static_cast<Impl*>(impl)->SendGathered(); });
 }
 
 namespace {
