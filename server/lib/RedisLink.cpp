@@ -125,8 +125,8 @@ long ReadSome(redisContext* c, bool wait) {
       return static_cast<long>(n);
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-    return -1;  // ended, failed, or silent past the time-out
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return wait ? -2 : 0;
+    return -1;  // ended or failed
   }
 }
 

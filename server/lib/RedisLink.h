@@ -64,8 +64,8 @@ bool WriteAll(redisContext* c, std::string_view data);
 // Ends the socket both ways, so a reader waiting on it returns at once.
 void ShutDown(redisContext* c);
 // Moves what the socket holds into the context's reply reader: waits for it unless `wait` is
-// false. Bytes read, 0 when nothing waited (without `wait`), -1 when the connection failed,
-// ended, or (with `wait`) stayed silent for the context's time-out.
+// false. Bytes read, 0 when nothing waited (without `wait`), -1 when the connection failed or
+// ended, -2 when (with `wait`) it stayed silent for the context's time-out.
 long ReadSome(redisContext* c, bool wait);
 // The next whole answer read so far, or null; throws on a stream that is not Redis's protocol.
 RedisReply BufferedReply(redisContext* c);

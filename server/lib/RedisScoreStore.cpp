@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -131,6 +130,8 @@ return #ARGV
 
 // Posts that wait while a batch is in flight go out together in the next one.
 constexpr std::size_t kMaxBatch = 1024;
+// ReadSome: the socket stayed silent for its whole time-out.
+constexpr long kSilent = -2;
 // Connections a master for posts. A connection waiting for its replicas (WAIT) runs nothing
 // more until they answer, so the next round's posts take another.
 constexpr std::size_t kPipesPerMaster = 6;
@@ -177,7 +178,6 @@ struct RedisScoreStore::Impl {
   struct Pipe {
     RedisLink* link = nullptr;
     std::mutex mutex;
-    std::condition_variable ready;
     // Guarded by `mutex`; the reading thread alone reads the connection, the writers only
     // write to its socket. Made and replaced by the reading thread; one that failed stays
     // until its flights are taken.
@@ -185,7 +185,6 @@ struct RedisScoreStore::Impl {
     bool live = false;                     // the last connection works
     std::atomic<bool> usable{false};       // `live`, for choosing a pipe without its lock
     std::deque<Flight> flights;
-    bool asleep = false;
     bool stopping = false;
     std::atomic<std::size_t> busy{0};  // flights written and not yet done with
     std::thread reader;
@@ -336,9 +335,6 @@ struct RedisScoreStore::Impl {
       pipe.usable.store(false, std::memory_order_release);
       ShutDown(pipe.connections.back().get());
     }
-    const bool wake = pipe.asleep;
-    lock.unlock();
-    if (wake) pipe.ready.notify_one();
     return true;
   }
 
@@ -377,7 +373,7 @@ struct RedisScoreStore::Impl {
       long got = 0;
       LookAgain([&] { return (got = ReadSome(c, false)) != 0; });
       if (got == 0) got = ReadSome(c, true);
-      if (got < 0) throw std::runtime_error("the connection failed");
+      if (got < 0) throw std::runtime_error(got == kSilent ? "no answer in time" : "the connection failed");
     }
   }
 
@@ -399,22 +395,34 @@ struct RedisScoreStore::Impl {
           continue;
         }
         lock.lock();
+        if (pipe.stopping) return;
         pipe.connections.push_back(std::move(c));
         pipe.live = true;
         pipe.usable.store(true, std::memory_order_release);
         backoff = RedisBackoff();
       }
       if (pipe.flights.empty()) {
+        // Sleeps on the socket itself: the first answer wakes this thread, so a writer never
+        // has to (a flight is listed before it is written).
+        redisContext* c = pipe.connections.back().get();
         lock.unlock();
-        LookAgain([&] { return pipe.busy.load(std::memory_order_acquire) > 0; });
-        lock.lock();
-        if (pipe.flights.empty() && !pipe.stopping) {
-          pipe.asleep = true;
+        long got = 0;
+        LookAgain([&] { return (got = ReadSome(c, false)) != 0; });
+        if (got == 0) {
           SleepingLooker asleep;
-          pipe.ready.wait(lock, [&] { return pipe.stopping || !pipe.flights.empty(); });
-          pipe.asleep = false;
+          got = ReadSome(c, true);
         }
-        if (pipe.flights.empty()) return;  // stopping, with nothing left to read
+        lock.lock();
+        if (got == kSilent) continue;
+        if (got < 0 || pipe.flights.empty()) {
+          // Failed or ended (the store stopping shuts it), or spoke unasked: the flights on
+          // it, if any, find that when they read.
+          if (!pipe.connections.empty() && c == pipe.connections.back().get()) {
+            pipe.live = false;
+            pipe.usable.store(false, std::memory_order_release);
+          }
+          if (pipe.flights.empty()) continue;
+        }
       }
       Flight flight = std::move(pipe.flights.front());
       pipe.flights.pop_front();
@@ -424,18 +432,22 @@ struct RedisScoreStore::Impl {
     }
   }
 
-  // The answers of one flight: the stored posts answered (or waiting for their tail), the
-  // others handed to the retrying thread.
-  void ReadFlight(Pipe& pipe, Flight& flight) {
-    redisContext* c = flight.connection->get();
-    std::vector<Job> stored, again;
+  // The answers of one flight, taken by `next`: the stored posts answered, or sent on with
+  // their tail by `writeTail` (false when it could not), the others put into `again` for
+  // the retrying thread. When `next` throws (the connection failed), what was not confirmed
+  // is put into `again` too and the exception goes on.
+  using NextAnswer = std::function<RedisReply()>;
+  using TailWriter = std::function<bool(std::vector<Job>&, Flight::Tail)>;
+  void Settle(RedisLink& link, Flight& flight, const NextAnswer& next, const TailWriter& writeTail,
+              std::vector<Job>& again) {
+    std::vector<Job> stored;
     bool notified = false;
     std::size_t read = 0;
     try {
       if (flight.scripts) {
         for (; read < flight.jobs.size(); ++read) {
           Job& job = flight.jobs[read];
-          RedisReply r = NextReply(c);
+          RedisReply r = next();
           if (!IsError(r.get()) && !IsArray(r.get())) {
             long long answer = 0;
             if (IsInteger(r.get(), &answer) && answer == 2) notified = true;
@@ -445,7 +457,7 @@ struct RedisScoreStore::Impl {
           // Former countries to declare, a redirection, a wait: the retrying thread's work.
           if (IsError(r.get())) {
             const std::string error = ErrorText(r.get());
-            const RedisRedirect redirect = ReadRedirect(error, pipe.link->Address());
+            const RedisRedirect redirect = ReadRedirect(error, link.Address());
             if (redirect.kind == RedisRedirect::Kind::None) {
               Fail(job, error);
               continue;
@@ -456,18 +468,18 @@ struct RedisScoreStore::Impl {
         }
       } else {
         stored = std::move(flight.jobs);
-        read = stored.size();
+        flight.jobs.clear();
       }
       bool durable = !stored.empty();
       if (flight.tail == Flight::Tail::Wait) {
-        RedisReply r = NextReply(c);
+        RedisReply r = next();
         long long held = 0;
         if (IsInteger(r.get(), &held)) {
           if (held < waitReplicas && !stored.empty()) {
             durable = false;
             if (std::chrono::steady_clock::now() >= flight.deadline) {
-              for (Job& job : stored) Fail(job, "no replica of " + pipe.link->Name() + " acknowledged the post");
-            } else if (!WriteTail(pipe, flight.connection, stored, flight.deadline, Flight::Tail::Wait)) {
+              for (Job& job : stored) Fail(job, "no replica of " + link.Name() + " acknowledged the post");
+            } else if (!writeTail(stored, Flight::Tail::Wait)) {
               for (Job& job : stored) again.push_back(std::move(job));
             }
             stored.clear();
@@ -480,22 +492,45 @@ struct RedisScoreStore::Impl {
           stored.clear();
         }
       } else if (flight.tail == Flight::Tail::Ping) {
-        ThrowOnError(NextReply(c));
+        ThrowOnError(next());
       } else if (notified) {
         // See SendBatch: a notice went out, and every subscriber holds it once Redis has
         // answered one more command.
         durable = false;
-        if (!WriteTail(pipe, flight.connection, stored, flight.deadline, Flight::Tail::Ping)) {
+        if (!writeTail(stored, Flight::Tail::Ping)) {
           for (Job& job : stored) again.push_back(std::move(job));
         }
         stored.clear();
       }
       if (durable) Answer(stored);
     } catch (const std::exception&) {
-      // The connection is gone: what it had not confirmed goes again, and so do the flights
-      // behind this one on it.
       for (Job& job : stored) again.push_back(std::move(job));
       for (; read < flight.jobs.size(); ++read) again.push_back(std::move(flight.jobs[read]));
+      throw;
+    }
+  }
+
+  void Retry(std::vector<Job>& jobs) {
+    for (Job& job : jobs) {
+      for (PendingPost& p : job.posts) retry.Submit(std::move(p.post), std::move(p.done));
+    }
+    jobs.clear();
+  }
+
+  // A pipe's flight, read on its own thread.
+  void ReadFlight(Pipe& pipe, Flight& flight) {
+    redisContext* c = flight.connection->get();
+    std::vector<Job> again;
+    try {
+      Settle(
+          *pipe.link, flight, [c] { return NextReply(c); },
+          [&](std::vector<Job>& jobs, Flight::Tail tail) {
+            return WriteTail(pipe, flight.connection, jobs, flight.deadline, tail);
+          },
+          again);
+    } catch (const std::exception&) {
+      // The connection is gone: what it had not confirmed goes again, and so do the flights
+      // behind this one on it.
       std::deque<Flight> behind;
       {
         std::lock_guard lock(pipe.mutex);
@@ -513,9 +548,178 @@ struct RedisScoreStore::Impl {
         pipe.busy.fetch_sub(1, std::memory_order_release);
       }
     }
-    for (Job& job : again) {
-      for (PendingPost& p : job.posts) retry.Submit(std::move(p.post), std::move(p.done));
+    Retry(again);
+  }
+
+  // --- an event thread's own connections ---------------------------------------------------
+
+  // Answers a flight waits for.
+  static std::size_t Needed(const Flight& flight) {
+    return (flight.scripts ? flight.jobs.size() : 0) + (flight.tail != Flight::Tail::None ? 1 : 0);
+  }
+
+  // The posts of its rounds that an event thread writes to `link` on a connection of its
+  // own, whose answers it reads itself between its requests: no other thread is woken on a
+  // post's way. Only that thread touches it (and the store's end, once the server stopped).
+  struct LoopConn {
+    RedisLink* link = nullptr;
+    RedisContext connection;
+    std::unique_ptr<SocketWatch> watch;
+    std::deque<Flight> flights;
+    std::deque<RedisReply> answers;  // read, not yet taken by their flight
+    bool dead = false;
+  };
+  struct LoopPosts {
+    std::map<RedisLink*, std::vector<std::unique_ptr<LoopConn>>> links;
+    std::chrono::steady_clock::time_point connectAgainAt{};  // after a connection failed to open
+  };
+  const std::uint64_t storeId = NextStoreId();
+  std::mutex loopPostsMutex;
+  std::vector<std::unique_ptr<LoopPosts>> loopPosts;  // guarded by loopPostsMutex
+
+  static std::uint64_t NextStoreId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1);
+  }
+
+  LoopPosts& ThisLoopsPosts() {
+    // By the store's own number: a later store may be given the same address.
+    thread_local std::vector<std::pair<std::uint64_t, LoopPosts*>> mine;
+    for (const auto& [id, posts] : mine) {
+      if (id == storeId) return *posts;
     }
+    auto made = std::make_unique<LoopPosts>();
+    LoopPosts* posts = made.get();
+    {
+      std::lock_guard lock(loopPostsMutex);
+      loopPosts.push_back(std::move(made));
+    }
+    mine.emplace_back(storeId, posts);
+    return *posts;
+  }
+
+  // On an event thread: `jobs` to `link` on one of this thread's connections; false (and the
+  // jobs left) when none could be opened.
+  bool LoopWrite(RedisLink* link, std::vector<Job>& jobs, const std::string& tie) {
+    LoopPosts& mine = ThisLoopsPosts();
+    auto& list = mine.links[link];
+    list.erase(std::remove_if(list.begin(), list.end(), [](const auto& c) { return c->dead && c->flights.empty(); }),
+               list.end());
+    LoopConn* best = nullptr;
+    for (auto& c : list) {
+      if (!c->dead && (!best || c->flights.size() < best->flights.size())) best = c.get();
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if ((!best || !best->flights.empty()) && list.size() < kPipesPerMaster && now >= mine.connectAgainAt) {
+      auto made = std::make_unique<LoopConn>();
+      made->link = link;
+      try {
+        made->connection = link->Connect();
+        LoopConn* conn = made.get();
+        made->watch = WatchReadable(SocketOf(made->connection.get()), [this, conn] { return OnReadable(*conn); });
+        if (made->watch) {
+          best = made.get();
+          list.push_back(std::move(made));
+        }
+      } catch (const std::exception&) {
+        // Not again for a while: an event thread must not keep waiting on a node that is gone.
+        mine.connectAgainAt = now + kMaxBoardAge;
+      }
+    }
+    if (!best) return false;
+    std::string text;
+    for (const Job& job : jobs) AppendCommandText(text, ScriptCall(job, tie));
+    Flight flight;
+    flight.tail = waitReplicas > 0 ? Flight::Tail::Wait : Flight::Tail::None;
+    if (waitReplicas > 0) AppendCommandText(text, WaitCall());
+    flight.deadline = now + options.postRetryFor;
+    flight.jobs = std::move(jobs);
+    best->flights.push_back(std::move(flight));
+    // One that fails ends the connection, and the watch then finds it ended.
+    if (!WriteAll(best->connection.get(), text)) ShutDown(best->connection.get());
+    return true;
+  }
+
+  bool LoopWriteTail(LoopConn& conn, std::vector<Job>& jobs, std::chrono::steady_clock::time_point deadline,
+                     Flight::Tail tail) {
+    if (conn.dead) return false;
+    std::string text;
+    AppendCommandText(text, tail == Flight::Tail::Wait ? WaitCall() : std::vector<std::string>{"PING"});
+    Flight flight;
+    flight.jobs = std::move(jobs);
+    flight.scripts = false;
+    flight.tail = tail;
+    flight.deadline = deadline;
+    conn.flights.push_back(std::move(flight));
+    if (!WriteAll(conn.connection.get(), text)) ShutDown(conn.connection.get());
+    return true;
+  }
+
+  // Settles the flights whose answers are all in; false once the connection is done with.
+  bool SettleReady(LoopConn& conn, bool failed) {
+    redisContext* c = conn.connection.get();
+    try {
+      while (RedisReply r = BufferedReply(c)) conn.answers.push_back(std::move(r));
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    std::vector<Job> again;
+    while (!conn.flights.empty() && Needed(conn.flights.front()) <= conn.answers.size()) {
+      Flight flight = std::move(conn.flights.front());
+      conn.flights.pop_front();
+      try {
+        Settle(
+            *conn.link, flight,
+            [&conn] {
+              RedisReply r = std::move(conn.answers.front());
+              conn.answers.pop_front();
+              return r;
+            },
+            [&](std::vector<Job>& jobs, Flight::Tail tail) {
+              return LoopWriteTail(conn, jobs, flight.deadline, tail);
+            },
+            again);
+      } catch (const std::exception&) {
+        failed = true;  // a PING refused: the node is not serving
+        break;
+      }
+    }
+    if (failed) {
+      // What it had not confirmed goes again.
+      conn.dead = true;
+      for (Flight& f : conn.flights) {
+        for (Job& job : f.jobs) again.push_back(std::move(job));
+      }
+      conn.flights.clear();
+      conn.answers.clear();
+      ShutDown(c);
+    }
+    Retry(again);
+    return !failed;
+  }
+
+  bool OnReadable(LoopConn& conn) {
+    long got = 0;
+    while ((got = ReadSome(conn.connection.get(), false)) > 0) {
+    }
+    return SettleReady(conn, got < 0);
+  }
+
+  // At the store's end, once no event thread runs: the answers still to come, waited for.
+  void DrainLoopPosts() {
+    std::lock_guard lock(loopPostsMutex);
+    for (auto& posts : loopPosts) {
+      for (auto& [link, list] : posts->links) {
+        for (auto& conn : list) {
+          while (!conn->dead && !conn->flights.empty()) {
+            const bool failed = ReadSome(conn->connection.get(), true) < 0;
+            SettleReady(*conn, failed);
+          }
+          conn->watch.reset();
+        }
+      }
+    }
+    loopPosts.clear();
   }
 
   void Answer(std::vector<Job>& stored) {
@@ -546,15 +750,15 @@ struct RedisScoreStore::Impl {
         if (at == byLink.end()) at = byLink.insert(byLink.end(), {link, {}});
         at->second.push_back(std::move(job));
       }
+      const bool eventThread = OnEventThread();
       for (auto& [link, list] : byLink) {
-        Pipe* pipe = PipeFor(link);
+        if (eventThread && LoopWrite(link, list, tie)) continue;
+        Pipe* pipe = eventThread ? nullptr : PipeFor(link);
         if (!pipe || !Write(*pipe, list, tie)) {
           for (Job& job : list) unsent.push_back(std::move(job));
         }
       }
-      for (Job& job : unsent) {
-        for (PendingPost& p : job.posts) retry.Submit(std::move(p.post), std::move(p.done));
-      }
+      Retry(unsent);
     }
   }
 
@@ -853,6 +1057,7 @@ RedisScoreStore::~RedisScoreStore() {
       for (auto& p : list) all.push_back(p.get());
     }
   }
+  impl.DrainLoopPosts();
   // The pipes are done once every flight is read (their posts answered or retried): no
   // more is written to them.
   for (Impl::Pipe* p : all) {
@@ -860,8 +1065,9 @@ RedisScoreStore::~RedisScoreStore() {
     {
       std::lock_guard lock(p->mutex);
       p->stopping = true;
+      // Wakes its reader, asleep on the socket.
+      if (!p->connections.empty()) ShutDown(p->connections.back().get());
     }
-    p->ready.notify_all();
     p->reader.join();
   }
   impl.retry.Stop();
