@@ -167,8 +167,10 @@ thread_local Loop* tLoop = nullptr;  // the loop this thread runs
 void Arm(const std::shared_ptr<WatchState>& state) {
   state->socket->async_wait(asio::posix::stream_descriptor::wait_read, [state](beast::error_code ec) {
     if (ec || !state->alive) return;
-    if (!state->readable()) return state->Drop();
-    if (state->alive) Arm(state);
+    // Waits again before it reads: the reactor tells of a socket only when it becomes
+    // readable, so what comes in while `readable` reads would otherwise go unnoticed.
+    Arm(state);
+    if (!state->readable()) state->Drop();
   });
 }
 

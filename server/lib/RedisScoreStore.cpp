@@ -561,7 +561,9 @@ struct RedisScoreStore::Impl {
   // The posts of its rounds that an event thread writes to `link` on a connection of its
   // own, whose answers it reads itself between its requests: no other thread is woken on a
   // post's way. Only that thread touches it (and the store's end, once the server stopped).
+  struct LoopPosts;
   struct LoopConn {
+    LoopPosts* owner = nullptr;
     RedisLink* link = nullptr;
     RedisContext connection;
     std::unique_ptr<SocketWatch> watch;
@@ -570,7 +572,12 @@ struct RedisScoreStore::Impl {
     bool dead = false;
   };
   struct LoopPosts {
+    Impl* store = nullptr;
+    std::vector<PendingPost> waiting;  // read in this round
     std::map<RedisLink*, std::vector<std::unique_ptr<LoopConn>>> links;
+    // Posts for a master that has this thread's flight already: they go together once its
+    // answers are in.
+    std::map<RedisLink*, std::vector<PendingPost>> held;
     std::chrono::steady_clock::time_point connectAgainAt{};  // after a connection failed to open
   };
   const std::uint64_t storeId = NextStoreId();
@@ -589,6 +596,7 @@ struct RedisScoreStore::Impl {
       if (id == storeId) return *posts;
     }
     auto made = std::make_unique<LoopPosts>();
+    made->store = this;
     LoopPosts* posts = made.get();
     {
       std::lock_guard lock(loopPostsMutex);
@@ -598,8 +606,16 @@ struct RedisScoreStore::Impl {
     return *posts;
   }
 
-  // On an event thread: `jobs` to `link` on one of this thread's connections; false (and the
-  // jobs left) when none could be opened.
+  // On an event thread: `jobs` to `link` on one of this thread's connections, or held for
+  // the next flight; false (and the jobs left) when no connection could be opened.
+  //
+  // Without replicas to wait for, a master has one flight at a time of each event thread:
+  // under load the posts of several rounds then go in one pipeline (on one instance in one
+  // script call), so Redis spends less a post and Redis and this thread are woken once for
+  // all of them. With replicas, a flight takes the replica's round trip too (WAIT), and a
+  // connection runs nothing more meanwhile: the next round's posts go out at once on
+  // another connection, up to kPipesPerMaster (held pipelines cost more there than the
+  // extra WAITs).
   bool LoopWrite(RedisLink* link, std::vector<Job>& jobs, const std::string& tie) {
     LoopPosts& mine = ThisLoopsPosts();
     auto& list = mine.links[link];
@@ -609,9 +625,18 @@ struct RedisScoreStore::Impl {
     for (auto& c : list) {
       if (!c->dead && (!best || c->flights.size() < best->flights.size())) best = c.get();
     }
+    if (best && !best->flights.empty() && waitReplicas == 0) {
+      auto& held = mine.held[link];
+      for (Job& job : jobs) {
+        for (PendingPost& p : job.posts) held.push_back(std::move(p));
+      }
+      jobs.clear();
+      return true;
+    }
     const auto now = std::chrono::steady_clock::now();
     if ((!best || !best->flights.empty()) && list.size() < kPipesPerMaster && now >= mine.connectAgainAt) {
       auto made = std::make_unique<LoopConn>();
+      made->owner = &mine;
       made->link = link;
       try {
         made->connection = link->Connect();
@@ -702,7 +727,21 @@ struct RedisScoreStore::Impl {
     long got = 0;
     while ((got = ReadSome(conn.connection.get(), false)) > 0) {
     }
-    return SettleReady(conn, got < 0);
+    const bool open = SettleReady(conn, got < 0);
+    if (conn.flights.empty()) SendHeld(*conn.owner, conn.link);
+    return open;
+  }
+
+  // What waited for this thread's last flight at `link`, on its way now.
+  void SendHeld(LoopPosts& mine, RedisLink* link) {
+    auto at = mine.held.find(link);
+    if (at == mine.held.end() || at->second.empty()) return;
+    std::vector<PendingPost> batch;
+    batch.swap(at->second);
+    std::vector<Job> jobs = Jobs(batch);
+    char tie[32];
+    std::snprintf(tie, sizeof tie, "%.0f", RaceTie());
+    if (!LoopWrite(link, jobs, tie)) Retry(jobs);
   }
 
   // At the store's end, once no event thread runs: the answers still to come, waited for.
@@ -718,6 +757,9 @@ struct RedisScoreStore::Impl {
           conn->watch.reset();
         }
       }
+      for (auto& [link, held] : posts->held) {
+        for (PendingPost& p : held) retry.Submit(std::move(p.post), std::move(p.done));
+      }
     }
     loopPosts.clear();
   }
@@ -729,37 +771,60 @@ struct RedisScoreStore::Impl {
     for (Job& job : stored) PostQueue::Finish(job.posts, nullptr);
   }
 
-  // At the end of an event thread's round: the posts gathered so far, one pipeline a master.
+  // Posts of other threads than the event threads, gathered so far: one pipeline a master.
   void SendGathered() {
     std::vector<PendingPost> batch;
     for (;;) {
       gathered.TakeNow(batch, kMaxBatch);
       if (batch.empty()) return;
-      std::vector<Job> jobs = Jobs(batch);
-      char tie[32];
-      std::snprintf(tie, sizeof tie, "%.0f", RaceTie());
-      std::vector<std::pair<RedisLink*, std::vector<Job>>> byLink;
-      std::vector<Job> unsent;
-      for (Job& job : jobs) {
-        RedisLink* link = cluster->NodeFor(BucketSlot(job.bucket));
-        if (!link) {
-          unsent.push_back(std::move(job));
-          continue;
-        }
-        auto at = std::find_if(byLink.begin(), byLink.end(), [&](const auto& x) { return x.first == link; });
-        if (at == byLink.end()) at = byLink.insert(byLink.end(), {link, {}});
-        at->second.push_back(std::move(job));
-      }
-      const bool eventThread = OnEventThread();
-      for (auto& [link, list] : byLink) {
-        if (eventThread && LoopWrite(link, list, tie)) continue;
-        Pipe* pipe = eventThread ? nullptr : PipeFor(link);
-        if (!pipe || !Write(*pipe, list, tie)) {
-          for (Job& job : list) unsent.push_back(std::move(job));
-        }
-      }
-      Retry(unsent);
+      SendPosts(batch, false);
     }
+  }
+
+  // At the end of an event thread's round: the posts it read in it, on its own connections.
+  void SendMine(LoopPosts& mine) {
+    std::vector<PendingPost> batch;
+    while (!mine.waiting.empty()) {
+      if (mine.waiting.size() <= kMaxBatch) {
+        batch.swap(mine.waiting);
+      } else {
+        batch.assign(std::make_move_iterator(mine.waiting.begin()),
+                     std::make_move_iterator(mine.waiting.begin() + kMaxBatch));
+        mine.waiting.erase(mine.waiting.begin(), mine.waiting.begin() + kMaxBatch);
+      }
+      SendPosts(batch, true);
+      batch.clear();
+    }
+  }
+
+  void SendPosts(std::vector<PendingPost>& batch, bool eventThread) {
+    std::vector<Job> jobs = Jobs(batch);
+    char tie[32];
+    std::snprintf(tie, sizeof tie, "%.0f", RaceTie());
+    std::vector<std::pair<RedisLink*, std::vector<Job>>> byLink;
+    std::vector<Job> unsent;
+    for (Job& job : jobs) {
+      RedisLink* link = cluster->NodeFor(BucketSlot(job.bucket));
+      if (!link) {
+        unsent.push_back(std::move(job));
+        continue;
+      }
+      auto at = std::find_if(byLink.begin(), byLink.end(), [&](const auto& x) { return x.first == link; });
+      if (at == byLink.end()) at = byLink.insert(byLink.end(), {link, {}});
+      at->second.push_back(std::move(job));
+    }
+    for (auto& [link, list] : byLink) {
+      if (eventThread) {
+        if (!LoopWrite(link, list, tie)) unsent.insert(unsent.end(), std::make_move_iterator(list.begin()),
+                                                       std::make_move_iterator(list.end()));
+        continue;
+      }
+      Pipe* pipe = PipeFor(link);
+      if (!pipe || !Write(*pipe, list, tie)) {
+        for (Job& job : list) unsent.push_back(std::move(job));
+      }
+    }
+    Retry(unsent);
   }
 
   void RetryLoop() {
@@ -1075,9 +1140,19 @@ RedisScoreStore::~RedisScoreStore() {
 }
 
 void RedisScoreStore::PostAsync(ScorePost post, PostDone done) {
+  if (OnEventThread()) {
+    // Once the event thread has read the other posts at hand too: one pipeline a master for
+    // them all, whose answers the same thread reads.
+    Impl::LoopPosts& mine = impl_->ThisLoopsPosts();
+    mine.waiting.push_back(PendingPost{std::move(post), std::move(done)});
+    AtRoundEnd(&mine, [](void* posts) {
+      auto& m = *static_cast<Impl::LoopPosts*>(posts);
+      m.store->SendMine(m);
+    });
+    return;
+  }
   impl_->gathered.Submit(std::move(post), std::move(done), false);
-  // Once the event thread has read the other posts at hand too: one pipeline for them all.
-  AtRoundEnd(impl_.get(), [](void* impl) { static_cast<Impl*>(impl)->SendGathered(); });
+  impl_->SendGathered();
 }
 
 namespace {
