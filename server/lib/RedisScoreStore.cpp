@@ -132,8 +132,9 @@ return #ARGV
 constexpr std::size_t kMaxBatch = 1024;
 // ReadSome: the socket stayed silent for its whole time-out.
 constexpr long kSilent = -2;
-// Connections a master for posts. A connection waiting for its replicas (WAIT) runs nothing
-// more until they answer, so the next round's posts take another.
+// Connections for posts a master, of each event thread and of the pipes. A connection
+// waiting for its replicas (WAIT) runs nothing more until they answer, so the next posts take
+// another.
 constexpr std::size_t kPipesPerMaster = 6;
 // Each WAIT gives the replicas this long; it is sent again until the post's time is up.
 constexpr int kWaitMs = 1000;
@@ -161,19 +162,21 @@ struct RedisScoreStore::Impl {
     bool body = false;
   };
 
-  // What a pipe has written and not read the answers of yet, in the order written.
+  // What a connection for posts has written and not read the answers of yet, in the order
+  // written.
   struct Flight {
-    RedisContext* connection = nullptr;  // the pipe's connection it went out on
+    RedisContext* connection = nullptr;  // a pipe's: the connection it went out on
     std::vector<Job> jobs;
     bool scripts = true;  // one answer a job first; else the jobs are stored and wait for the tail
     enum class Tail { None, Wait, Ping } tail = Tail::None;
     std::chrono::steady_clock::time_point deadline;
   };
 
-  // One connection to a master for posts. The event threads write each round's posts to it
-  // as one pipeline (SendGathered) and its own thread reads the answers and answers the
-  // posts: a post's way is its event thread, the master (and its replica), the reading
-  // thread, and its event thread again, with no thread woken to send it. Posts that meet a
+  // Posts take one of two ways to Redis. Those an event thread read go out from it at the
+  // end of its round, on its own connections (LoopConn), whose answers it reads itself. Those
+  // of any other thread (callers of the store that are not the server) go out at once on a
+  // pipe: a connection to a master shared by such threads, written as one pipeline a call,
+  // with a thread of its own that reads the answers and answers the posts. Posts that meet a
   // redirection, a failover or a lost connection go on to the retrying thread (SendBatch).
   struct Pipe {
     RedisLink* link = nullptr;
@@ -201,7 +204,7 @@ struct RedisScoreStore::Impl {
   std::atomic<std::uint64_t> followed{0};  // the map generation the notices follow
   BoardCache cache;
 
-  // Posts of the event threads' rounds, sent at each round's end.
+  // Posts of other threads than the event threads, sent at once on the pipes.
   PostQueue gathered;
   std::mutex pipesMutex;
   std::map<RedisLink*, std::vector<std::unique_ptr<Pipe>>> pipes;  // guarded by pipesMutex
