@@ -83,8 +83,9 @@ bool OnEventThread();
 
 // A socket a handler keeps to another service (a store's connection to its database), read
 // on the event thread that made the watch: `readable` runs on that thread, between its
-// requests, whenever the socket has something to read, until it returns false or the watch
-// is destroyed. Destroy a watch on its thread, or once the server has stopped. The socket
+// requests, whenever something comes in on the socket (it must read until the socket would
+// block: what it leaves is not told again), until it returns false or the watch is
+// destroyed. Destroy a watch on its thread, or once the server has stopped. The socket
 // stays the caller's. Null on any other thread.
 class SocketWatch {
  public:
