@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,6 +77,21 @@ class AnswerBatch {
 // one round share (writing their posts) is done once for all of them. The same `key` is
 // run once a round. Called on any other thread, `work` runs at once.
 void AtRoundEnd(void* key, void (*work)(void*));
+
+// Whether this thread is one of the event threads that serve the connections.
+bool OnEventThread();
+
+// A socket a handler keeps to another service (a store's connection to its database), read
+// on the event thread that made the watch: `readable` runs on that thread, between its
+// requests, whenever something comes in on the socket (it must read until the socket would
+// block: what it leaves is not told again), until it returns false or the watch is
+// destroyed. Destroy a watch on its thread, or once the server has stopped. The socket
+// stays the caller's. Null on any other thread.
+class SocketWatch {
+ public:
+  virtual ~SocketWatch() = default;
+};
+std::unique_ptr<SocketWatch> WatchReadable(int fd, std::function<bool()> readable);
 
 using QuickHandler = std::function<bool(const HttpRequest&, HttpResponse&)>;
 using SlowHandler = std::function<void(const HttpRequest&, HttpResponse&)>;

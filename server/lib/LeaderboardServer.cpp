@@ -6,6 +6,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -131,6 +132,21 @@ void RunRoundEnd(RoundEndWork& work) {
   work.clear();
 }
 
+// A socket watched for a handler (WatchReadable); the descriptor goes with its loop.
+struct WatchState {
+  std::optional<asio::posix::stream_descriptor> socket;
+  std::function<bool()> readable;
+  bool alive = true;
+  void Drop() {
+    alive = false;
+    if (!socket) return;
+    beast::error_code ignored;
+    socket->cancel(ignored);
+    socket->release();
+    socket.reset();
+  }
+};
+
 // One event thread's loop and the connections it serves (touched on that thread only, or
 // once every loop has stopped).
 struct Loop {
@@ -142,7 +158,29 @@ struct Loop {
   std::atomic<bool> pending{false};
   std::atomic<bool> asleep{false};
   std::optional<AccessLog> accessLog;  // this thread's lines, when there is a log
+  std::vector<std::weak_ptr<WatchState>> watches;
   asio::io_context io{1};
+};
+
+thread_local Loop* tLoop = nullptr;  // the loop this thread runs
+
+void Arm(const std::shared_ptr<WatchState>& state) {
+  state->socket->async_wait(asio::posix::stream_descriptor::wait_read, [state](beast::error_code ec) {
+    if (ec || !state->alive) return;
+    // Waits again before it reads: the reactor tells of a socket only when it becomes
+    // readable, so what comes in while `readable` reads would otherwise go unnoticed.
+    Arm(state);
+    if (!state->readable()) state->Drop();
+  });
+}
+
+class LoopSocketWatch final : public SocketWatch {
+ public:
+  explicit LoopSocketWatch(std::shared_ptr<WatchState> state) : state_(std::move(state)) {}
+  ~LoopSocketWatch() override { state_->Drop(); }
+
+ private:
+  std::shared_ptr<WatchState> state_;
 };
 
 void Hold(Loop& loop, const std::shared_ptr<Gate>& gate, HeldAnswer answer);
@@ -337,6 +375,7 @@ void RunLoop(Loop& loop) {
   auto idleSince = std::chrono::steady_clock::now();
   RoundEndWork roundEnd;
   tRoundEnd = &roundEnd;
+  tLoop = &loop;
   while (!loop.io.stopped()) {
     DrainInbox(loop);
     const bool worked = loop.io.poll() > 0;
@@ -359,6 +398,7 @@ void RunLoop(Loop& loop) {
   }
   RunRoundEnd(roundEnd);
   tRoundEnd = nullptr;
+  tLoop = nullptr;
   if (loop.accessLog) loop.accessLog->Flush();
 }
 
@@ -400,6 +440,20 @@ void Deliver(Loop& loop, std::vector<HeldAnswer> answers) {
 }
 
 }  // namespace
+
+bool OnEventThread() { return tLoop != nullptr; }
+
+std::unique_ptr<SocketWatch> WatchReadable(int fd, std::function<bool()> readable) {
+  if (!tLoop) return nullptr;
+  auto state = std::make_shared<WatchState>();
+  state->socket.emplace(tLoop->io, fd);
+  state->readable = std::move(readable);
+  auto& watches = tLoop->watches;
+  watches.erase(std::remove_if(watches.begin(), watches.end(), [](const auto& w) { return w.expired(); }), watches.end());
+  watches.push_back(state);
+  Arm(state);
+  return std::make_unique<LoopSocketWatch>(std::move(state));
+}
 
 void AtRoundEnd(void* key, void (*work)(void*)) {
   if (!tRoundEnd) return work(key);
@@ -497,6 +551,10 @@ struct LeaderboardServer::Impl {
         if (auto p = s->weak_from_this().lock()) held.push_back(std::move(p));
       }
       for (auto& s : held) s->Abandon();
+      // Sockets watched for handlers are theirs: let go of them before the loop goes.
+      for (auto& w : loop->watches) {
+        if (auto state = w.lock()) state->Drop();
+      }
     }
   }
 

@@ -1,6 +1,9 @@
 #include "server/lib/RedisLink.h"
 
 #include <hiredis/hiredis.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <stdexcept>
 #include <string_view>
@@ -90,6 +93,49 @@ void Flush(redisContext* c) {
   while (!done) {
     if (redisBufferWrite(c, &done) != REDIS_OK) throw std::runtime_error(std::string("Redis: ") + c->errstr);
   }
+}
+
+void AppendCommandText(std::string& out, const std::vector<std::string>& args) {
+  Argv argv(args);
+  char* text = nullptr;
+  const int n = redisFormatCommandArgv(&text, argv.Count(), argv.texts.data(), argv.lengths.data());
+  if (n < 0 || !text) throw std::runtime_error("Redis: cannot format a command");
+  out.append(text, static_cast<std::size_t>(n));
+  redisFreeCommand(text);
+}
+
+bool WriteAll(redisContext* c, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::send(c->fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void ShutDown(redisContext* c) { ::shutdown(c->fd, SHUT_RDWR); }
+
+long ReadSome(redisContext* c, bool wait) {
+  char buffer[16 * 1024];
+  for (;;) {
+    const ssize_t n = ::recv(c->fd, buffer, sizeof buffer, wait ? 0 : MSG_DONTWAIT);
+    if (n > 0) {
+      if (redisReaderFeed(c->reader, buffer, static_cast<std::size_t>(n)) != REDIS_OK) return -1;
+      return static_cast<long>(n);
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return wait ? -2 : 0;
+    return -1;  // ended or failed
+  }
+}
+
+RedisReply BufferedReply(redisContext* c) {
+  void* reply = nullptr;
+  if (redisReaderGetReply(c->reader, &reply) != REDIS_OK) {
+    throw std::runtime_error(std::string("Redis: ") + (c->reader->errstr[0] ? c->reader->errstr : "protocol error"));
+  }
+  return RedisReply(static_cast<redisReply*>(reply));
 }
 
 RedisReply RunScript(redisContext* c, const RedisScript& script, const std::vector<std::string>& args) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/lib/ListenAddress.h"
@@ -53,6 +54,22 @@ void Append(redisContext* c, const std::vector<std::string>& args);
 RedisReply ReadReply(redisContext* c);
 // Writes out what Append queued without waiting for answers, so several nodes work at once.
 void Flush(redisContext* c);
+
+// A connection split between writers and one reader: the writers send commands formatted
+// ahead (AppendCommandText, WriteAll) and never touch the context's buffers; the reader
+// alone reads the socket (ReadSome) and takes the answers (BufferedReply).
+void AppendCommandText(std::string& out, const std::vector<std::string>& args);
+// Writes all of `data` to the socket, waiting while it is full; false when it failed.
+bool WriteAll(redisContext* c, std::string_view data);
+// Ends the socket both ways, so a reader waiting on it returns at once.
+void ShutDown(redisContext* c);
+// Moves what the socket holds into the context's reply reader: waits for it unless `wait` is
+// false. Bytes read, 0 when nothing waited (without `wait`), -1 when the connection failed or
+// ended, -2 when (with `wait`) it stayed silent for the context's time-out.
+long ReadSome(redisContext* c, bool wait);
+// The next whole answer read so far, or null; throws on a stream that is not Redis's protocol.
+RedisReply BufferedReply(redisContext* c);
+
 // EVALSHA, and EVAL when Redis answers that it does not know the script (a restart).
 RedisReply RunScript(redisContext* c, const RedisScript& script, const std::vector<std::string>& args);
 

@@ -12,12 +12,16 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <thread>
 #include <unordered_set>
+
+#include "server/lib/Http.h"
+#include "server/lib/Spin.h"
 
 namespace bws {
 namespace {
@@ -43,6 +47,9 @@ namespace {
 // On the races set a player's score is races won times 2^32 plus a tie-breaker that falls
 // with time (so equal wins rank the earlier one first): a million players share a few win
 // counts, and a sorted set compares the members' ids on every tie.
+//
+// Answers 1, or 2 when it published a notice (whose sender then waits for one more turn of
+// Redis before it answers; see SendBatch).
 const char* const kPostScript = R"lua(
 local tie = tonumber(ARGV[2])
 local declared = {}
@@ -107,7 +114,10 @@ for _, g in ipairs(groups) do
   redis.call('INCR', p .. ':version')
   if redis.call('DEL', p .. ':watched') == 1 then notify = true end
 end
-if notify then redis.call('PUBLISH', ARGV[1], '1') end
+if notify then
+  redis.call('PUBLISH', ARGV[1], '1')
+  return 2
+end
 return 1
 )lua";
 
@@ -163,6 +173,12 @@ return #ARGV
 
 // Posts that wait while a batch is in flight go out together in the next one.
 constexpr std::size_t kMaxBatch = 1024;
+// ReadSome: the socket stayed silent for its whole time-out.
+constexpr long kSilent = -2;
+// Connections for posts a master, of each event thread and of the pipes. A connection
+// waiting for its replicas (WAIT) runs nothing more until they answer, so the next posts take
+// another.
+constexpr std::size_t kPipesPerMaster = 6;
 // Each WAIT gives the replicas this long; it is sent again until the post's time is up.
 constexpr int kWaitMs = 1000;
 // Board reads and the operator's calls are tried again this long (a failover takes seconds).
@@ -179,11 +195,6 @@ constexpr const char* kLayout = "buckets 60";
 }  // namespace
 
 struct RedisScoreStore::Impl {
-  // The posts bound for one master and the threads that send them.
-  struct Lane {
-    PostQueue posts;
-    std::vector<std::thread> senders;
-  };
   // The posts of one call, grouped by bucket (one bucket on a cluster).
   struct Job {
     int bucket = 0;  // the first bucket: where the call goes
@@ -192,6 +203,37 @@ struct RedisScoreStore::Impl {
     std::vector<std::string> formerCountries;  // their boards, to declare
     std::optional<ListenAddress> ask;
     bool body = false;
+  };
+
+  // What a connection for posts has written and not read the answers of yet, in the order
+  // written.
+  struct Flight {
+    RedisContext* connection = nullptr;  // a pipe's: the connection it went out on
+    std::vector<Job> jobs;
+    bool scripts = true;  // one answer a job first; else the jobs are stored and wait for the tail
+    enum class Tail { None, Wait, Ping } tail = Tail::None;
+    std::chrono::steady_clock::time_point deadline;
+  };
+
+  // Posts take one of two ways to Redis. Those an event thread read go out from it at the
+  // end of its round, on its own connections (LoopConn), whose answers it reads itself. Those
+  // of any other thread (callers of the store that are not the server) go out at once on a
+  // pipe: a connection to a master shared by such threads, written as one pipeline a call,
+  // with a thread of its own that reads the answers and answers the posts. Posts that meet a
+  // redirection, a failover or a lost connection go on to the retrying thread (SendBatch).
+  struct Pipe {
+    RedisLink* link = nullptr;
+    std::mutex mutex;
+    // Guarded by `mutex`; the reading thread alone reads the connection, the writers only
+    // write to its socket. Made and replaced by the reading thread; one that failed stays
+    // until its flights are taken.
+    std::deque<RedisContext> connections;  // the last is the one written to
+    bool live = false;                     // the last connection works
+    std::atomic<bool> usable{false};       // `live`, for choosing a pipe without its lock
+    std::deque<Flight> flights;
+    bool stopping = false;
+    std::atomic<std::size_t> busy{0};  // flights written and not yet done with
+    std::thread reader;
   };
 
   RedisStoreOptions options;
@@ -205,11 +247,15 @@ struct RedisScoreStore::Impl {
   std::atomic<std::uint64_t> followed{0};  // the map generation the notices follow
   BoardCache cache;
 
-  std::mutex lanesMutex;
-  std::map<RedisLink*, std::unique_ptr<Lane>> lanes;
-  std::array<std::atomic<Lane*>, kBuckets> laneOf{};
-  std::atomic<std::uint64_t> lanesGeneration{0};
-  bool stopping = false;  // guarded by lanesMutex
+  // Posts of other threads than the event threads, sent at once on the pipes.
+  PostQueue gathered;
+  std::mutex pipesMutex;
+  std::map<RedisLink*, std::vector<std::unique_ptr<Pipe>>> pipes;  // guarded by pipesMutex
+  bool stopping = false;                                          // guarded by pipesMutex
+  // Posts the pipes could not store at once, sent by a thread that follows the cluster
+  // through redirections and failovers.
+  PostQueue retry;
+  std::thread retrier;
 
   // --- commands ------------------------------------------------------------------------
 
@@ -284,43 +330,553 @@ struct RedisScoreStore::Impl {
     return static_cast<double>(4294967295 - since);
   }
 
-  // --- lanes -----------------------------------------------------------------------------
+  // --- pipes ---------------------------------------------------------------------------
 
-  Lane& LaneOf(RedisLink* node) {  // with lanesMutex held
-    auto& lane = lanes[node];
-    if (!lane) {
-      lane = std::make_unique<Lane>();
-      // With replicas to wait for, a second batch runs on the master while the replica takes
-      // in the first.
-      const int senders = waitReplicas > 0 ? 2 : 1;
-      for (int i = 0; i < senders; ++i) lane->senders.emplace_back([this, l = lane.get()] { SendLoop(*l); });
+  // A pipe of `link` to write to: one without flights, else the least busy, and then a new
+  // one is started for the rounds to come while there may be more. Null while none has a
+  // working connection.
+  Pipe* PipeFor(RedisLink* link) {
+    std::lock_guard lock(pipesMutex);
+    if (stopping) return nullptr;
+    auto& list = pipes[link];
+    Pipe* best = nullptr;
+    std::size_t least = SIZE_MAX;
+    for (auto& p : list) {
+      if (!p->usable.load(std::memory_order_acquire)) continue;
+      const std::size_t busy = p->busy.load(std::memory_order_acquire);
+      if (busy < least) {
+        least = busy;
+        best = p.get();
+      }
     }
-    return *lane;
-  }
-
-  void RouteLanes() {
-    std::lock_guard lock(lanesMutex);
-    const std::uint64_t gen = cluster->Generation();
-    if (lanesGeneration.load() == gen || stopping) return;
-    RedisLink* fallback = cluster->AnyNode();
-    for (int b = 0; b < kBuckets; ++b) {
-      RedisLink* node = cluster->NodeFor(BucketSlot(b));
-      laneOf[static_cast<std::size_t>(b)].store(&LaneOf(node ? node : fallback));
+    if ((!best || least > 0) && list.size() < kPipesPerMaster) {
+      // Its thread connects; until it has, this round goes to the least busy one.
+      auto pipe = std::make_unique<Pipe>();
+      pipe->link = link;
+      Pipe* made = pipe.get();
+      pipe->reader = std::thread([this, made] { ReadLoop(*made); });
+      list.push_back(std::move(pipe));
     }
-    lanesGeneration.store(gen, std::memory_order_release);
+    return best;
   }
 
-  // Posts go to the lane of the master their bucket is on, so a master's posts go out
-  // together; each batch is sent by the map as it is then.
-  Lane& LaneFor(int bucket) {
-    if (lanesGeneration.load(std::memory_order_acquire) != cluster->Generation()) RouteLanes();
-    return *laneOf[static_cast<std::size_t>(bucket)].load(std::memory_order_acquire);
+  // Writes `jobs` to `pipe` as one pipeline; false when it has no working connection (the
+  // jobs are then left as they were).
+  bool Write(Pipe& pipe, std::vector<Job>& jobs, const std::string& tie) {
+    std::string text;
+    for (const Job& job : jobs) AppendCommandText(text, ScriptCall(job, tie));
+    Flight flight;
+    flight.tail = waitReplicas > 0 ? Flight::Tail::Wait : Flight::Tail::None;
+    if (waitReplicas > 0) AppendCommandText(text, WaitCall());
+    flight.deadline = std::chrono::steady_clock::now() + options.postRetryFor;
+    std::unique_lock lock(pipe.mutex);
+    if (!pipe.live) return false;
+    flight.connection = &pipe.connections.back();
+    flight.jobs = std::move(jobs);
+    pipe.flights.push_back(std::move(flight));
+    pipe.busy.fetch_add(1, std::memory_order_release);
+    // One that fails ends the connection: its reader finds that and sends its flights again.
+    if (!WriteAll(pipe.connections.back().get(), text)) {
+      pipe.live = false;
+      pipe.usable.store(false, std::memory_order_release);
+      ShutDown(pipe.connections.back().get());
+    }
+    return true;
   }
 
-  void SendLoop(Lane& lane) {
-    NameThisThread("bw-redis-send");
+  // Stored posts that wait only for a tail (WAIT or PING) on the connection their scripts
+  // went out on; false (and `jobs` left) when that connection has failed.
+  bool WriteTail(Pipe& pipe, RedisContext* connection, std::vector<Job>& jobs,
+                 std::chrono::steady_clock::time_point deadline, Flight::Tail tail) {
+    std::string text;
+    AppendCommandText(text, tail == Flight::Tail::Wait ? WaitCall() : std::vector<std::string>{"PING"});
+    std::lock_guard lock(pipe.mutex);
+    if (!pipe.live || connection != &pipe.connections.back()) return false;
+    Flight flight;
+    flight.connection = connection;
+    flight.jobs = std::move(jobs);
+    flight.scripts = false;
+    flight.tail = tail;
+    flight.deadline = deadline;
+    pipe.flights.push_back(std::move(flight));
+    pipe.busy.fetch_add(1, std::memory_order_release);
+    if (!WriteAll(connection->get(), text)) {
+      pipe.live = false;
+      pipe.usable.store(false, std::memory_order_release);
+      ShutDown(connection->get());
+    }
+    return true;
+  }
+
+  std::vector<std::string> WaitCall() const {
+    return {"WAIT", std::to_string(waitReplicas), std::to_string(kWaitMs)};
+  }
+
+  // The next answer on `c`, looking again a short while before it sleeps on the socket.
+  static RedisReply NextReply(redisContext* c) {
+    for (;;) {
+      if (RedisReply r = BufferedReply(c)) return r;
+      long got = 0;
+      LookAgain([&] { return (got = ReadSome(c, false)) != 0; });
+      if (got == 0) got = ReadSome(c, true);
+      if (got < 0) throw std::runtime_error(got == kSilent ? "no answer in time" : "the connection failed");
+    }
+  }
+
+  void ReadLoop(Pipe& pipe) {
+    NameThisThread("bw-redis-read");
+    RedisBackoff backoff;
+    for (;;) {
+      std::unique_lock lock(pipe.mutex);
+      if (pipe.stopping && pipe.flights.empty()) return;
+      if (!pipe.live && pipe.flights.empty()) {
+        // Connecting here keeps an unreachable node's waits off the event threads.
+        pipe.connections.clear();
+        lock.unlock();
+        RedisContext c;
+        try {
+          c = pipe.link->Connect();
+        } catch (const std::exception&) {
+          backoff.Pause();
+          continue;
+        }
+        lock.lock();
+        if (pipe.stopping) return;
+        pipe.connections.push_back(std::move(c));
+        pipe.live = true;
+        pipe.usable.store(true, std::memory_order_release);
+        backoff = RedisBackoff();
+      }
+      if (pipe.flights.empty()) {
+        // Sleeps on the socket itself: the first answer wakes this thread, so a writer never
+        // has to (a flight is listed before it is written).
+        redisContext* c = pipe.connections.back().get();
+        lock.unlock();
+        long got = 0;
+        LookAgain([&] { return (got = ReadSome(c, false)) != 0; });
+        if (got == 0) {
+          SleepingLooker asleep;
+          got = ReadSome(c, true);
+        }
+        lock.lock();
+        if (got == kSilent) continue;
+        if (got < 0 || pipe.flights.empty()) {
+          // Failed or ended (the store stopping shuts it), or spoke unasked: the flights on
+          // it, if any, find that when they read.
+          if (!pipe.connections.empty() && c == pipe.connections.back().get()) {
+            pipe.live = false;
+            pipe.usable.store(false, std::memory_order_release);
+          }
+          if (pipe.flights.empty()) continue;
+        }
+      }
+      Flight flight = std::move(pipe.flights.front());
+      pipe.flights.pop_front();
+      lock.unlock();
+      ReadFlight(pipe, flight);
+      pipe.busy.fetch_sub(1, std::memory_order_release);
+    }
+  }
+
+  // The answers of one flight, taken by `next`: the stored posts answered, or sent on with
+  // their tail by `writeTail` (false when it could not), the others put into `again` for
+  // the retrying thread. When `next` throws (the connection failed), what was not confirmed
+  // is put into `again` too and the exception goes on.
+  using NextAnswer = std::function<RedisReply()>;
+  using TailWriter = std::function<bool(std::vector<Job>&, Flight::Tail)>;
+  void Settle(RedisLink& link, Flight& flight, const NextAnswer& next, const TailWriter& writeTail,
+              std::vector<Job>& again) {
+    std::vector<Job> stored;
+    bool notified = false;
+    std::size_t read = 0;
+    try {
+      if (flight.scripts) {
+        for (; read < flight.jobs.size(); ++read) {
+          Job& job = flight.jobs[read];
+          RedisReply r = next();
+          if (!IsError(r.get()) && !IsArray(r.get())) {
+            long long answer = 0;
+            if (IsInteger(r.get(), &answer) && answer == 2) notified = true;
+            stored.push_back(std::move(job));
+            continue;
+          }
+          // Former countries to declare, a redirection, a wait: the retrying thread's work.
+          if (IsError(r.get())) {
+            const std::string error = ErrorText(r.get());
+            const RedisRedirect redirect = ReadRedirect(error, link.Address());
+            if (redirect.kind == RedisRedirect::Kind::None) {
+              Fail(job, error);
+              continue;
+            }
+            if (redirect.kind == RedisRedirect::Kind::Moved) cluster->Moved(redirect.slot, redirect.to);
+          }
+          again.push_back(std::move(job));
+        }
+      } else {
+        stored = std::move(flight.jobs);
+        flight.jobs.clear();
+      }
+      bool durable = !stored.empty();
+      if (flight.tail == Flight::Tail::Wait) {
+        RedisReply r = next();
+        long long held = 0;
+        if (IsInteger(r.get(), &held)) {
+          if (held < waitReplicas && !stored.empty()) {
+            durable = false;
+            if (std::chrono::steady_clock::now() >= flight.deadline) {
+              for (Job& job : stored) Fail(job, "no replica of " + link.Name() + " acknowledged the post");
+            } else if (!writeTail(stored, Flight::Tail::Wait)) {
+              for (Job& job : stored) again.push_back(std::move(job));
+            }
+            stored.clear();
+          }
+        } else {
+          // The node stopped being a master under the wait: the posts may not have reached
+          // the one that took over, so they go again.
+          durable = false;
+          for (Job& job : stored) again.push_back(std::move(job));
+          stored.clear();
+        }
+      } else if (flight.tail == Flight::Tail::Ping) {
+        ThrowOnError(next());
+      } else if (notified) {
+        // See SendBatch: a notice went out, and every subscriber holds it once Redis has
+        // answered one more command.
+        durable = false;
+        if (!writeTail(stored, Flight::Tail::Ping)) {
+          for (Job& job : stored) again.push_back(std::move(job));
+        }
+        stored.clear();
+      }
+      if (durable) Answer(stored);
+    } catch (const std::exception&) {
+      for (Job& job : stored) again.push_back(std::move(job));
+      for (; read < flight.jobs.size(); ++read) again.push_back(std::move(flight.jobs[read]));
+      throw;
+    }
+  }
+
+  void Retry(std::vector<Job>& jobs) {
+    for (Job& job : jobs) {
+      for (PendingPost& p : job.posts) retry.Submit(std::move(p.post), std::move(p.done));
+    }
+    jobs.clear();
+  }
+
+  // A pipe's flight, read on its own thread.
+  void ReadFlight(Pipe& pipe, Flight& flight) {
+    redisContext* c = flight.connection->get();
+    std::vector<Job> again;
+    try {
+      Settle(
+          *pipe.link, flight, [c] { return NextReply(c); },
+          [&](std::vector<Job>& jobs, Flight::Tail tail) {
+            return WriteTail(pipe, flight.connection, jobs, flight.deadline, tail);
+          },
+          again);
+    } catch (const std::exception&) {
+      // The connection is gone: what it had not confirmed goes again, and so do the flights
+      // behind this one on it.
+      std::deque<Flight> behind;
+      {
+        std::lock_guard lock(pipe.mutex);
+        if (!pipe.connections.empty() && flight.connection == &pipe.connections.back()) {
+          pipe.live = false;
+          pipe.usable.store(false, std::memory_order_release);
+        }
+        while (!pipe.flights.empty() && pipe.flights.front().connection == flight.connection) {
+          behind.push_back(std::move(pipe.flights.front()));
+          pipe.flights.pop_front();
+        }
+      }
+      for (Flight& f : behind) {
+        for (Job& job : f.jobs) again.push_back(std::move(job));
+        pipe.busy.fetch_sub(1, std::memory_order_release);
+      }
+    }
+    Retry(again);
+  }
+
+  // --- an event thread's own connections ---------------------------------------------------
+
+  // Answers a flight waits for.
+  static std::size_t Needed(const Flight& flight) {
+    return (flight.scripts ? flight.jobs.size() : 0) + (flight.tail != Flight::Tail::None ? 1 : 0);
+  }
+
+  // The posts of its rounds that an event thread writes to `link` on a connection of its
+  // own, whose answers it reads itself between its requests: no other thread is woken on a
+  // post's way. Only that thread touches it (and the store's end, once the server stopped).
+  struct LoopPosts;
+  struct LoopConn {
+    LoopPosts* owner = nullptr;
+    RedisLink* link = nullptr;
+    RedisContext connection;
+    std::unique_ptr<SocketWatch> watch;
+    std::deque<Flight> flights;
+    std::deque<RedisReply> answers;  // read, not yet taken by their flight
+    bool dead = false;
+  };
+  struct LoopPosts {
+    Impl* store = nullptr;
+    std::vector<PendingPost> waiting;  // read in this round
+    std::map<RedisLink*, std::vector<std::unique_ptr<LoopConn>>> links;
+    // Posts for a master that has this thread's flight already: they go together once its
+    // answers are in.
+    std::map<RedisLink*, std::vector<PendingPost>> held;
+    std::chrono::steady_clock::time_point connectAgainAt{};  // after a connection failed to open
+  };
+  const std::uint64_t storeId = NextStoreId();
+  std::mutex loopPostsMutex;
+  std::vector<std::unique_ptr<LoopPosts>> loopPosts;  // guarded by loopPostsMutex
+
+  static std::uint64_t NextStoreId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1);
+  }
+
+  LoopPosts& ThisLoopsPosts() {
+    // By the store's own number: a later store may be given the same address.
+    thread_local std::vector<std::pair<std::uint64_t, LoopPosts*>> mine;
+    for (const auto& [id, posts] : mine) {
+      if (id == storeId) return *posts;
+    }
+    auto made = std::make_unique<LoopPosts>();
+    made->store = this;
+    LoopPosts* posts = made.get();
+    {
+      std::lock_guard lock(loopPostsMutex);
+      loopPosts.push_back(std::move(made));
+    }
+    mine.emplace_back(storeId, posts);
+    return *posts;
+  }
+
+  // On an event thread: `jobs` to `link` on one of this thread's connections, or held for
+  // the next flight; false (and the jobs left) when no connection could be opened.
+  //
+  // Without replicas to wait for, a master has one flight at a time of each event thread:
+  // under load the posts of several rounds then go in one pipeline (on one instance in one
+  // script call), so Redis spends less a post and Redis and this thread are woken once for
+  // all of them. With replicas, a flight takes the replica's round trip too (WAIT), and a
+  // connection runs nothing more meanwhile: the next round's posts go out at once on
+  // another connection, up to kPipesPerMaster (held pipelines cost more there than the
+  // extra WAITs).
+  bool LoopWrite(RedisLink* link, std::vector<Job>& jobs, const std::string& tie) {
+    LoopPosts& mine = ThisLoopsPosts();
+    auto& list = mine.links[link];
+    list.erase(std::remove_if(list.begin(), list.end(), [](const auto& c) { return c->dead && c->flights.empty(); }),
+               list.end());
+    LoopConn* best = nullptr;
+    for (auto& c : list) {
+      if (!c->dead && (!best || c->flights.size() < best->flights.size())) best = c.get();
+    }
+    if (best && !best->flights.empty() && waitReplicas == 0) {
+      auto& held = mine.held[link];
+      for (Job& job : jobs) {
+        for (PendingPost& p : job.posts) held.push_back(std::move(p));
+      }
+      jobs.clear();
+      return true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if ((!best || !best->flights.empty()) && list.size() < kPipesPerMaster && now >= mine.connectAgainAt) {
+      auto made = std::make_unique<LoopConn>();
+      made->owner = &mine;
+      made->link = link;
+      try {
+        made->connection = link->Connect();
+        LoopConn* conn = made.get();
+        made->watch = WatchReadable(SocketOf(made->connection.get()), [this, conn] { return OnReadable(*conn); });
+        if (made->watch) {
+          best = made.get();
+          list.push_back(std::move(made));
+        }
+      } catch (const std::exception&) {
+        // Not again for a while: an event thread must not keep waiting on a node that is gone.
+        mine.connectAgainAt = now + kMaxBoardAge;
+      }
+    }
+    if (!best) return false;
+    std::string text;
+    for (const Job& job : jobs) AppendCommandText(text, ScriptCall(job, tie));
+    Flight flight;
+    flight.tail = waitReplicas > 0 ? Flight::Tail::Wait : Flight::Tail::None;
+    if (waitReplicas > 0) AppendCommandText(text, WaitCall());
+    flight.deadline = now + options.postRetryFor;
+    flight.jobs = std::move(jobs);
+    best->flights.push_back(std::move(flight));
+    // One that fails ends the connection, and the watch then finds it ended.
+    if (!WriteAll(best->connection.get(), text)) ShutDown(best->connection.get());
+    return true;
+  }
+
+  bool LoopWriteTail(LoopConn& conn, std::vector<Job>& jobs, std::chrono::steady_clock::time_point deadline,
+                     Flight::Tail tail) {
+    if (conn.dead) return false;
+    std::string text;
+    AppendCommandText(text, tail == Flight::Tail::Wait ? WaitCall() : std::vector<std::string>{"PING"});
+    Flight flight;
+    flight.jobs = std::move(jobs);
+    flight.scripts = false;
+    flight.tail = tail;
+    flight.deadline = deadline;
+    conn.flights.push_back(std::move(flight));
+    if (!WriteAll(conn.connection.get(), text)) ShutDown(conn.connection.get());
+    return true;
+  }
+
+  // Settles the flights whose answers are all in; false once the connection is done with.
+  bool SettleReady(LoopConn& conn, bool failed) {
+    redisContext* c = conn.connection.get();
+    try {
+      while (RedisReply r = BufferedReply(c)) conn.answers.push_back(std::move(r));
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    std::vector<Job> again;
+    while (!conn.flights.empty() && Needed(conn.flights.front()) <= conn.answers.size()) {
+      Flight flight = std::move(conn.flights.front());
+      conn.flights.pop_front();
+      try {
+        Settle(
+            *conn.link, flight,
+            [&conn] {
+              RedisReply r = std::move(conn.answers.front());
+              conn.answers.pop_front();
+              return r;
+            },
+            [&](std::vector<Job>& jobs, Flight::Tail tail) {
+              return LoopWriteTail(conn, jobs, flight.deadline, tail);
+            },
+            again);
+      } catch (const std::exception&) {
+        failed = true;  // a PING refused: the node is not serving
+        break;
+      }
+    }
+    if (failed) {
+      // What it had not confirmed goes again.
+      conn.dead = true;
+      for (Flight& f : conn.flights) {
+        for (Job& job : f.jobs) again.push_back(std::move(job));
+      }
+      conn.flights.clear();
+      conn.answers.clear();
+      ShutDown(c);
+    }
+    Retry(again);
+    return !failed;
+  }
+
+  bool OnReadable(LoopConn& conn) {
+    long got = 0;
+    while ((got = ReadSome(conn.connection.get(), false)) > 0) {
+    }
+    const bool open = SettleReady(conn, got < 0);
+    if (conn.flights.empty()) SendHeld(*conn.owner, conn.link);
+    return open;
+  }
+
+  // What waited for this thread's last flight at `link`, on its way now.
+  void SendHeld(LoopPosts& mine, RedisLink* link) {
+    auto at = mine.held.find(link);
+    if (at == mine.held.end() || at->second.empty()) return;
     std::vector<PendingPost> batch;
-    while (lane.posts.Take(batch, kMaxBatch)) SendBatch(batch);
+    batch.swap(at->second);
+    std::vector<Job> jobs = Jobs(batch);
+    char tie[32];
+    std::snprintf(tie, sizeof tie, "%.0f", RaceTie());
+    if (!LoopWrite(link, jobs, tie)) Retry(jobs);
+  }
+
+  // At the store's end, once no event thread runs: the answers still to come, waited for.
+  void DrainLoopPosts() {
+    std::lock_guard lock(loopPostsMutex);
+    for (auto& posts : loopPosts) {
+      for (auto& [link, list] : posts->links) {
+        for (auto& conn : list) {
+          while (!conn->dead && !conn->flights.empty()) {
+            const bool failed = ReadSome(conn->connection.get(), true) < 0;
+            SettleReady(*conn, failed);
+          }
+          conn->watch.reset();
+        }
+      }
+      for (auto& [link, held] : posts->held) {
+        for (PendingPost& p : held) retry.Submit(std::move(p.post), std::move(p.done));
+      }
+    }
+    loopPosts.clear();
+  }
+
+  void Answer(std::vector<Job>& stored) {
+    // Before any answer goes out, so this process never serves a board older than it.
+    notices->Moved();
+    AnswerBatch together;
+    for (Job& job : stored) PostQueue::Finish(job.posts, nullptr);
+  }
+
+  // Posts of other threads than the event threads, gathered so far: one pipeline a master.
+  void SendGathered() {
+    std::vector<PendingPost> batch;
+    for (;;) {
+      gathered.TakeNow(batch, kMaxBatch);
+      if (batch.empty()) return;
+      SendPosts(batch, false);
+    }
+  }
+
+  // At the end of an event thread's round: the posts it read in it, on its own connections.
+  void SendMine(LoopPosts& mine) {
+    std::vector<PendingPost> batch;
+    while (!mine.waiting.empty()) {
+      if (mine.waiting.size() <= kMaxBatch) {
+        batch.swap(mine.waiting);
+      } else {
+        batch.assign(std::make_move_iterator(mine.waiting.begin()),
+                     std::make_move_iterator(mine.waiting.begin() + kMaxBatch));
+        mine.waiting.erase(mine.waiting.begin(), mine.waiting.begin() + kMaxBatch);
+      }
+      SendPosts(batch, true);
+      batch.clear();
+    }
+  }
+
+  void SendPosts(std::vector<PendingPost>& batch, bool eventThread) {
+    std::vector<Job> jobs = Jobs(batch);
+    char tie[32];
+    std::snprintf(tie, sizeof tie, "%.0f", RaceTie());
+    std::vector<std::pair<RedisLink*, std::vector<Job>>> byLink;
+    std::vector<Job> unsent;
+    for (Job& job : jobs) {
+      RedisLink* link = cluster->NodeFor(BucketSlot(job.bucket));
+      if (!link) {
+        unsent.push_back(std::move(job));
+        continue;
+      }
+      auto at = std::find_if(byLink.begin(), byLink.end(), [&](const auto& x) { return x.first == link; });
+      if (at == byLink.end()) at = byLink.insert(byLink.end(), {link, {}});
+      at->second.push_back(std::move(job));
+    }
+    for (auto& [link, list] : byLink) {
+      if (eventThread) {
+        if (!LoopWrite(link, list, tie)) unsent.insert(unsent.end(), std::make_move_iterator(list.begin()),
+                                                       std::make_move_iterator(list.end()));
+        continue;
+      }
+      Pipe* pipe = PipeFor(link);
+      if (!pipe || !Write(*pipe, list, tie)) {
+        for (Job& job : list) unsent.push_back(std::move(job));
+      }
+    }
+    Retry(unsent);
+  }
+
+  void RetryLoop() {
+    NameThisThread("bw-redis-retry");
+    std::vector<PendingPost> batch;
+    while (retry.Take(batch, kMaxBatch)) SendBatch(batch);
   }
 
   // --- posts -----------------------------------------------------------------------------
@@ -366,24 +922,27 @@ struct RedisScoreStore::Impl {
   // Sends the batch bucket by bucket, one pipeline a master, and answers each bucket's posts
   // once they are stored (and held by a replica when asked); redirections and failovers are
   // followed until the posts' time is up.
-  void SendBatch(std::vector<PendingPost>& batch) {
+  // The batch's calls: by bucket, each bucket's posts in the order they came. A cluster runs
+  // a script on one slot, so a call a bucket; one instance takes them all in one.
+  std::vector<Job> Jobs(std::vector<PendingPost>& batch) const {
     std::vector<Job> jobs;
-    {
-      // By bucket, each bucket's posts in the order they came.
-      std::vector<std::pair<int, std::size_t>> order;
-      for (std::size_t i = 0; i < batch.size(); ++i) order.emplace_back(BucketOf(batch[i].post.id), i);
-      std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (const auto& [bucket, i] : order) {
-        // A cluster runs a script on one slot: a call a bucket. One instance takes them all.
-        if (jobs.empty() || (cluster->IsCluster() && jobs.back().bucket != bucket)) {
-          jobs.push_back(Job{});
-          jobs.back().bucket = bucket;
-        }
-        jobs.back().posts.push_back(std::move(batch[i]));
-        jobs.back().buckets.push_back(bucket);
+    std::vector<std::pair<int, std::size_t>> order;
+    for (std::size_t i = 0; i < batch.size(); ++i) order.emplace_back(BucketOf(batch[i].post.id), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [bucket, i] : order) {
+      if (jobs.empty() || (cluster->IsCluster() && jobs.back().bucket != bucket)) {
+        jobs.push_back(Job{});
+        jobs.back().bucket = bucket;
       }
-      batch.clear();
+      jobs.back().posts.push_back(std::move(batch[i]));
+      jobs.back().buckets.push_back(bucket);
     }
+    batch.clear();
+    return jobs;
+  }
+
+  void SendBatch(std::vector<PendingPost>& batch) {
+    std::vector<Job> jobs = Jobs(batch);
     char tie[32];
     std::snprintf(tie, sizeof tie, "%.0f", RaceTie());
     const auto deadline = std::chrono::steady_clock::now() + options.postRetryFor;
@@ -436,6 +995,7 @@ struct RedisScoreStore::Impl {
       for (Group& g : groups) {
         std::size_t read = 0;
         std::vector<Job*> stored;
+        bool notified = false;
         try {
           if (!g.connection) throw std::runtime_error(problem);
           for (; read < g.jobs.size(); ++read) {
@@ -450,6 +1010,8 @@ struct RedisScoreStore::Impl {
                   job.formerCountries.push_back(ReplyText(Element(r.get(), i)));
                 again.push_back(&job);
               } else {
+                long long answer = 0;
+                if (IsInteger(r.get(), &answer) && answer == 2) notified = true;
                 stored.push_back(&job);
               }
               continue;
@@ -505,11 +1067,13 @@ struct RedisScoreStore::Impl {
               }
               stored.clear();
             }
-          } else if (!stored.empty()) {
+          } else if (notified) {
             // Redis answers a command only in a later turn than the one that ran the script,
             // and by the end of that turn it has written the script's notice to every
             // subscriber. So once this answer is back, every process's notice socket at this
             // master holds the notice, and a board read there after our "Done" finds it.
+            // A script that published nothing had no process keeping a board of its buckets
+            // to tell (RedisBoards::Watch), so it needs no such turn.
             ThrowOnError(Send(g.connection.get(), {"PING"}));
           }
           g.link->GiveBack(std::move(g.connection));
@@ -587,23 +1151,54 @@ RedisScoreStore::RedisScoreStore(RedisStoreOptions options) : impl_(std::make_un
     for (OfferKind kind : {OfferKind::Missions, OfferKind::Challenge}) ReplaceOffers(kind, DefaultOffers(kind));
   }
   // Last, so a constructor that throws leaves no thread behind.
-  impl_->RouteLanes();
+  impl_->retrier = std::thread([impl = impl_.get()] { impl->RetryLoop(); });
+  for (RedisLink* master : impl_->cluster->Masters()) impl_->PipeFor(master);
 }
 
 RedisScoreStore::~RedisScoreStore() {
+  Impl& impl = *impl_;
+  // Posts still waiting are stored and answered first.
+  impl.gathered.Stop();
+  impl.SendGathered();
+  std::vector<Impl::Pipe*> all;
   {
-    std::lock_guard lock(impl_->lanesMutex);
-    impl_->stopping = true;
-    for (auto& [node, lane] : impl_->lanes) lane->posts.Stop();
+    std::lock_guard lock(impl.pipesMutex);
+    impl.stopping = true;
+    for (auto& [link, list] : impl.pipes) {
+      for (auto& p : list) all.push_back(p.get());
+    }
   }
-  // Senders may still be sending what was queued; they no longer make lanes.
-  for (auto& [node, lane] : impl_->lanes) {
-    for (auto& t : lane->senders) t.join();
+  impl.DrainLoopPosts();
+  // The pipes are done once every flight is read (their posts answered or retried): no
+  // more is written to them.
+  for (Impl::Pipe* p : all) {
+    while (p->busy.load(std::memory_order_acquire) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+      std::lock_guard lock(p->mutex);
+      p->stopping = true;
+      // Wakes its reader, asleep on the socket.
+      if (!p->connections.empty()) ShutDown(p->connections.back().get());
+    }
+    p->reader.join();
   }
+  impl.retry.Stop();
+  impl.retrier.join();
 }
 
 void RedisScoreStore::PostAsync(ScorePost post, PostDone done) {
-  impl_->LaneFor(BucketOf(post.id)).posts.Submit(std::move(post), std::move(done));
+  if (OnEventThread()) {
+    // Once the event thread has read the other posts at hand too: one pipeline a master for
+    // them all, whose answers the same thread reads.
+    Impl::LoopPosts& mine = impl_->ThisLoopsPosts();
+    mine.waiting.push_back(PendingPost{std::move(post), std::move(done)});
+    AtRoundEnd(&mine, [](void* posts) {
+      auto& m = *static_cast<Impl::LoopPosts*>(posts);
+      m.store->SendMine(m);
+    });
+    return;
+  }
+  impl_->gathered.Submit(std::move(post), std::move(done), false);
+  impl_->SendGathered();
 }
 
 namespace {

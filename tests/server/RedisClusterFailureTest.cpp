@@ -1,7 +1,13 @@
 // The store on a real cluster while it changes under a post load: a third of the slots moved
 // to another master, and a master killed and replaced by its replica. No acknowledged post
-// may be lost, and every board must come out as the posts made it.
+// may be lost, and every board must come out as the posts made it. The posts come from the
+// store's callers' own threads, and again through the server, whose event threads send them
+// on connections of their own.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/lib/LeaderboardServer.h"
 #include "server/lib/RedisScoreStore.h"
 #include "server/lib/RedisSlots.h"
 #include "tests/server/RedisBoardModel.h"
@@ -36,8 +43,53 @@ bool WaitFor(const std::function<bool()>& done, Clock::duration within) {
   return true;
 }
 
+// One keep-alive connection to the server, posting as the game does.
+class FormPoster {
+ public:
+  explicit FormPoster(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("cannot connect");
+  }
+  ~FormPoster() { ::close(fd_); }
+  FormPoster(const FormPoster&) = delete;
+  FormPoster& operator=(const FormPoster&) = delete;
+
+  // True when the server answered "Done".
+  bool Post(const bws::ScorePost& p) {
+    const std::string form = "table=useBrindlewick&idUser=" + p.id + "&name=" + p.name + "&avatar=" + p.avatar +
+                             "&score=" + std::to_string(p.score) + "&country=" + p.country +
+                             "&win=" + std::to_string(p.win) + "&lose=" + std::to_string(p.lose) +
+                             "&fail=" + std::to_string(p.fail);
+    const std::string request = "POST /PostScoreKx.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                std::to_string(form.size()) + "\r\n\r\n" + form;
+    if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return false;
+    std::string in;
+    for (;;) {
+      const std::size_t end = in.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        const std::size_t at = in.find("Content-Length: ");
+        const std::size_t length = at != std::string::npos && at < end ? std::stoul(in.substr(at + 16)) : 0;
+        if (in.size() >= end + 4 + length) return in.substr(end + 4, length) == "Done";
+      }
+      char buffer[4096];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) return false;
+      in.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 // Clients that post one post at a time each, as the game does: a client's next post goes out
-// once the last one was answered. Every answer is kept.
+// once the last one was answered. Every answer is kept. With a port the posts go to the
+// server there, over a connection a client.
 class PostLoad {
  public:
   struct Answer {
@@ -47,14 +99,20 @@ class PostLoad {
   };
   using Make = std::function<bws::ScorePost(int client, int n)>;
 
-  PostLoad(bws::ScoreStore& store, int clients, Make make) {
+  PostLoad(bws::ScoreStore& store, int clients, Make make, int serverPort = 0) {
     for (int c = 0; c < clients; ++c) {
-      threads_.emplace_back([this, &store, c, make] {
+      threads_.emplace_back([this, &store, c, make, serverPort] {
+        std::unique_ptr<FormPoster> wire;
+        if (serverPort > 0) wire = std::make_unique<FormPoster>(serverPort);
         for (int n = 0; !stop_.load(); ++n) {
           Answer a{make(c, n), false, Clock::now(), {}};
-          std::promise<bool> done;
-          store.PostAsync(a.post, [&done](std::exception_ptr e) { done.set_value(!e); });
-          a.stored = done.get_future().get();
+          if (wire) {
+            a.stored = wire->Post(a.post);
+          } else {
+            std::promise<bool> done;
+            store.PostAsync(a.post, [&done](std::exception_ptr e) { done.set_value(!e); });
+            a.stored = done.get_future().get();
+          }
           a.answered = Clock::now();
           std::lock_guard lock(mutex_);
           stored_ += a.stored;
@@ -88,11 +146,46 @@ class PostLoad {
   std::vector<std::thread> threads_;
 };
 
-class ClusterUnderLoad : public ::testing::Test {
+// The server over a store, on a free port, while it lives.
+class ServerOn {
+ public:
+  explicit ServerOn(bws::ScoreStore& store) : server_(store, Options()) {
+    port_ = server_.Bind();
+    thread_ = std::thread([this] { server_.Run(); });
+  }
+  ~ServerOn() {
+    server_.Stop();
+    thread_.join();
+  }
+  int Port() const { return port_; }
+
+ private:
+  static bws::ServerOptions Options() {
+    bws::ServerOptions o;
+    o.port = 0;
+    o.threads = 2;
+    return o;
+  }
+  bws::LeaderboardServer server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// Parameter: the posts go through the server.
+class ClusterUnderLoad : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (!bwtest::RedisAvailable()) GTEST_SKIP() << "redis-server is not installed; the cluster is not tested";
   }
+
+  // The load the test's parameter asks for, with the server (if any) it goes through.
+  struct Load {
+    Load(bws::ScoreStore& store, bool viaServer, int clients, PostLoad::Make make)
+        : server(viaServer ? std::make_unique<ServerOn>(store) : nullptr),
+          posts(store, clients, std::move(make), server ? server->Port() : 0) {}
+    std::unique_ptr<ServerOn> server;
+    PostLoad posts;
+  };
 
   // Players with bests in a small range (so pages cut through ties), some racing, in four
   // countries; "SE" is left alone by the loads below.
@@ -151,7 +244,7 @@ class ClusterUnderLoad : public ::testing::Test {
   }
 };
 
-TEST_F(ClusterUnderLoad, AReshardOfAThirdOfTheSlotsLosesNoPostAndChangesNoBoard) {
+TEST_P(ClusterUnderLoad, AReshardOfAThirdOfTheSlotsLosesNoPostAndChangesNoBoard) {
   bwtest::RedisClusterProcess cluster(3, 2000);
   auto store = bwtest::MakeRedisStoreOn(cluster, "reshard");
   bwtest::BoardModel model;
@@ -167,7 +260,8 @@ TEST_F(ClusterUnderLoad, AReshardOfAThirdOfTheSlotsLosesNoPostAndChangesNoBoard)
   for (int b = 0; b < bws::kBuckets; ++b) {
     if (cluster.MasterOf(bws::BucketSlot(b)) != target) bucketsMoving.insert(b);
   }
-  PostLoad load(*store, 8, Rising(true));
+  Load running(*store, GetParam(), 8, Rising(true));
+  PostLoad& load = running.posts;
   ASSERT_TRUE(WaitFor([&] { return load.Stored() >= 200; }, 30s));
   std::string out;
   const int status = bwtest::RunCommand("redis-cli --cluster reshard " + cluster.Nodes().front()->Address() +
@@ -192,7 +286,7 @@ TEST_F(ClusterUnderLoad, AReshardOfAThirdOfTheSlotsLosesNoPostAndChangesNoBoard)
   EXPECT_EQ(Boards(*bwtest::MakeRedisStoreOn(cluster, "reshard")), after);
 }
 
-TEST_F(ClusterUnderLoad, AKilledMastersReplicaTakesOverAndNoAcknowledgedPostIsLost) {
+TEST_P(ClusterUnderLoad, AKilledMastersReplicaTakesOverAndNoAcknowledgedPostIsLost) {
   bwtest::RedisClusterProcess cluster(3, 1000);
   auto store = bwtest::MakeRedisStoreOn(cluster, "failover");
   bwtest::BoardModel model;
@@ -207,7 +301,8 @@ TEST_F(ClusterUnderLoad, AKilledMastersReplicaTakesOverAndNoAcknowledgedPostIsLo
   }
   // Posts without races: a post whose answer was lost with its master is sent again, and a
   // best or a name taken twice is the same, where races would count twice.
-  PostLoad load(*store, 8, Rising(false));
+  Load running(*store, GetParam(), 8, Rising(false));
+  PostLoad& load = running.posts;
   ASSERT_TRUE(WaitFor([&] { return load.Stored() >= 300; }, 30s));
 
   const auto killed = Clock::now();
@@ -245,5 +340,8 @@ TEST_F(ClusterUnderLoad, AKilledMastersReplicaTakesOverAndNoAcknowledgedPostIsLo
   TakeIn(model, load.Answers());
   EXPECT_EQ(Boards(*store), Boards(model));
 }
+
+INSTANTIATE_TEST_SUITE_P(Posts, ClusterUnderLoad, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ThroughTheServer" : "FromTheCallers"; });
 
 }  // namespace
