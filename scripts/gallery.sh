@@ -16,7 +16,7 @@ export ALSOFT_DRIVERS=null LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 ASAN_OPTIONS
 
 # A recording of the game's start with no input of its own (its digests let it replay).
 "$game" --headless --bot --runs 1 --seconds 5 --data-dir "$work/rec-home" --record "$work/base.rec" >/dev/null
-grep -v -e '^event ' -e '^result ' -e '^saved ' -e '^frames ' "$work/base.rec" >"$work/head.rec"
+grep -v -e '^event ' -e '^result ' -e '^saved ' -e '^frames ' -e '^end$' "$work/base.rec" >"$work/head.rec"
 
 # shot NAME LANG FRAMES [FRAME X Y]...: taps at game pixels from the bottom-left, after the
 # taps that choose the language ($lead frames of them).
@@ -28,6 +28,7 @@ shot() {
   { cat "$work/head.rec"; echo "frames $((frames + 10))"
     set -- $taps
     while [ $# -ge 3 ]; do echo "event $1 0 5 $2 $3"; echo "event $(($1 + 2)) 2 5 $2 $3"; shift 3; done
+    echo end  # a recording says where it ends
   } >"$rec"
   xvfb-run -a -s "-screen 0 1024x1024x24" "$game" --data-dir "$work/home-$name-$lang" \
     --replay "$rec" --frames "$frames" --screenshot "$work/$name.png" >/dev/null 2>&1 || true
